@@ -1,0 +1,59 @@
+#include "codecs/fields.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/code_page.h"
+#include "platform/guid.h"
+
+namespace vizizovive {
+
+namespace {
+
+// Length of the character that starts at position: two bytes for a lead byte with a byte after
+// it, else one.
+std::size_t CharacterLength(const std::string &text, std::size_t position) {
+    bool lead = platform::IsLeadByte(static_cast<unsigned char>(text[position]));
+    return lead && position + 1 < text.size() ? 2 : 1;
+}
+
+bool SeparatorAt(const std::string &text, std::size_t position, const std::string &separator) {
+    return text.compare(position, separator.size(), separator) == 0;
+}
+
+}  // namespace
+
+// One walk from left to right over character starts; after a match the walk resumes right
+// behind the separator, which is where a search in the remaining text would start.
+void SplitFields(std::string text, std::string separator, FieldList &fields) {
+    std::size_t fieldStart = 0;
+    std::size_t position = 0;
+    while (!separator.empty() && position + separator.size() <= text.size()) {
+        if (SeparatorAt(text, position, separator)) {
+            fields.emplace_back(text, fieldStart, position - fieldStart);
+            position += separator.size();
+            fieldStart = position;
+        } else {
+            position += CharacterLength(text, position);
+        }
+    }
+    fields.emplace_back(text, fieldStart, std::string::npos);
+}
+
+int MakeGuidText(std::string &out) {
+    platform::InitializeComponentServices();
+    platform::Guid guid{};
+    out.clear();
+    if (!platform::CreateGuid(guid)) {
+        return 0;
+    }
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  static_cast<unsigned>(guid.data1), guid.data2, guid.data3, guid.data4[0],
+                  guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
+                  guid.data4[6], guid.data4[7]);
+    out = text;
+    return 1;
+}
+
+}  // namespace vizizovive

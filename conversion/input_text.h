@@ -1,0 +1,15 @@
+// Reading the input file into the payload text.
+#pragma once
+
+#include <string>
+
+namespace vizizovive {
+
+// The file's bytes up to the first zero byte, if it holds one.
+std::string ReadInputText(const char *path);
+
+// Removes every CR LF pair in one pass from left to right; a lone CR or LF stays, so 13 13 10 10
+// becomes 13 10.
+void RemoveCrLfPairs(std::string &text);
+
+}  // namespace vizizovive

@@ -1,0 +1,146 @@
+#include "conversion/merge_data.h"
+
+#include <cctype>
+#include <climits>
+
+#include "VIZizoVive.h"
+#include "codecs/base64_encode.h"
+#include "codecs/payload.h"
+#include "conversion/seal_image.h"
+#include "conversion/trace_lines.h"
+
+namespace vizizovive {
+
+namespace {
+
+enum RecordField {
+    kSealName = 0,
+    kCommitMiddle = 1,
+    kCommitFirst = 2,
+    kComputerName = 3,
+    kSerial = 4,
+    kYFirst = 5,
+    kXFirst = 6,
+    kXSecond = 7,
+    kYSecond = 8,
+    kPage = 9,
+    kCommitLast = 12,
+    kSealInTime = 16,
+    kSignature = 17,
+    kProtectPos = 18,
+    kCertName = 19,
+    kSealImage = 20,
+};
+
+// The midpoint of two coordinates: the 32-bit sum (wrapping as the machine adds) halved toward
+// zero.
+std::int32_t Midpoint(const std::string &first, const std::string &second) {
+    auto sum = static_cast<std::uint32_t>(FieldInteger(first)) +
+               static_cast<std::uint32_t>(FieldInteger(second));
+    return static_cast<std::int32_t>(sum) / 2;
+}
+
+std::string CommitInfo(const FieldList &fields) {
+    return fields[kCommitFirst] + "@" + fields[kCommitMiddle] + "@" + fields[kCommitLast];
+}
+
+}  // namespace
+
+std::int32_t FieldInteger(const std::string &field) {
+    std::size_t position = 0;
+    while (position < field.size() && std::isspace(static_cast<unsigned char>(field[position]))) {
+        ++position;
+    }
+    bool negative = false;
+    if (position < field.size() && (field[position] == '+' || field[position] == '-')) {
+        negative = field[position] == '-';
+        ++position;
+    }
+    std::int64_t magnitude = 0;
+    const std::int64_t limit = negative ? -std::int64_t{INT32_MIN} : INT32_MAX;
+    for (; position < field.size() && field[position] >= '0' && field[position] <= '9';
+         ++position) {
+        magnitude = magnitude * 10 + (field[position] - '0');
+        if (magnitude > limit) {
+            magnitude = limit;
+        }
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::string SignatureText(const unsigned char *bytes, std::size_t length) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(SIGNATURE_DIGITS + 2, '0');
+    text.front() = '<';
+    text.back() = '>';
+    for (std::size_t i = 0; i < length && i < SIGNATURE_BYTE_LIMIT; ++i) {
+        text[1 + 2 * i] = kDigits[bytes[i] >> 4];
+        text[2 + 2 * i] = kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string SealInTime(const std::string &field) {
+    return field.size() <= 2 ? std::string() : field.substr(2, 14);
+}
+
+void MergeDataStage::BeginMergeData() {
+    document_.reset(new CXmlDoc);
+    document_->AddElement("sealinfo");
+    document_->EnterElement();
+    document_->AddElement("sealmode", 1);
+}
+
+int MergeDataStage::AddRecordElements(const FieldList &fields, const PayloadKey &key) {
+    CXmlDoc &doc = *document_;
+    const std::int32_t page = FieldInteger(fields[kPage]) + 1;
+    doc.AddElement("startpage", page);
+    doc.AddElement("endpage", page);
+    doc.AddElement("sealxpos", Midpoint(fields[kXFirst], fields[kXSecond]));
+    doc.AddElement("sealypos", Midpoint(fields[kYFirst], fields[kYSecond]));
+    doc.AddElement("sealname", fields[kSealName].c_str());
+    doc.AddElement("commitinfo", CommitInfo(fields).c_str());
+    doc.AddElement("serial", fields[kSerial].c_str());
+    doc.AddElement("bs64certname", Base64Encode(fields[kCertName]).c_str());
+
+    std::string sealData;
+    if (int result = EncodeSealImage(fields[kSealImage], key, sealData)) {
+        return result;
+    }
+    doc.AddElement("bs64sealdata", sealData.c_str());
+    sealData = std::string();
+
+    if (int result = AddSignatureElement(fields[kSignature], key)) {
+        return result;
+    }
+    doc.AddElement("protectpos", fields[kProtectPos].c_str());
+    doc.AddElement("sealintime", SealInTime(fields[kSealInTime]).c_str());
+    doc.AddElement("canbedelete", 1);
+    doc.AddElement("computername", fields[kComputerName].c_str());
+    return KT_RESULT_OK;
+}
+
+// A signature that does not unwrap, or that has more bytes than the digits hold, is refused
+// rather than cut.
+int MergeDataStage::AddSignatureElement(const std::string &field, const PayloadKey &key) {
+    unsigned char *unwrapped = nullptr;
+    std::uint32_t length = 0;
+    UnwrapPayload(field.c_str(), &unwrapped, &length, key);
+    PayloadBuffer signature(unwrapped);
+    if (signature == nullptr || length > SIGNATURE_BYTE_LIMIT) {
+        TraceResult(KT_RESULT_SIGNATURE_REFUSED);
+        return KT_RESULT_SIGNATURE_REFUSED;
+    }
+    const std::string text = SignatureText(signature.get(), length);
+    signature.reset();
+    document_->AddElement("signatureinfo", text.c_str());
+    return KT_RESULT_OK;
+}
+
+std::string MergeDataStage::FinishMergeData() {
+    std::string text = document_->GetDocText();
+    document_.reset();
+    return Base64Encode(text);
+}
+
+}  // namespace vizizovive

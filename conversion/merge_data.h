@@ -1,0 +1,53 @@
+// The merge-data stage: builds the "sealinfo" document from the fields of a seal record.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "codecs/fields.h"
+#include "codecs/payload_key.h"
+#include "xml/xml_doc.h"
+
+namespace vizizovive {
+
+// The record fields that the stage reads, 0 to 20.
+constexpr std::size_t RECORD_FIELD_COUNT = 21;
+
+// Signature bytes fill at most this many hexadecimal digits of "signatureinfo".
+constexpr std::size_t SIGNATURE_DIGITS = 12288;
+constexpr std::size_t SIGNATURE_BYTE_LIMIT = SIGNATURE_DIGITS / 2;
+
+class MergeDataStage {
+public:
+    MergeDataStage() = default;
+    MergeDataStage(const MergeDataStage &) = delete;
+    MergeDataStage &operator=(const MergeDataStage &) = delete;
+
+    // Creates the document with its root "sealinfo", enters it and adds "sealmode".
+    void BeginMergeData();
+
+    // Adds the elements from "startpage" to "computername" from at least RECORD_FIELD_COUNT
+    // fields. Returns 0, or 102, 105 or 106 after that code's trace line.
+    int AddRecordElements(const FieldList &fields, const PayloadKey &key);
+
+    // The base64 text of the whole document; the document is gone afterwards.
+    std::string FinishMergeData();
+
+private:
+    int AddSignatureElement(const std::string &field, const PayloadKey &key);
+
+    std::unique_ptr<CXmlDoc> document_;
+};
+
+// What atoi makes of a field: blanks skipped, a sign, decimal digits; 0 without digits. Values
+// out of range saturate.
+std::int32_t FieldInteger(const std::string &field);
+
+// "<", two uppercase hexadecimal digits per byte, "0" up to SIGNATURE_DIGITS digits, ">".
+std::string SignatureText(const unsigned char *bytes, std::size_t length);
+
+// Bytes 3 to 16 (counting from 1) of the time field, or fewer when it is shorter.
+std::string SealInTime(const std::string &field);
+
+}  // namespace vizizovive

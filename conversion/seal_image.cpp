@@ -1,0 +1,77 @@
+#include "conversion/seal_image.h"
+
+#include <atomic>
+
+#include "VIZizoVive.h"
+#include "codecs/base64_encode.h"
+#include "codecs/fields.h"
+#include "codecs/payload.h"
+#include "conversion/scoped_file_removal.h"
+#include "conversion/trace_lines.h"
+#include "platform/file.h"
+#include "platform/temp_path.h"
+
+namespace vizizovive {
+
+namespace {
+
+constexpr std::uint32_t kTempDirectoryRoom = 260;
+
+std::atomic<GifResaver> activeResaver{nullptr};
+
+GifResaver CurrentResaver() {
+    GifResaver resaver = activeResaver.load(std::memory_order_acquire);
+    return resaver != nullptr ? resaver : &SaveGifAsGif;
+}
+
+// "%s%s_PIC": the temporary folder, the GUID text, "_PIC". Without a folder from the platform
+// the name is relative to the current directory.
+std::string TemporaryImageName(const std::string &guidText) {
+    char folder[kTempDirectoryRoom] = {};
+    platform::GetTempDirectory(folder, kTempDirectoryRoom);
+    return std::string(folder) + guidText + "_PIC";
+}
+
+}  // namespace
+
+void SetGifResaver(GifResaver resaver) { activeResaver.store(resaver, std::memory_order_release); }
+
+int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string &base64) {
+    unsigned char *unwrapped = nullptr;
+    std::uint32_t length = 0;
+    UnwrapPayload(field.c_str(), &unwrapped, &length, key);
+    if (unwrapped == nullptr) {
+        TraceResult(KT_RESULT_IMAGE_NOT_UNWRAPPED);
+        return KT_RESULT_IMAGE_NOT_UNWRAPPED;
+    }
+    PayloadBuffer picture(unwrapped);
+
+    std::string guidText;
+    if (!MakeGuidText(guidText)) {
+        picture.reset();
+        TraceResult(KT_RESULT_NO_TEMP_NAME);
+        return KT_RESULT_NO_TEMP_NAME;
+    }
+    const std::string name = TemporaryImageName(guidText);
+
+    // The file is made new and private, never one that is already there, and it goes on
+    // every way out of this scope.
+    ScopedFileRemoval removal;
+    {
+        platform::File file;
+        file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
+        removal.Arm(name);
+        file.Write(picture.get(), length);
+        file.Close();
+    }
+    picture.reset();
+
+    CurrentResaver()(name.c_str(), name.c_str());
+
+    const std::string resaved = platform::ReadWholeFile(name.c_str());
+    removal.RemoveNow();
+    base64 = Base64Encode(resaved);
+    return KT_RESULT_OK;
+}
+
+}  // namespace vizizovive

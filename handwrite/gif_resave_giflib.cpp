@@ -1,0 +1,268 @@
+// SaveGifAsGif on giflib: decode the whole picture, write it again with only what shows.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "handwrite/HandWriteDll.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+bool ReadWhole(const char *path, Bytes &bytes) {
+    int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status {};
+    bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t total = 0;
+        while (ok && total < bytes.size()) {
+            ssize_t got = ::read(descriptor, bytes.data() + total, bytes.size() - total);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = got > 0;
+            total += ok ? static_cast<std::size_t>(got) : 0;
+        }
+    }
+    ::close(descriptor);
+    return ok;
+}
+
+// Writes bytes to a new file beside destination and moves it into place.
+bool ReplaceWhole(const char *destination, const Bytes &bytes) {
+    static std::atomic<unsigned> counter{0};
+    const std::string partial = std::string(destination) + ".~hw" + std::to_string(::getpid()) +
+                                "-" + std::to_string(counter++);
+    struct stat former {};
+    const mode_t mode = ::stat(destination, &former) == 0 ? (former.st_mode & 07777) : 0666;
+    int descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor < 0) {
+        return false;
+    }
+    std::size_t total = 0;
+    bool ok = true;
+    while (ok && total < bytes.size()) {
+        ssize_t put = ::write(descriptor, bytes.data() + total, bytes.size() - total);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = put > 0;
+        total += ok ? static_cast<std::size_t>(put) : 0;
+    }
+    ok = ::close(descriptor) == 0 && ok;
+    ok = ok && std::rename(partial.c_str(), destination) == 0;
+    if (!ok) {
+        ::unlink(partial.c_str());
+    }
+    return ok;
+}
+
+struct MemorySource {
+    const Bytes &bytes;
+    std::size_t position;
+};
+
+int ReadFromMemory(GifFileType *gif, GifByteType *buffer, int count) {
+    auto *source = static_cast<MemorySource *>(gif->UserData);
+    std::size_t left = source->bytes.size() - source->position;
+    std::size_t take = static_cast<std::size_t>(count) < left ? static_cast<std::size_t>(count)
+                                                               : left;
+    std::memcpy(buffer, source->bytes.data() + source->position, take);
+    source->position += take;
+    return static_cast<int>(take);
+}
+
+// giflib is C: no exception may cross it, so a lack of memory is a failed write.
+int WriteToMemory(GifFileType *gif, const GifByteType *buffer, int count) {
+    auto *target = static_cast<Bytes *>(gif->UserData);
+    try {
+        target->insert(target->end(), buffer, buffer + count);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return count;
+}
+
+struct DecodedGif {
+    GifFileType *gif = nullptr;
+    ~DecodedGif() {
+        int error = 0;
+        if (gif != nullptr) {
+            DGifCloseFile(gif, &error);
+        }
+    }
+};
+
+bool Decode(const Bytes &bytes, DecodedGif &decoded) {
+    MemorySource source{bytes, 0};
+    int error = 0;
+    decoded.gif = DGifOpen(&source, ReadFromMemory, &error);
+    if (decoded.gif == nullptr) {
+        return false;
+    }
+    bool ok = DGifSlurp(decoded.gif) == GIF_OK && decoded.gif->ImageCount > 0;
+    decoded.gif->UserData = nullptr;
+    return ok;
+}
+
+const ColorMapObject *FrameColorMap(const GifFileType *gif, const SavedImage &frame) {
+    return frame.ImageDesc.ColorMap != nullptr ? frame.ImageDesc.ColorMap : gif->SColorMap;
+}
+
+// The encoder masks pixels to the colour table's bits, which would change a pixel that names
+// an entry beyond the table's size; such a picture is not re-saved.
+bool PixelsFitColorMaps(const GifFileType *gif) {
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage &frame = gif->SavedImages[i];
+        const ColorMapObject *map = FrameColorMap(gif, frame);
+        if (map == nullptr || frame.RasterBits == nullptr) {
+            return false;
+        }
+        const unsigned limit = 1u << map->BitsPerPixel;
+        const std::size_t count = static_cast<std::size_t>(frame.ImageDesc.Width) *
+                                  static_cast<std::size_t>(frame.ImageDesc.Height);
+        for (std::size_t p = 0; p < count; ++p) {
+            if (frame.RasterBits[p] >= limit) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+const ExtensionBlock *FindBlock(const SavedImage &frame, int function) {
+    for (int i = 0; i < frame.ExtensionBlockCount; ++i) {
+        if (frame.ExtensionBlocks[i].Function == function) {
+            return &frame.ExtensionBlocks[i];
+        }
+    }
+    return nullptr;
+}
+
+bool IsLoopApplication(const ExtensionBlock &block) {
+    return block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+           (std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 ||
+            std::memcmp(block.Bytes, "ANIMEXTS1.0", 11) == 0);
+}
+
+// The loop count of the first frame's looping application block, or -1 without one.
+int LoopCount(const SavedImage &frame) {
+    for (int i = 0; i + 1 < frame.ExtensionBlockCount; ++i) {
+        const ExtensionBlock &sub = frame.ExtensionBlocks[i + 1];
+        if (IsLoopApplication(frame.ExtensionBlocks[i]) &&
+            sub.Function == CONTINUE_EXT_FUNC_CODE && sub.ByteCount >= 3 && sub.Bytes[0] == 1) {
+            return sub.Bytes[1] | (sub.Bytes[2] << 8);
+        }
+    }
+    return -1;
+}
+
+bool PutLoopCount(GifFileType *out, int loopCount) {
+    const unsigned char loop[3] = {1, static_cast<unsigned char>(loopCount & 0xFF),
+                                   static_cast<unsigned char>(loopCount >> 8)};
+    return EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(out, 11, "NETSCAPE2.0") == GIF_OK &&
+           EGifPutExtensionBlock(out, 3, loop) == GIF_OK && EGifPutExtensionTrailer(out) == GIF_OK;
+}
+
+bool PutRows(GifFileType *out, const SavedImage &frame) {
+    const int width = frame.ImageDesc.Width;
+    const int height = frame.ImageDesc.Height;
+    GifByteType *raster = frame.RasterBits;
+    if (!frame.ImageDesc.Interlace) {
+        for (int row = 0; row < height; ++row) {
+            if (EGifPutLine(out, raster + static_cast<std::size_t>(row) * width, width) != GIF_OK) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Interlaced rows go out in the four passes of the format.
+    static const int kFirstRow[4] = {0, 4, 2, 1};
+    static const int kRowStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int row = kFirstRow[pass]; row < height; row += kRowStep[pass]) {
+            if (EGifPutLine(out, raster + static_cast<std::size_t>(row) * width, width) != GIF_OK) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool PutFrame(GifFileType *out, const SavedImage &frame) {
+    const ExtensionBlock *control = FindBlock(frame, GRAPHICS_EXT_FUNC_CODE);
+    if (control != nullptr && control->ByteCount == 4 &&
+        EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, 4, control->Bytes) != GIF_OK) {
+        return false;
+    }
+    const GifImageDesc &desc = frame.ImageDesc;
+    return EGifPutImageDesc(out, desc.Left, desc.Top, desc.Width, desc.Height, desc.Interlace,
+                            desc.ColorMap) == GIF_OK &&
+           PutRows(out, frame);
+}
+
+bool Encode(const GifFileType *in, Bytes &encoded) {
+    int error = 0;
+    GifFileType *out = EGifOpen(&encoded, WriteToMemory, &error);
+    if (out == nullptr) {
+        return false;
+    }
+    EGifSetGifVersion(out, true);
+    out->AspectByte = in->AspectByte;
+    bool ok = EGifPutScreenDesc(out, in->SWidth, in->SHeight, in->SColorResolution,
+                                in->SBackGroundColor, in->SColorMap) == GIF_OK;
+    const int loopCount = LoopCount(in->SavedImages[0]);
+    if (ok && loopCount >= 0) {
+        ok = PutLoopCount(out, loopCount);
+    }
+    for (int i = 0; ok && i < in->ImageCount; ++i) {
+        ok = PutFrame(out, in->SavedImages[i]);
+    }
+    return EGifCloseFile(out, &error) == GIF_OK && ok;
+}
+
+int Resave(const char *source, const char *destination) {
+    Bytes original;
+    if (!ReadWhole(source, original)) {
+        return HW_ERROR_READ_SOURCE;
+    }
+    DecodedGif decoded;
+    if (!Decode(original, decoded)) {
+        return HW_ERROR_NOT_GIF;
+    }
+    if (!PixelsFitColorMaps(decoded.gif)) {
+        return HW_ERROR_CANNOT_KEEP;
+    }
+    Bytes encoded;
+    if (!Encode(decoded.gif, encoded)) {
+        return HW_ERROR_CANNOT_KEEP;
+    }
+    return ReplaceWhole(destination, encoded) ? HW_OK : HW_ERROR_WRITE;
+}
+
+}  // namespace
+
+extern "C" HW_API int HW_CALL SaveGifAsGif(const char *source, const char *destination) {
+    if (source == nullptr || destination == nullptr) {
+        return HW_ERROR_ARGUMENT;
+    }
+    try {
+        return Resave(source, destination);
+    } catch (const std::bad_alloc &) {
+        return HW_ERROR_CANNOT_KEEP;
+    }
+}

@@ -1,0 +1,22 @@
+// Base64 decoding as the platform offers it: first a size query, then a decode into a buffer of
+// that size.
+//
+// Called with out == nullptr, DecodeBase64 stores the decoded size in *outLength. Called with a
+// buffer, it takes the buffer's size from *outLength, decodes into it and stores the number of
+// bytes written. The result is true when *outLength is non-zero.
+//
+// Accepted: the standard alphabet (A-Z a-z 0-9 + /) in whole groups of four, "=" padding in the
+// last group only ("xx==" or "xxx="), and CR, LF, space and tab anywhere, which are skipped.
+// Anything else (another character, padding before the last group or inside it, a character
+// after the padding, a count of characters that does not make whole groups) reports 0 bytes, so
+// a payload that is not clean base64 fails to unwrap instead of being half decoded.
+#pragma once
+
+#include <cstdint>
+
+namespace vizizovive::platform {
+
+bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
+                  std::uint32_t *outLength);
+
+}  // namespace vizizovive::platform

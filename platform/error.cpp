@@ -1,0 +1,44 @@
+#include "platform/error.h"
+
+namespace vizizovive::platform {
+
+namespace {
+
+const char *OperationVerb(FileOperation operation) {
+    switch (operation) {
+        case FileOperation::Open:
+            return "Cannot open file";
+        case FileOperation::Create:
+            return "Cannot create file";
+        case FileOperation::Length:
+            return "Cannot take the length of the file";
+        case FileOperation::Read:
+            return "Cannot read from the file";
+        case FileOperation::Write:
+            return "Cannot write to file";
+        case FileOperation::Close:
+            return "Cannot close the file";
+        case FileOperation::Rename:
+            return "Cannot move file into place";
+        case FileOperation::Delete:
+            return "Cannot delete file";
+    }
+    return "File operation failed";
+}
+
+std::string ComposeFileDescription(FileOperation operation, const std::string &path,
+                                   const std::string &reason) {
+    std::string text = OperationVerb(operation);
+    if (!path.empty()) {
+        text += " \"" + path + "\"";
+    }
+    text += ": " + reason;
+    return text;
+}
+
+}  // namespace
+
+FileError::FileError(FileOperation operation, const std::string &path, const std::string &reason)
+    : PlatformError(ComposeFileDescription(operation, path, reason)), operation_(operation) {}
+
+}  // namespace vizizovive::platform

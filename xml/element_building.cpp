@@ -1,0 +1,238 @@
+// Adding elements: the text is spliced in place, then the index is linked and its offsets
+// shifted, touching only the elements after the insertion point and the ancestors.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/code_page.h"
+#include "xml/escape.h"
+#include "xml/xml_doc.h"
+
+namespace vizizovive {
+
+namespace {
+
+bool IsWhitespace(char byte) {
+    return byte == '\t' || byte == '\n' || byte == '\r' || byte == ' ';
+}
+
+bool IsNameEnd(char byte) {
+    return IsWhitespace(byte) || std::strchr("!\"'/;<=>?\\", byte) != nullptr;
+}
+
+struct ElementText {
+    std::string text;
+    std::uint32_t startTagLength;
+    std::uint32_t endTagLength;
+};
+
+// "<N>D'</N>" with escaped data, or "<N/>" without; composed in one buffer of the exact size.
+ElementText ComposeElement(const char *name, std::size_t nameLength, const char *data) {
+    ElementText element;
+    if (data == nullptr || *data == '\0') {
+        element.text.reserve(nameLength + 3 + 2);
+        element.text.append("<").append(name, nameLength).append("/>");
+        element.startTagLength = static_cast<std::uint32_t>(nameLength + 3);
+        element.endTagLength = 0;
+        return element;
+    }
+    std::string escaped = EscapeText(data);
+    element.text.reserve(2 * nameLength + 5 + escaped.size() + 2);
+    element.text.append("<").append(name, nameLength).append(">");
+    element.text.append(escaped);
+    element.text.append("</").append(name, nameLength).append(">");
+    element.startTagLength = static_cast<std::uint32_t>(nameLength + 2);
+    element.endTagLength = static_cast<std::uint32_t>(nameLength + 3);
+    return element;
+}
+
+}  // namespace
+
+void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
+                 const std::string &replacement) {
+    const std::size_t length = text.size();
+    offset = offset < length ? offset : length;
+    count = count < length - offset ? count : length - offset;
+    const std::size_t newLength = length + replacement.size() - count;
+    if (newLength > text.capacity()) {
+        text.reserve(newLength + newLength / 2 + 128);
+    }
+    text.replace(offset, count, replacement);
+}
+
+bool CXmlDoc::AddElement(const char *name, const char *data) {
+    const std::size_t nameLength = std::strlen(name);
+    if (nameLength > ELEMENT_NAME_LIMIT) {
+        return false;
+    }
+    ElementText element = ComposeElement(name, nameLength, data);
+    const auto length = static_cast<std::int32_t>(element.text.size());
+
+    const std::int32_t entry = AllocateEntry();
+    const std::int32_t parent = parentIndex;
+    std::int32_t reference = currentIndex;
+    const Insertion insertion = InsertNodeText(parent, reference, element.text);
+
+    ElementEntry &added = At(entry);
+    added.start = insertion.offset;
+    added.length = length;
+    added.SetTagLengths(element.startTagLength, element.endTagLength);
+    added.firstChild = 0;
+    added.flagsAndLevel = 0;
+    LinkElement(parent, reference, entry);
+    ShiftOffsets(entry, static_cast<std::int32_t>(element.text.size()) - insertion.replaced);
+    SetPosition(parent, entry, 0);
+    return true;
+}
+
+bool CXmlDoc::AddElement(const char *name, std::int32_t value) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
+    return AddElement(name, digits);
+}
+
+bool CXmlDoc::IsStartTagOnly(std::int32_t index) const {
+    return index != 0 &&
+           At(index).StartTagLength() == static_cast<std::uint32_t>(At(index).length);
+}
+
+// Passes over whitespace from offset when it runs up to markup or the end of the text.
+std::int32_t CXmlDoc::SkipWhitespaceToMarkup(std::int32_t offset) const {
+    std::size_t position = static_cast<std::size_t>(offset);
+    while (position < docText.size() && IsWhitespace(docText[position])) {
+        ++position;
+    }
+    if (position == docText.size() || docText[position] == '<') {
+        return static_cast<std::int32_t>(position);
+    }
+    return offset;
+}
+
+CXmlDoc::Insertion CXmlDoc::InsertNodeText(std::int32_t parent, std::int32_t &reference,
+                                           std::string &text) {
+    const bool startTagOnly = IsStartTagOnly(parent);
+    const ElementEntry &p = At(parent);
+    std::int32_t offset;
+    if (reference != 0) {
+        offset = At(reference).start + At(reference).length;
+    } else if (startTagOnly) {
+        offset = p.start + static_cast<std::int32_t>(p.StartTagLength()) - 1;
+    } else {
+        offset = p.start + p.length - static_cast<std::int32_t>(p.EndTagLength());
+    }
+    if (!startTagOnly) {
+        offset = SkipWhitespaceToMarkup(offset);
+    }
+    if (reference == 0 && p.firstChild != 0) {
+        reference = At(p.firstChild).prevSibling;
+    }
+    text += "\r\n";
+    if (!startTagOnly) {
+        ReplaceSpan(docText, static_cast<std::size_t>(offset), 0, text);
+        return {offset, 0};
+    }
+
+    // "<P/>" becomes "<P>", CR LF, the element, CR LF and "</P>": the "/" is replaced and the
+    // old ">" closes the new end tag.
+    offset += 2;
+    const std::string parentName = GetTagName(parent);
+    std::string spliced;
+    spliced.reserve(3 + text.size() + 2 + parentName.size());
+    spliced.append(">\r\n").append(text).append("</").append(parentName);
+    ReplaceSpan(docText, static_cast<std::size_t>(p.start + p.length - 2), 1, spliced);
+    text.swap(spliced);
+    ElementEntry &rewritten = At(parent);
+    rewritten.SetTagLengths(rewritten.StartTagLength() - 1,
+                            static_cast<std::uint32_t>(parentName.size() + 3));
+    return {offset, 1};
+}
+
+// Moves every element that starts after the change at index by change bytes and lengthens
+// every ancestor, up to entry 0, by the same amount.
+void CXmlDoc::ShiftOffsets(std::int32_t index, std::int32_t change) {
+    if (At(index).StartTagLength() == 0) {
+        return;
+    }
+    std::int32_t boundary = At(index).parent;
+    std::int32_t current = index;
+    for (;;) {
+        bool mayDescend = true;
+        if (current == boundary) {
+            boundary = At(current).parent;
+            mayDescend = false;
+        }
+        std::int32_t next;
+        if (mayDescend && At(current).firstChild != 0) {
+            next = At(current).firstChild;
+        } else if (At(current).nextSibling != 0) {
+            next = At(current).nextSibling;
+        } else {
+            std::int32_t ancestor = At(current).parent;
+            while (ancestor != boundary && At(ancestor).nextSibling == 0) {
+                ancestor = At(ancestor).parent;
+            }
+            next = ancestor == boundary ? boundary : At(ancestor).nextSibling;
+        }
+        if (next == boundary) {
+            At(next).length += change;
+        } else {
+            At(next).start += change;
+        }
+        current = next;
+        if (At(current).StartTagLength() == 0) {
+            return;
+        }
+    }
+}
+
+void CXmlDoc::LinkElement(std::int32_t parent, std::int32_t after, std::int32_t element) {
+    ElementEntry &added = At(element);
+    added.parent = parent;
+    if (after != 0) {
+        added.flagsAndLevel &= ~ELEM_FIRST;
+        added.nextSibling = At(after).nextSibling;
+        if (added.nextSibling != 0) {
+            At(added.nextSibling).prevSibling = element;
+        } else {
+            At(At(parent).firstChild).prevSibling = element;
+        }
+        At(after).nextSibling = element;
+        added.prevSibling = after;
+    } else {
+        added.flagsAndLevel |= ELEM_FIRST;
+        const std::int32_t first = At(parent).firstChild;
+        if (first != 0) {
+            added.nextSibling = first;
+            added.prevSibling = At(first).prevSibling;
+            At(first).prevSibling = element;
+            At(first).flagsAndLevel &= ~ELEM_FIRST;
+        } else {
+            added.nextSibling = 0;
+            added.prevSibling = element;
+        }
+        At(parent).firstChild = element;
+    }
+    if (parent != 0) {
+        added.SetLevel(At(parent).Level() + 1);
+    }
+}
+
+std::string CXmlDoc::GetTagName(std::int32_t index) const {
+    if (index == 0) {
+        return std::string();
+    }
+    std::size_t position = static_cast<std::size_t>(At(index).start) + 1;
+    while (position < docText.size() && IsWhitespace(docText[position])) {
+        ++position;
+    }
+    const std::size_t begin = position;
+    while (position < docText.size() && !IsNameEnd(docText[position])) {
+        bool lead = platform::IsLeadByte(static_cast<unsigned char>(docText[position]));
+        position += lead && position + 1 < docText.size() ? 2 : 1;
+    }
+    if (position == begin && position < docText.size()) {
+        ++position;
+    }
+    return docText.substr(begin, position - begin);
+}
+
+}  // namespace vizizovive

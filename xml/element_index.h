@@ -1,0 +1,62 @@
+// The element index of a document: eight-word entries in segments of 65,536.
+#pragma once
+
+#include <cstdint>
+
+namespace vizizovive {
+
+constexpr std::uint32_t ELEM_FIRST = 0x00080000;  // set on the first child of its parent
+constexpr std::int32_t ELEMENT_SEGMENT_SIZE = 65536;
+constexpr std::uint32_t START_TAG_LENGTH_LIMIT = (1u << 22) - 1;
+constexpr std::uint32_t END_TAG_LENGTH_LIMIT = (1u << 10) - 1;
+
+// Where one element lies in the document text, and its tree links. Index 0 names the document.
+struct ElementEntry {
+    std::int32_t start;           // offset of the "<" of the start tag
+    std::int32_t length;          // from start to the end of the end tag (or of "<name/>")
+    std::uint32_t tagLengths;     // bits 0-21 start tag length, bits 22-31 end tag length
+    std::uint32_t flagsAndLevel;  // bits 0-15 level, bits 16-31 flags
+    std::int32_t parent;
+    std::int32_t firstChild;
+    std::int32_t nextSibling;
+    std::int32_t prevSibling;  // the first child names the last child
+
+    std::uint32_t StartTagLength() const { return tagLengths & START_TAG_LENGTH_LIMIT; }
+    std::uint32_t EndTagLength() const { return tagLengths >> 22; }
+    void SetTagLengths(std::uint32_t startTag, std::uint32_t endTag) {
+        tagLengths = (startTag & START_TAG_LENGTH_LIMIT) | (endTag << 22);
+    }
+    std::uint32_t Level() const { return flagsAndLevel & 0xFFFF; }
+    void SetLevel(std::uint32_t level) {
+        flagsAndLevel = (flagsAndLevel & 0xFFFF0000u) | (level & 0xFFFF);
+    }
+    bool IsFirst() const { return (flagsAndLevel & ELEM_FIRST) != 0; }
+};
+
+static_assert(sizeof(ElementEntry) == 8 * sizeof(std::uint32_t), "an entry is eight words");
+
+// Segment k holds the entries k * 65536 to k * 65536 + 65535. Every segment but the last is
+// full; entries are not initialised when they are allocated.
+struct ElementIndex {
+    ElementEntry **segments = nullptr;
+    std::int32_t capacity = 0;
+    std::int32_t segmentSlots = 0;
+
+    ElementIndex() = default;
+    ElementIndex(const ElementIndex &) = delete;
+    ElementIndex &operator=(const ElementIndex &) = delete;
+    ~ElementIndex();
+
+    ElementEntry &operator[](std::int32_t index) {
+        return segments[index >> 16][index & 0xFFFF];
+    }
+    const ElementEntry &operator[](std::int32_t index) const {
+        return segments[index >> 16][index & 0xFFFF];
+    }
+
+    // Enlarges the index towards newCapacity (above capacity) by at most one segment. Either
+    // all of it happens or, when memory runs out, nothing does.
+    void GrowIndex(std::int32_t newCapacity);
+};
+
+}  // namespace vizizovive

@@ -1,0 +1,47 @@
+#include "xml/xml_doc.h"
+
+namespace vizizovive {
+
+CXmlDoc::CXmlDoc() : elementIndex(new ElementIndex) {
+    SetPosition(0, 0, 0);
+    nextFreshIndex = 1;
+    // One entry per 64 bytes of text, plus 8.
+    ReserveEntries(static_cast<std::int32_t>(docText.size() / 64 + 8));
+    At(0) = ElementEntry{};
+}
+
+CXmlDoc::~CXmlDoc() = default;
+
+bool CXmlDoc::EnterElement() {
+    if (currentIndex == 0 || nodeType != NODE_ELEMENT) {
+        return false;
+    }
+    SetPosition(currentIndex, childIndex, 0);
+    return true;
+}
+
+void CXmlDoc::SetPosition(std::int32_t parent, std::int32_t current, std::int32_t child) {
+    parentIndex = parent;
+    currentIndex = current;
+    childIndex = child;
+    nodeType = current != 0 ? NODE_ELEMENT : NODE_NONE;
+}
+
+std::int32_t CXmlDoc::AllocateEntry() {
+    if (nextFreshIndex == elementIndex->capacity) {
+        ReserveEntries(0);
+    }
+    return nextFreshIndex++;
+}
+
+// Without a count, room for half again as many entries as have been handed out.
+void CXmlDoc::ReserveEntries(std::int32_t count) {
+    if (count == 0) {
+        count = nextFreshIndex + nextFreshIndex / 2;
+    }
+    if (elementIndex->capacity < count) {
+        elementIndex->GrowIndex(count);
+    }
+}
+
+}  // namespace vizizovive

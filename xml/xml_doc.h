@@ -1,0 +1,82 @@
+// An XML document kept as one text with an index of the elements that lie in it.
+//
+// The text is the master copy. Building splices new text in place and patches the offsets of
+// the index, so the index never has to be rebuilt by reading the text again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "xml/element_index.h"
+
+namespace vizizovive {
+
+constexpr std::int32_t NODE_NONE = 0;
+constexpr std::int32_t NODE_ELEMENT = 1;
+
+// Names of up to this many bytes fit the packed tag lengths of an entry.
+constexpr std::size_t ELEMENT_NAME_LIMIT = END_TAG_LENGTH_LIMIT - 3;
+
+class CXmlDoc {
+public:
+    CXmlDoc();
+    CXmlDoc(const CXmlDoc &) = delete;
+    CXmlDoc &operator=(const CXmlDoc &) = delete;
+    ~CXmlDoc();
+
+    std::string GetDocText() const { return docText; }
+
+    // The current element becomes the parent and its current child the current element.
+    bool EnterElement();
+
+    // Adds an element beside the current one (or as the first child after EnterElement) and
+    // makes it current. Null or empty data writes "<name/>". Returns false, changing nothing,
+    // for a name longer than ELEMENT_NAME_LIMIT bytes.
+    bool AddElement(const char *name, const char *data = nullptr);
+    bool AddElement(const char *name, std::int32_t value);
+
+    std::string GetTagName(std::int32_t index) const;
+
+    // A read-only view of the index and the position, for tests and tools.
+    const ElementEntry &Entry(std::int32_t index) const { return (*elementIndex)[index]; }
+    std::int32_t ParentIndex() const { return parentIndex; }
+    std::int32_t CurrentIndex() const { return currentIndex; }
+    std::int32_t ChildIndex() const { return childIndex; }
+    std::int32_t NextFreshIndex() const { return nextFreshIndex; }
+    std::int32_t NodeType() const { return nodeType; }
+    std::int32_t IndexCapacity() const { return elementIndex->capacity; }
+    std::int32_t IndexSegmentSlots() const { return elementIndex->segmentSlots; }
+
+private:
+    struct Insertion {
+        std::int32_t offset;    // where the new element starts
+        std::int32_t replaced;  // bytes of the former text that the splice replaced
+    };
+
+    void SetPosition(std::int32_t parent, std::int32_t current, std::int32_t child);
+    std::int32_t AllocateEntry();
+    void ReserveEntries(std::int32_t count);
+    bool IsStartTagOnly(std::int32_t index) const;
+    std::int32_t SkipWhitespaceToMarkup(std::int32_t offset) const;
+    Insertion InsertNodeText(std::int32_t parent, std::int32_t &reference, std::string &text);
+    void ShiftOffsets(std::int32_t index, std::int32_t change);
+    void LinkElement(std::int32_t parent, std::int32_t after, std::int32_t element);
+    ElementEntry &At(std::int32_t index) { return (*elementIndex)[index]; }
+    const ElementEntry &At(std::int32_t index) const { return (*elementIndex)[index]; }
+
+    std::string docText;
+    std::int32_t parentIndex = 0;
+    std::int32_t currentIndex = 0;
+    std::int32_t childIndex = 0;
+    std::int32_t nextFreshIndex = 0;
+    std::int32_t nodeType = NODE_NONE;
+    std::unique_ptr<ElementIndex> elementIndex;
+};
+
+// Splices replacement into text in place of count bytes at offset; a span that would reach past
+// the end is cut there. A text that outgrows its buffer gets length + length / 2 + 128 bytes.
+void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
+                 const std::string &replacement);
+
+}  // namespace vizizovive
