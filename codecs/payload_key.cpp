@@ -55,8 +55,8 @@ void ReadKeyFile(const std::string &path, PayloadKey &key) {
             length = file.Read(key.MutableBytes(), PAYLOAD_KEY_LENGTH);
         }
         file.Close();
-    } catch (const platform::PlatformError &error) {
-        RaiseKeyFileError(path, error.what());
+    } catch (const platform::FileError &error) {
+        RaiseKeyFileError(path, error.Reason());
     }
     if (length != PAYLOAD_KEY_LENGTH) {
         WipeSecret(key.MutableBytes(), PAYLOAD_KEY_LENGTH);
@@ -74,9 +74,13 @@ void WipeSecret(void *data, std::size_t length) {
     }
 }
 
-PayloadKey::PayloadKey() { std::memset(bytes_, 0, sizeof bytes_); }
+PayloadKey::PayloadKey() {
+    std::memset(bytes_, 0, sizeof bytes_);
+}
 
-PayloadKey::~PayloadKey() { WipeSecret(bytes_, sizeof bytes_); }
+PayloadKey::~PayloadKey() {
+    WipeSecret(bytes_, sizeof bytes_);
+}
 
 void LoadPayloadKey(PayloadKey &key) {
     if (!CopyHostKey(key)) {

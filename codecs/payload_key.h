@@ -18,7 +18,7 @@ constexpr char PAYLOAD_KEY_FILE_NAME[] = "VIZizoVive.key";
 
 // Key bytes that wipe themselves when they go.
 class PayloadKey {
-public:
+  public:
     PayloadKey();
     PayloadKey(const PayloadKey &) = delete;
     PayloadKey &operator=(const PayloadKey &) = delete;
@@ -27,7 +27,7 @@ public:
     const unsigned char *Bytes() const { return bytes_; }
     unsigned char *MutableBytes() { return bytes_; }
 
-private:
+  private:
     unsigned char bytes_[PAYLOAD_KEY_LENGTH];
 };
 

@@ -26,13 +26,14 @@ extern "C" {
 #endif
 
 /* Result codes of KTConverToBStyleMergeData. */
-#define KT_RESULT_OK 0                  /* the output file has been written */
+#define KT_RESULT_OK 0                    /* the output file has been written */
 #define KT_RESULT_INPUT_NOT_UNWRAPPED 101 /* the input text does not unwrap under the key */
 #define KT_RESULT_IMAGE_NOT_UNWRAPPED 102 /* field 20, the seal image, does not unwrap */
-#define KT_RESULT_TOO_FEW_FIELDS 104    /* the record has fewer than 21 fields */
-#define KT_RESULT_NO_TEMP_NAME 105      /* no unique name for the temporary image file */
-#define KT_RESULT_SIGNATURE_REFUSED 106 /* field 17 does not unwrap, or is over 6,144 bytes */
-#define KT_RESULT_FILE_OR_MEMORY_ERROR 404 /* a file or memory operation failed, or a bad argument */
+#define KT_RESULT_TOO_FEW_FIELDS 104      /* the record has fewer than 21 fields */
+#define KT_RESULT_NO_TEMP_NAME 105        /* no unique name for the temporary image file */
+#define KT_RESULT_SIGNATURE_REFUSED 106   /* field 17 does not unwrap, or is over 6,144 bytes */
+#define KT_RESULT_FILE_OR_MEMORY_ERROR \
+    404 /* a file or memory operation failed, or a bad argument */
 
 /* Length in bytes of the payload key. */
 #define KT_PAYLOAD_KEY_LENGTH 360

@@ -108,7 +108,9 @@ extern "C" KT_API int KT_CALL KTSetPayloadKey(const unsigned char *key, int leng
     return SetHostPayloadKey(key, length) ? 0 : 1;
 }
 
-extern "C" KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink) { platform::SetTraceSink(sink); }
+extern "C" KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink) {
+    platform::SetTraceSink(sink);
+}
 
 #if !defined(_WIN32)
 extern "C" KT_API int KT_CALL KTSetCodePage(int codePage) {

@@ -19,7 +19,7 @@ constexpr std::size_t SIGNATURE_DIGITS = 12288;
 constexpr std::size_t SIGNATURE_BYTE_LIMIT = SIGNATURE_DIGITS / 2;
 
 class MergeDataStage {
-public:
+  public:
     MergeDataStage() = default;
     MergeDataStage(const MergeDataStage &) = delete;
     MergeDataStage &operator=(const MergeDataStage &) = delete;
@@ -34,7 +34,7 @@ public:
     // The base64 text of the whole document; the document is gone afterwards.
     std::string FinishMergeData();
 
-private:
+  private:
     int AddSignatureElement(const std::string &field, const PayloadKey &key);
 
     std::unique_ptr<CXmlDoc> document_;

@@ -8,7 +8,7 @@
 namespace vizizovive {
 
 class ScopedFileRemoval {
-public:
+  public:
     ScopedFileRemoval() = default;
     ScopedFileRemoval(const ScopedFileRemoval &) = delete;
     ScopedFileRemoval &operator=(const ScopedFileRemoval &) = delete;
@@ -26,7 +26,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string path_;
 };
 

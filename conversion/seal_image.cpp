@@ -34,7 +34,9 @@ std::string TemporaryImageName(const std::string &guidText) {
 
 }  // namespace
 
-void SetGifResaver(GifResaver resaver) { activeResaver.store(resaver, std::memory_order_release); }
+void SetGifResaver(GifResaver resaver) {
+    activeResaver.store(resaver, std::memory_order_release);
+}
 
 int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string &base64) {
     unsigned char *unwrapped = nullptr;

@@ -28,11 +28,11 @@ extern "C" {
 #endif
 
 #define HW_OK 0
-#define HW_ERROR_ARGUMENT 1      /* a null path */
-#define HW_ERROR_READ_SOURCE 2   /* the source cannot be read */
-#define HW_ERROR_NOT_GIF 3       /* the source is not a GIF that can be decoded */
-#define HW_ERROR_CANNOT_KEEP 4   /* the picture cannot be written again without changing it */
-#define HW_ERROR_WRITE 5         /* the destination cannot be written */
+#define HW_ERROR_ARGUMENT 1    /* a null path */
+#define HW_ERROR_READ_SOURCE 2 /* the source cannot be read */
+#define HW_ERROR_NOT_GIF 3     /* the source is not a GIF that can be decoded */
+#define HW_ERROR_CANNOT_KEEP 4 /* the picture cannot be written again without changing it */
+#define HW_ERROR_WRITE 5       /* the destination cannot be written */
 
 /* Returns HW_OK, or one of the HW_ERROR_ codes with the destination untouched. */
 HW_API int HW_CALL SaveGifAsGif(const char *source, const char *destination);

@@ -78,8 +78,8 @@ struct MemorySource {
 int ReadFromMemory(GifFileType *gif, GifByteType *buffer, int count) {
     auto *source = static_cast<MemorySource *>(gif->UserData);
     std::size_t left = source->bytes.size() - source->position;
-    std::size_t take = static_cast<std::size_t>(count) < left ? static_cast<std::size_t>(count)
-                                                               : left;
+    std::size_t take =
+        static_cast<std::size_t>(count) < left ? static_cast<std::size_t>(count) : left;
     std::memcpy(buffer, source->bytes.data() + source->position, take);
     source->position += take;
     return static_cast<int>(take);
@@ -162,8 +162,8 @@ bool IsLoopApplication(const ExtensionBlock &block) {
 int LoopCount(const SavedImage &frame) {
     for (int i = 0; i + 1 < frame.ExtensionBlockCount; ++i) {
         const ExtensionBlock &sub = frame.ExtensionBlocks[i + 1];
-        if (IsLoopApplication(frame.ExtensionBlocks[i]) &&
-            sub.Function == CONTINUE_EXT_FUNC_CODE && sub.ByteCount >= 3 && sub.Bytes[0] == 1) {
+        if (IsLoopApplication(frame.ExtensionBlocks[i]) && sub.Function == CONTINUE_EXT_FUNC_CODE &&
+            sub.ByteCount >= 3 && sub.Bytes[0] == 1) {
             return sub.Bytes[1] | (sub.Bytes[2] << 8);
         }
     }

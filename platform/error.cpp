@@ -39,6 +39,8 @@ std::string ComposeFileDescription(FileOperation operation, const std::string &p
 }  // namespace
 
 FileError::FileError(FileOperation operation, const std::string &path, const std::string &reason)
-    : PlatformError(ComposeFileDescription(operation, path, reason)), operation_(operation) {}
+    : PlatformError(ComposeFileDescription(operation, path, reason)),
+      operation_(operation),
+      reason_(reason) {}
 
 }  // namespace vizizovive::platform

@@ -9,12 +9,12 @@
 namespace vizizovive::platform {
 
 class PlatformError : public std::exception {
-public:
+  public:
     explicit PlatformError(std::string description) : description_(std::move(description)) {}
 
     const char *what() const noexcept override { return description_.c_str(); }
 
-private:
+  private:
     std::string description_;
 };
 
@@ -23,13 +23,16 @@ enum class FileOperation { Open, Create, Length, Read, Write, Close, Rename, Del
 // A failed file operation. The description names the operation, the file where one is given,
 // and the system's reason.
 class FileError : public PlatformError {
-public:
+  public:
     FileError(FileOperation operation, const std::string &path, const std::string &reason);
 
     FileOperation Operation() const { return operation_; }
+    // The system's reason alone, without the operation and the file.
+    const std::string &Reason() const { return reason_; }
 
-private:
+  private:
     FileOperation operation_;
+    std::string reason_;
 };
 
 }  // namespace vizizovive::platform

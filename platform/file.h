@@ -12,13 +12,13 @@
 namespace vizizovive::platform {
 
 enum class OpenMode {
-    ReadExisting,  // the file must exist; opened for reading
+    ReadExisting,      // the file must exist; opened for reading
     CreateNew,         // the file must not exist; created for writing
     CreateNewPrivate,  // as CreateNew, and only its owner may read or write it
 };
 
 class File {
-public:
+  public:
     File() = default;
     File(const File &) = delete;
     File &operator=(const File &) = delete;
@@ -33,7 +33,7 @@ public:
 
     bool IsOpen() const;
 
-private:
+  private:
     std::string path_;
 #ifdef _WIN32
     void *handle_ = nullptr;

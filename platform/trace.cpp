@@ -13,6 +13,8 @@ void WriteTraceLine(const char *line) {
     (sink != nullptr ? sink : DefaultTraceSink)(line);
 }
 
-void SetTraceSink(TraceSink sink) { activeSink.store(sink, std::memory_order_release); }
+void SetTraceSink(TraceSink sink) {
+    activeSink.store(sink, std::memory_order_release);
+}
 
 }  // namespace vizizovive::platform

@@ -91,8 +91,7 @@ bool CXmlDoc::AddElement(const char *name, std::int32_t value) {
 }
 
 bool CXmlDoc::IsStartTagOnly(std::int32_t index) const {
-    return index != 0 &&
-           At(index).StartTagLength() == static_cast<std::uint32_t>(At(index).length);
+    return index != 0 && At(index).StartTagLength() == static_cast<std::uint32_t>(At(index).length);
 }
 
 // Passes over whitespace from offset when it runs up to markup or the end of the text.

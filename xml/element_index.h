@@ -47,9 +47,7 @@ struct ElementIndex {
     ElementIndex &operator=(const ElementIndex &) = delete;
     ~ElementIndex();
 
-    ElementEntry &operator[](std::int32_t index) {
-        return segments[index >> 16][index & 0xFFFF];
-    }
+    ElementEntry &operator[](std::int32_t index) { return segments[index >> 16][index & 0xFFFF]; }
     const ElementEntry &operator[](std::int32_t index) const {
         return segments[index >> 16][index & 0xFFFF];
     }

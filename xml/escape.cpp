@@ -57,6 +57,8 @@ EscapeOutcome EscapeTextMeasured(const char *text) {
     return outcome;
 }
 
-std::string EscapeText(const char *text) { return std::move(EscapeTextMeasured(text).text); }
+std::string EscapeText(const char *text) {
+    return std::move(EscapeTextMeasured(text).text);
+}
 
 }  // namespace vizizovive

@@ -19,7 +19,7 @@ constexpr std::int32_t NODE_ELEMENT = 1;
 constexpr std::size_t ELEMENT_NAME_LIMIT = END_TAG_LENGTH_LIMIT - 3;
 
 class CXmlDoc {
-public:
+  public:
     CXmlDoc();
     CXmlDoc(const CXmlDoc &) = delete;
     CXmlDoc &operator=(const CXmlDoc &) = delete;
@@ -48,7 +48,10 @@ public:
     std::int32_t IndexCapacity() const { return elementIndex->capacity; }
     std::int32_t IndexSegmentSlots() const { return elementIndex->segmentSlots; }
 
-private:
+  private:
+    // Tests place the position anywhere in the tree through this.
+    friend struct CXmlDocTesting;
+
     struct Insertion {
         std::int32_t offset;    // where the new element starts
         std::int32_t replaced;  // bytes of the former text that the splice replaced

@@ -28,7 +28,9 @@ bool IsLeadByte(unsigned char byte) {
     return IsLeadByteOf(activeCodePage.load(std::memory_order_relaxed), byte);
 }
 
-int ActiveCodePage() { return activeCodePage.load(std::memory_order_relaxed); }
+int ActiveCodePage() {
+    return activeCodePage.load(std::memory_order_relaxed);
+}
 
 bool SetActiveCodePage(int codePage) {
     if (codePage <= 0) {

@@ -13,7 +13,9 @@ namespace vizizovive::platform {
 
 namespace {
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
 
 int OpenFlags(OpenMode mode) {
     switch (mode) {
@@ -45,7 +47,9 @@ File::~File() {
     }
 }
 
-bool File::IsOpen() const { return descriptor_ >= 0; }
+bool File::IsOpen() const {
+    return descriptor_ >= 0;
+}
 
 namespace {
 
@@ -76,9 +80,9 @@ void File::Open(const char *path, OpenMode mode) {
         if (creating) {
             ::unlink(path);
         }
-        throw FileError(operation, path,
-                        refusal == EBUSY ? "the file is in use by another opener"
-                                         : SystemReason(refusal));
+        throw FileError(
+            operation, path,
+            refusal == EBUSY ? "the file is in use by another opener" : SystemReason(refusal));
     }
     descriptor_ = descriptor;
     path_ = path;
@@ -143,7 +147,9 @@ std::string ReadWholeFile(const char *path) {
     return bytes;
 }
 
-bool DeleteFileAt(const char *path) { return ::unlink(path) == 0; }
+bool DeleteFileAt(const char *path) {
+    return ::unlink(path) == 0;
+}
 
 void MoveFileReplacing(const char *source, const char *destination) {
     if (std::rename(source, destination) != 0) {

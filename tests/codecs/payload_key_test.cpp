@@ -1,0 +1,123 @@
+#include "codecs/payload_key.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "VIZizoVive.h"
+#include "platform/error.h"
+#include "platform/module_path.h"
+#include "tests/support/test_support.h"
+
+namespace vizizovive {
+namespace {
+
+using testing::Bytes;
+
+Bytes KeyOf(char fill) {
+    return Bytes(PAYLOAD_KEY_LENGTH, fill);
+}
+
+Bytes Loaded() {
+    PayloadKey key;
+    LoadPayloadKey(key);
+    return Bytes(reinterpret_cast<const char *>(key.Bytes()), PAYLOAD_KEY_LENGTH);
+}
+
+// Each test sets the sources it needs and leaves none behind.
+class PayloadKeySources : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ForgetHostPayloadKey();
+        ::unsetenv(PAYLOAD_KEY_FILE_VARIABLE);
+    }
+    void TearDown() override {
+        ForgetHostPayloadKey();
+        ::unsetenv(PAYLOAD_KEY_FILE_VARIABLE);
+    }
+
+    std::string LoadError() {
+        try {
+            Loaded();
+        } catch (const platform::PlatformError &error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    testing::ScratchFolder folder;
+    const std::string besideLibrary = platform::ModuleFolder() + PAYLOAD_KEY_FILE_NAME;
+};
+
+// The only test that touches the file beside the library, so parallel runs do not race on it.
+TEST_F(PayloadKeySources, HostKeyComesFirstThenTheVariableThenTheFileBesideTheLibrary) {
+    ::unlink(besideLibrary.c_str());
+    const std::string error = LoadError();
+    EXPECT_NE(error.find("\"" + besideLibrary + "\""), std::string::npos) << error;
+
+    testing::WriteFile(besideLibrary, KeyOf('L'));
+    EXPECT_EQ(Loaded(), KeyOf('L'));
+
+    const std::string named = folder.File("named.key");
+    testing::WriteFile(named, KeyOf('E'));
+    ::setenv(PAYLOAD_KEY_FILE_VARIABLE, named.c_str(), 1);
+    EXPECT_EQ(Loaded(), KeyOf('E'));
+
+    Bytes host = KeyOf('H');
+    ASSERT_EQ(KTSetPayloadKey(reinterpret_cast<const unsigned char *>(host.data()), 360), 0);
+    EXPECT_EQ(Loaded(), host);
+    ::unlink(besideLibrary.c_str());
+}
+
+TEST_F(PayloadKeySources, HostKeyOfAnotherLengthIsRefusedAndTheFormerKeyStays) {
+    Bytes host = KeyOf('H');
+    const auto *bytes = reinterpret_cast<const unsigned char *>(host.data());
+    ASSERT_EQ(KTSetPayloadKey(bytes, 360), 0);
+    Bytes other = KeyOf('X');
+    const auto *otherBytes = reinterpret_cast<const unsigned char *>(other.data());
+    EXPECT_NE(KTSetPayloadKey(otherBytes, 359), 0);
+    EXPECT_NE(KTSetPayloadKey(otherBytes, 361), 0);
+    EXPECT_NE(KTSetPayloadKey(otherBytes, 0), 0);
+    EXPECT_NE(KTSetPayloadKey(nullptr, 360), 0);
+    EXPECT_EQ(Loaded(), host);
+}
+
+struct BadKeyFile {
+    const char *name;
+    std::size_t size;  // bytes written; npos for no file at all
+    const char *problem;
+};
+
+class BadKeyFiles : public PayloadKeySources, public ::testing::WithParamInterface<BadKeyFile> {};
+
+// The error names the file and the problem, and never shows a key byte.
+TEST_P(BadKeyFiles, AreErrorsThatNameTheFile) {
+    const std::string path = folder.File(GetParam().name);
+    if (GetParam().size != std::string::npos) {
+        testing::WriteFile(path, Bytes(GetParam().size, 'Q'));
+    }
+    ::setenv(PAYLOAD_KEY_FILE_VARIABLE, path.c_str(), 1);
+    const std::string error = LoadError();
+    EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().problem), std::string::npos) << error;
+    EXPECT_EQ(error.find("QQ"), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadKeyFiles,
+                         ::testing::Values(BadKeyFile{"missing.key", std::string::npos,
+                                                      "No such file"},
+                                           BadKeyFile{"short.key", 359, "holds 359 bytes"},
+                                           BadKeyFile{"long.key", 361, "holds 361 bytes"},
+                                           BadKeyFile{"empty.key", 0, "holds 0 bytes"}));
+
+TEST(PayloadKey, WipeSecretClearsTheBytes) {
+    unsigned char secret[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    WipeSecret(secret, sizeof secret);
+    for (unsigned char byte : secret) {
+        EXPECT_EQ(byte, 0);
+    }
+}
+
+}  // namespace
+}  // namespace vizizovive

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "codecs/base64_encode.h"
+#include "conversion/input_text.h"
+#include "tests/conversion/conversion_fixture.h"
+
+namespace vizizovive::testing {
+namespace {
+
+const std::string kStart = "==========================================>";
+const std::string kRead = "==========================================1";
+const std::string kEnd = "Convert...End...";
+
+std::string Line(int code) {
+    return std::string(42, '=') + std::to_string(code);
+}
+
+struct ResultCase {
+    const char *name;
+    std::function<std::string()> inputText;  // the whole input file
+    int expected;
+    std::vector<std::string> trace;
+};
+
+std::string RecordWith(const std::function<void(SealRecord &)> &change) {
+    SealRecord record;
+    change(record);
+    return record.InputText();
+}
+
+std::string JoinFields(std::size_t count) {
+    Bytes plain;
+    for (std::size_t i = 0; i < count; ++i) {
+        plain += (i ? "\xA1\xF6" : "") + std::string("f");
+    }
+    return WrapPayload(plain);
+}
+
+class ResultCodes : public ConversionTest, public ::testing::WithParamInterface<ResultCase> {};
+
+// Every result code, its trace, and the former output left alone on every failure.
+TEST_P(ResultCodes, GiveTheirCodeAndTrace) {
+    const ResultCase &c = GetParam();
+    WriteFile(output, "former output");
+    WriteFile(input, c.inputText());
+    EXPECT_EQ(Convert(), c.expected);
+    EXPECT_EQ(trace.Lines(), c.trace);
+    if (c.expected == 0) {
+        EXPECT_EQ(OutputElements().size(), 15u);
+    } else {
+        EXPECT_EQ(ReadFile(output), "former output");
+    }
+    EXPECT_EQ(work.Names().size(), 3u) << "only input, output and tmp remain";
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResultCodes,
+    ::testing::Values(
+        ResultCase{"Success", [] { return SealRecord().InputText(); }, 0, {kStart, kRead, kEnd}},
+        ResultCase{"EmptyInput", [] { return std::string(); }, 101, {kStart, kRead, Line(101)}},
+        ResultCase{
+            "OnlyCrLf", [] { return std::string("\r\n\r\n"); }, 101, {kStart, kRead, Line(101)}},
+        ResultCase{"NotBase64",
+                   [] { return std::string("this is not base64!"); },
+                   101,
+                   {kStart, kRead, Line(101)}},
+        ResultCase{"TruncatedBase64",
+                   [] {
+                       std::string text = SealRecord().InputText();
+                       return text.substr(0, text.size() - 1);
+                   },
+                   101,
+                   {kStart, kRead, Line(101)}},
+        ResultCase{"TwentyFields", [] { return JoinFields(20); }, 104, {kStart, kRead, Line(104)}},
+        ResultCase{"OneField", [] { return JoinFields(1); }, 104, {kStart, kRead, Line(104)}},
+        ResultCase{"TwentyOneFieldsWithoutPayloads",
+                   [] { return JoinFields(21); },
+                   102,
+                   {kStart, kRead, Line(102)}},
+        ResultCase{"WrongKey",
+                   [] { return WrapPayload(SealRecord().Plain(), Bytes(360, 'W')); },
+                   104,
+                   {kStart, kRead, Line(104)}},
+        ResultCase{"ImageEmpty",
+                   [] { return RecordWith([](SealRecord &r) { r.image.clear(); }); },
+                   102,
+                   {kStart, kRead, Line(102)}},
+        ResultCase{"SignatureEmpty",
+                   [] { return RecordWith([](SealRecord &r) { r.signature.clear(); }); },
+                   106,
+                   {kStart, kRead, Line(106)}},
+        ResultCase{
+            "SignatureOf6144Bytes",
+            [] { return RecordWith([](SealRecord &r) { r.signature.assign(6144, '\x5A'); }); },
+            0,
+            {kStart, kRead, kEnd}},
+        ResultCase{
+            "SignatureOf6145Bytes",
+            [] { return RecordWith([](SealRecord &r) { r.signature.assign(6145, '\x5A'); }); },
+            106,
+            {kStart, kRead, Line(106)}},
+        ResultCase{"ZeroByteEndsTheInputText",
+                   [] { return SealRecord().InputText() + std::string("\0garbage!", 9); },
+                   0,
+                   {kStart, kRead, kEnd}},
+        ResultCase{"ZeroByteInTheRecordEndsIt",
+                   [] {
+                       SealRecord record;
+                       return WrapPayload(record.Plain() + std::string("\0\xA1\xF6more", 7));
+                   },
+                   0,
+                   {kStart, kRead, kEnd}},
+        ResultCase{"ZeroByteInTheRecordCutsItShort",
+                   [] {
+                       SealRecord record;
+                       Bytes plain = record.Plain();
+                       plain[plain.find("WORKSTATION")] = '\0';
+                       return WrapPayload(plain);
+                   },
+                   104,
+                   {kStart, kRead, Line(104)}}),
+    [](const ::testing::TestParamInfo<ResultCase> &info) { return info.param.name; });
+
+TEST_F(ConversionTest, MissingInputIs404WithAMessageThatNamesIt) {
+    WriteFile(output, "former output");
+    ::unlink(input.c_str());
+    EXPECT_EQ(Convert(), 404);
+    const auto lines = trace.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kStart);
+    EXPECT_EQ(lines[1], "Cannot open file \"" + input + "\": No such file or directory");
+    EXPECT_EQ(ReadFile(output), "former output");
+}
+
+TEST_F(ConversionTest, InputThatIsADirectoryIs404) {
+    EXPECT_EQ(KTConverToBStyleMergeData(work.Path().c_str(), output.c_str()), 404);
+    EXPECT_FALSE(FileExists(output));
+}
+
+TEST_F(ConversionTest, NullArgumentsAre404WithALineThatNamesTheArgument) {
+    EXPECT_EQ(KTConverToBStyleMergeData(nullptr, output.c_str()), 404);
+    EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), nullptr), 404);
+    EXPECT_EQ(trace.Lines(),
+              (std::vector<std::string>{
+                  kStart, "KTConverToBStyleMergeData: inputPath is a null pointer", kStart,
+                  "KTConverToBStyleMergeData: outputPath is a null pointer"}));
+}
+
+TEST_F(ConversionTest, MissingKeyIs404BeforeTheInputIsUnwrapped) {
+    ForgetHostPayloadKey();
+    const std::string keyFile = work.File("no.key");
+    ::setenv(PAYLOAD_KEY_FILE_VARIABLE, keyFile.c_str(), 1);
+    EXPECT_EQ(ConvertRecord(SealRecord()), 404);
+    ::unsetenv(PAYLOAD_KEY_FILE_VARIABLE);
+    const auto lines = trace.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], kRead);
+    EXPECT_EQ(lines[2], "Payload key file \"" + keyFile + "\": No such file or directory");
+    EXPECT_FALSE(FileExists(output));
+}
+
+TEST_F(ConversionTest, KeyFileNamedByTheVariableIsUsed) {
+    ForgetHostPayloadKey();
+    const std::string keyFile = work.File("good.key");
+    WriteFile(keyFile, TestKeyBytes());
+    ::setenv(PAYLOAD_KEY_FILE_VARIABLE, keyFile.c_str(), 1);
+    EXPECT_EQ(ConvertRecord(SealRecord()), 0);
+    ::unsetenv(PAYLOAD_KEY_FILE_VARIABLE);
+}
+
+TEST_F(ConversionTest, CrLfLinesGiveTheSameOutputAsOneLine) {
+    const std::string text = SealRecord().InputText();
+    ASSERT_EQ(ConvertRecord(SealRecord()), 0);
+    const auto expected = OutputElements();
+
+    std::string broken;
+    for (std::size_t i = 0; i < text.size(); i += 76) {
+        broken += text.substr(i, 76) + "\r\n";
+    }
+    WriteFile(input, broken);
+    ASSERT_EQ(Convert(), 0);
+    EXPECT_EQ(OutputElements(), expected);
+
+    // A CR LF pair inside another leaves a lone CR LF, which the decoder passes over.
+    WriteFile(input, text.substr(0, 8) + "\r\r\n\n" + text.substr(8));
+    ASSERT_EQ(Convert(), 0);
+    EXPECT_EQ(OutputElements(), expected);
+}
+
+TEST(RemoveCrLfPairs, RemovesPairsInOnePassLeftToRight) {
+    struct Case {
+        std::string text, expected;
+    };
+    for (const Case &c : {Case{"a\r\nb", "ab"}, Case{"\r\r\n\n", "\r\n"}, Case{"\r", "\r"},
+                          Case{"\n\r", "\n\r"}, Case{"x\r\n\r\n", "x"}, Case{"", ""}}) {
+        std::string text = c.text;
+        RemoveCrLfPairs(text);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST_F(ConversionTest, OutputIsOneBase64LineOfTheDocument) {
+    ASSERT_EQ(ConvertRecord(SealRecord()), 0);
+    const std::string text = ReadFile(output);
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(text, Base64Encode(OutputDocument()));
+    EXPECT_EQ(OutputDocument().compare(0, 36, "<sealinfo>\r\n<sealmode>1</sealmode>\r\n"), 0);
+}
+
+TEST_F(ConversionTest, SuccessReplacesTheFormerOutput) {
+    WriteFile(output, std::string(100000, 'o'));
+    ASSERT_EQ(ConvertRecord(SealRecord()), 0);
+    EXPECT_EQ(ReadFile(output), Base64Encode(OutputDocument()));
+    EXPECT_LT(ReadFile(output).size(), 100000u);
+}
+
+TEST_F(ConversionTest, SameFileAsInputAndOutputIsReplacedByTheResult) {
+    WriteFile(input, SealRecord().InputText());
+    ASSERT_EQ(KTConverToBStyleMergeData(input.c_str(), input.c_str()), 0);
+    EXPECT_EQ(DecodeBase64WithOpenSsl(ReadFile(input)).compare(0, 10, "<sealinfo>"), 0);
+}
+
+TEST_F(ConversionTest, UnwritableOutputFolderIs404AndLeavesNothing) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into any folder";
+    }
+    const std::string locked = work.File("locked");
+    ::mkdir(locked.c_str(), 0500);
+    WriteFile(input, SealRecord().InputText());
+    EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), (locked + "/out.txt").c_str()), 404);
+}
+
+TEST_F(ConversionTest, OutputIntoAMissingFolderIs404WithTheNameInTheMessage) {
+    const std::string target = work.File("absent/out.txt");
+    WriteFile(input, SealRecord().InputText());
+    EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), target.c_str()), 404);
+    const auto lines = trace.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(target), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(ConversionTest, OutputOverADirectoryIs404AndRemovesTheNewFile) {
+    const std::string target = work.File("dir");
+    ::mkdir(target.c_str(), 0700);
+    WriteFile(input, SealRecord().InputText());
+    EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), target.c_str()), 404);
+    EXPECT_EQ(work.Names().size(), 3u) << "input, tmp and the folder; no partial file";
+}
+
+TEST_F(ConversionTest, TemporaryFolderThatIsMissingIs404AndTheFormerOutputStays) {
+    ::setenv("TMPDIR", work.File("no-such-folder").c_str(), 1);
+    WriteFile(output, "former output");
+    EXPECT_EQ(ConvertRecord(SealRecord()), 404);
+    EXPECT_EQ(ReadFile(output), "former output");
+    const auto lines = trace.Lines();
+    EXPECT_NE(lines.back().find("_PIC\": No such file or directory"), std::string::npos)
+        << lines.back();
+}
+
+TEST_F(ConversionTest, ImageTempFileIsPrivateAndNeverAnExistingFile) {
+    static std::string seenMode;
+    SetGifResaver([](const char *source, const char *) -> int {
+        struct stat status {};
+        ::stat(source, &status);
+        seenMode = std::to_string(status.st_mode & 0777);
+        return 0;
+    });
+    ASSERT_EQ(ConvertRecord(SealRecord()), 0);
+    EXPECT_EQ(seenMode, "384");  // 0600
+}
+
+}  // namespace
+}  // namespace vizizovive::testing

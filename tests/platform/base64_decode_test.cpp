@@ -1,0 +1,78 @@
+#include "platform/base64_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vizizovive::platform {
+namespace {
+
+struct DecodeCase {
+    const char *text;
+    bool accepted;
+    std::string expected;  // the decoded bytes when accepted
+};
+
+std::uint32_t QuerySize(const std::string &text) {
+    std::uint32_t size = 12345;
+    DecodeBase64(text.c_str(), static_cast<std::uint32_t>(text.size()), nullptr, &size);
+    return size;
+}
+
+class DecodeCases : public ::testing::TestWithParam<DecodeCase> {};
+
+// The decoder either decodes the whole text exactly or reports 0 bytes; it never decodes a part.
+TEST_P(DecodeCases, AcceptsOnlyStrictBase64) {
+    const DecodeCase &c = GetParam();
+    const std::string text = c.text;
+    std::uint32_t size = QuerySize(text);
+    if (!c.accepted) {
+        EXPECT_EQ(size, 0u) << "text \"" << text << "\"";
+        return;
+    }
+    ASSERT_EQ(size, c.expected.size()) << "text \"" << text << "\"";
+    std::string decoded(size, '\0');
+    EXPECT_TRUE(DecodeBase64(text.c_str(), static_cast<std::uint32_t>(text.size()),
+                             reinterpret_cast<unsigned char *>(&decoded[0]), &size));
+    EXPECT_EQ(size, c.expected.size());
+    EXPECT_EQ(decoded, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeCases,
+    ::testing::Values(
+        DecodeCase{"YWJj", true, "abc"}, DecodeCase{"YQ==", true, "a"},
+        DecodeCase{"YWI=", true, "ab"}, DecodeCase{"AA==", true, std::string(1, '\0')},
+        DecodeCase{"Zm9v\r\nYmFy", true, "foobar"}, DecodeCase{" Zm9v\tYmFy \n", true, "foobar"},
+        DecodeCase{"Zm\r9v\nYm E=", true, "fooba"}, DecodeCase{"////", true, "\xFF\xFF\xFF"},
+        DecodeCase{"", false, ""}, DecodeCase{"\r\n \t", false, ""},
+        DecodeCase{"YWJ", false, ""},       // not a whole group
+        DecodeCase{"YWJjY", false, ""},     // a lone symbol after a group
+        DecodeCase{"YW=j", false, ""},      // padding inside a group
+        DecodeCase{"YQ==YWJj", false, ""},  // padding before the last group
+        DecodeCase{"Y===", false, ""},      // padding in the second place
+        DecodeCase{"====", false, ""},      // padding only
+        DecodeCase{"YWJj=", false, ""},     // padding after a whole group
+        DecodeCase{"YW-j", false, ""},      // URL-safe alphabet is not standard
+        DecodeCase{"YW_j", false, ""},
+        DecodeCase{"YWJj\v", false, ""},   // vertical tab is not skipped
+        DecodeCase{"YW\x80j", false, ""},  // a byte above 0x7F
+        DecodeCase{"-----BEGIN-----", false, ""}));
+
+TEST(DecodeBase64, ZeroBytesInsideTheTextAreRejectedNotTruncated) {
+    const char text[] = {'Y', 'W', '\0', 'j'};
+    std::uint32_t size = 7;
+    EXPECT_FALSE(DecodeBase64(text, 4, nullptr, &size));
+    EXPECT_EQ(size, 0u);
+}
+
+TEST(DecodeBase64, ASmallerBufferReceivesOnlyWhatFits) {
+    std::string out(2, '\0');
+    std::uint32_t size = 2;
+    DecodeBase64("YWJj", 4, reinterpret_cast<unsigned char *>(&out[0]), &size);
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(out, "ab");
+}
+
+}  // namespace
+}  // namespace vizizovive::platform

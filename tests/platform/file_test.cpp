@@ -1,0 +1,114 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/temp_path.h"
+#include "tests/support/test_support.h"
+
+namespace vizizovive::platform {
+namespace {
+
+using vizizovive::testing::ScratchFolder;
+
+std::string ErrorOf(void (*action)(const std::string &), const std::string &path) {
+    try {
+        action(path);
+    } catch (const FileError &error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(File, OpeningAMissingFileNamesItAndTheReason) {
+    ScratchFolder folder;
+    const std::string path = folder.File("absent.txt");
+    const std::string error =
+        ErrorOf([](const std::string &p) { File().Open(p.c_str(), OpenMode::ReadExisting); }, path);
+    EXPECT_EQ(error, "Cannot open file \"" + path + "\": No such file or directory");
+}
+
+TEST(File, CreateNewNeverOpensAFileThatIsThere) {
+    ScratchFolder folder;
+    const std::string path = folder.File("there.txt");
+    vizizovive::testing::WriteFile(path, "keep me");
+    const std::string error =
+        ErrorOf([](const std::string &p) { File().Open(p.c_str(), OpenMode::CreateNew); }, path);
+    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+    EXPECT_EQ(vizizovive::testing::ReadFile(path), "keep me");
+}
+
+TEST(File, APrivateFileIsForItsOwnerOnly) {
+    ScratchFolder folder;
+    const std::string path = folder.File("private");
+    File file;
+    file.Open(path.c_str(), OpenMode::CreateNewPrivate);
+    file.Write("x", 1);
+    file.Close();
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(File, ASecondOpenerIsRefusedWhileTheFileIsHeld) {
+    ScratchFolder folder;
+    const std::string path = folder.File("held.txt");
+    vizizovive::testing::WriteFile(path, "data");
+    File holder;
+    holder.Open(path.c_str(), OpenMode::ReadExisting);
+    const std::string error =
+        ErrorOf([](const std::string &p) { File().Open(p.c_str(), OpenMode::ReadExisting); }, path);
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    holder.Close();
+    EXPECT_EQ(ReadWholeFile(path.c_str()), "data");
+}
+
+TEST(File, ReadingADirectoryIsAnOpenError) {
+    ScratchFolder folder;
+    const std::string error =
+        ErrorOf([](const std::string &p) { ReadWholeFile(p.c_str()); }, folder.Path());
+    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+}
+
+TEST(ReadWholeFile, ReturnsEveryByte) {
+    ScratchFolder folder;
+    const std::string path = folder.File("bytes");
+    const std::string bytes("a\0b\r\n\xFF", 6);
+    vizizovive::testing::WriteFile(path, bytes);
+    EXPECT_EQ(ReadWholeFile(path.c_str()), bytes);
+}
+
+TEST(MoveFileReplacing, ReplacesTheDestinationAndFailsOnAMissingSource) {
+    ScratchFolder folder;
+    vizizovive::testing::WriteFile(folder.File("new"), "new");
+    vizizovive::testing::WriteFile(folder.File("old"), "old");
+    MoveFileReplacing(folder.File("new").c_str(), folder.File("old").c_str());
+    EXPECT_EQ(vizizovive::testing::ReadFile(folder.File("old")), "new");
+    EXPECT_FALSE(vizizovive::testing::FileExists(folder.File("new")));
+    EXPECT_THROW(MoveFileReplacing(folder.File("new").c_str(), folder.File("old").c_str()),
+                 FileError);
+}
+
+TEST(TempDirectory, FollowsTmpdirAndEndsInASeparator) {
+    const char *former = std::getenv("TMPDIR");
+    const std::string saved = former != nullptr ? former : "";
+    char buffer[260] = {};
+    ::setenv("TMPDIR", "/var/tmp", 1);
+    EXPECT_EQ(GetTempDirectory(buffer, sizeof buffer), 9u);
+    EXPECT_STREQ(buffer, "/var/tmp/");
+    ::setenv("TMPDIR", "", 1);
+    GetTempDirectory(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "/tmp/");
+    ::setenv("TMPDIR", std::string(300, 'd').c_str(), 1);
+    char small[260] = {};
+    EXPECT_EQ(GetTempDirectory(small, sizeof small), 302u);
+    EXPECT_STREQ(small, "");
+    if (former != nullptr) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+}  // namespace
+}  // namespace vizizovive::platform

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "xml/xml_doc.h"
+
+namespace vizizovive {
+
+struct CXmlDocTesting {
+    static void SetPosition(CXmlDoc &doc, std::int32_t parent, std::int32_t current) {
+        doc.SetPosition(parent, current, 0);
+    }
+};
+
+namespace {
+
+// The three worked steps of building the merge-data document's start.
+class WorkedExample : public ::testing::Test {
+  protected:
+    CXmlDoc doc;
+};
+
+TEST_F(WorkedExample, RootWithoutData) {
+    ASSERT_TRUE(doc.AddElement("sealinfo"));
+    EXPECT_EQ(doc.GetDocText(), "<sealinfo/>\r\n");
+    EXPECT_EQ(doc.CurrentIndex(), 1);
+    const ElementEntry &root = doc.Entry(1);
+    EXPECT_EQ(root.start, 0);
+    EXPECT_EQ(root.length, 11);
+    EXPECT_EQ(root.StartTagLength(), 11u);
+    EXPECT_EQ(root.EndTagLength(), 0u);
+    EXPECT_EQ(root.Level(), 0u);
+    EXPECT_TRUE(root.IsFirst());
+    EXPECT_EQ(root.prevSibling, 1);
+    EXPECT_EQ(doc.Entry(0).firstChild, 1);
+    EXPECT_EQ(doc.Entry(0).length, 13);
+}
+
+TEST_F(WorkedExample, FirstChildRewritesTheParentTag) {
+    doc.AddElement("sealinfo");
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.AddElement("sealmode", 1));
+    EXPECT_EQ(doc.GetDocText(), "<sealinfo>\r\n<sealmode>1</sealmode>\r\n</sealinfo>\r\n");
+    const ElementEntry &root = doc.Entry(1);
+    EXPECT_EQ(root.StartTagLength(), 10u);
+    EXPECT_EQ(root.EndTagLength(), 11u);
+    EXPECT_EQ(root.length, 47);
+    const ElementEntry &mode = doc.Entry(2);
+    EXPECT_EQ(mode.start, 12);
+    EXPECT_EQ(mode.length, 22);
+    EXPECT_EQ(mode.StartTagLength(), 10u);
+    EXPECT_EQ(mode.EndTagLength(), 11u);
+    EXPECT_EQ(mode.Level(), 1u);
+    EXPECT_EQ(mode.parent, 1);
+    EXPECT_TRUE(mode.IsFirst());
+    EXPECT_EQ(root.firstChild, 2);
+    EXPECT_EQ(doc.Entry(0).length, 49);
+}
+
+TEST_F(WorkedExample, SecondChildGoesBeforeTheEndTagWithEscapedData) {
+    doc.AddElement("sealinfo");
+    doc.EnterElement();
+    doc.AddElement("sealmode", 1);
+    ASSERT_TRUE(doc.AddElement("sealname", "x<y"));
+    EXPECT_EQ(doc.GetDocText(),
+              "<sealinfo>\r\n<sealmode>1</sealmode>\r\n<sealname>x&lt;y</sealname>\r\n"
+              "</sealinfo>\r\n");
+    const ElementEntry &mode = doc.Entry(2);
+    const ElementEntry &name = doc.Entry(3);
+    EXPECT_TRUE(mode.IsFirst());
+    EXPECT_FALSE(name.IsFirst());
+    EXPECT_EQ(mode.nextSibling, 3);
+    EXPECT_EQ(mode.prevSibling, 3);
+    EXPECT_EQ(name.prevSibling, 2);
+    EXPECT_EQ(name.nextSibling, 0);
+    EXPECT_EQ(name.start, 36);
+    EXPECT_EQ(name.length, 27);
+    EXPECT_EQ(doc.Entry(1).length, 76);
+    EXPECT_EQ(doc.Entry(0).length, static_cast<int>(doc.GetDocText().size()));
+}
+
+TEST(AddElement, EmptyDataWritesAnEmptyElementTag) {
+    CXmlDoc doc;
+    doc.AddElement("name", "");
+    EXPECT_EQ(doc.GetDocText(), "<name/>\r\n");
+}
+
+TEST(AddElement, IntegersAreSignedDecimal) {
+    CXmlDoc doc;
+    doc.AddElement("a", -1);
+    doc.AddElement("b", 0);
+    doc.AddElement("c", INT32_MIN);
+    EXPECT_EQ(doc.GetDocText(), "<a>-1</a>\r\n<b>0</b>\r\n<c>-2147483648</c>\r\n");
+}
+
+TEST(AddElement, SecondTopLevelElementGoesOnItsOwnLine) {
+    CXmlDoc doc;
+    doc.AddElement("first", "1");
+    doc.AddElement("second");
+    EXPECT_EQ(doc.GetDocText(), "<first>1</first>\r\n<second/>\r\n");
+    EXPECT_EQ(doc.Entry(2).start, 18);
+    EXPECT_EQ(doc.Entry(1).nextSibling, 2);
+    EXPECT_EQ(doc.Entry(0).length, 29);
+}
+
+TEST(AddElement, EnteringAnElementWithChildrenAppendsAfterTheLastChild) {
+    CXmlDoc doc;
+    doc.AddElement("p");
+    doc.EnterElement();
+    doc.AddElement("a");
+    doc.AddElement("b");
+    CXmlDocTesting::SetPosition(doc, 0, 1);  // p current again, no current child
+    ASSERT_TRUE(doc.EnterElement());
+    doc.AddElement("c");
+    EXPECT_EQ(doc.GetDocText(), "<p>\r\n<a/>\r\n<b/>\r\n<c/>\r\n</p>\r\n");
+    EXPECT_EQ(doc.Entry(3).nextSibling, 4);
+    EXPECT_EQ(doc.Entry(2).prevSibling, 4);
+}
+
+TEST(AddElement, InsertingBeforeSiblingsWithChildrenMovesThemAndTheirChildren) {
+    CXmlDoc doc;
+    doc.AddElement("a");  // 1
+    doc.AddElement("b");  // 2
+    doc.EnterElement();
+    doc.AddElement("b1");  // 3
+    doc.AddElement("b2");  // 4
+    const int lengthB = doc.Entry(2).length;
+    const int lengthB1 = doc.Entry(3).length;
+    const int startB = doc.Entry(2).start, startB1 = doc.Entry(3).start;
+    const int startB2 = doc.Entry(4).start;
+
+    CXmlDocTesting::SetPosition(doc, 1, 0);  // into a
+    doc.AddElement("a1", "data");            // 5
+    const std::string text = doc.GetDocText();
+    EXPECT_EQ(text, "<a>\r\n<a1>data</a1>\r\n</a>\r\n<b>\r\n<b1/>\r\n<b2/>\r\n</b>\r\n");
+    const int shift = doc.Entry(2).start - startB;
+    EXPECT_GT(shift, 0);
+    EXPECT_EQ(doc.Entry(3).start - startB1, shift);
+    EXPECT_EQ(doc.Entry(4).start - startB2, shift);
+    EXPECT_EQ(doc.Entry(2).length, lengthB);
+    EXPECT_EQ(doc.Entry(3).length, lengthB1);
+    EXPECT_EQ(text.compare(doc.Entry(4).start, 5, "<b2/>"), 0);
+}
+
+TEST(AddElement, InsertsAfterTheReferenceBetweenSiblings) {
+    CXmlDoc doc;
+    doc.AddElement("r");
+    doc.EnterElement();
+    doc.AddElement("x");  // 2
+    doc.AddElement("z");  // 3
+    CXmlDocTesting::SetPosition(doc, 1, 2);
+    doc.AddElement("y");  // 4
+    EXPECT_EQ(doc.GetDocText(), "<r>\r\n<x/>\r\n<y/>\r\n<z/>\r\n</r>\r\n");
+    EXPECT_EQ(doc.Entry(2).nextSibling, 4);
+    EXPECT_EQ(doc.Entry(4).nextSibling, 3);
+    EXPECT_EQ(doc.Entry(3).prevSibling, 4);
+    EXPECT_EQ(doc.Entry(2).prevSibling, 3);  // the first child still names the last
+}
+
+TEST(AddElement, ChildOfAnElementWithDataGoesBeforeItsEndTag) {
+    CXmlDoc doc;
+    doc.AddElement("a", "text");
+    doc.EnterElement();
+    doc.AddElement("b");
+    EXPECT_EQ(doc.GetDocText(), "<a>text<b/>\r\n</a>\r\n");
+}
+
+TEST(AddElement, RefusesANameThatDoesNotFitTheEndTagAndChangesNothing) {
+    CXmlDoc doc;
+    doc.AddElement("root");
+    doc.EnterElement();
+    doc.AddElement("child", "v");
+    const std::string before = doc.GetDocText();
+    const int fresh = doc.NextFreshIndex(), capacity = doc.IndexCapacity();
+    const int parent = doc.ParentIndex(), current = doc.CurrentIndex();
+    const ElementEntry rootBefore = doc.Entry(1), childBefore = doc.Entry(2);
+
+    EXPECT_FALSE(doc.AddElement(std::string(1021, 'n').c_str(), "data"));
+    EXPECT_FALSE(doc.AddElement(std::string(5000000, 'n').c_str()));
+
+    EXPECT_EQ(doc.GetDocText(), before);
+    EXPECT_EQ(doc.NextFreshIndex(), fresh);
+    EXPECT_EQ(doc.IndexCapacity(), capacity);
+    EXPECT_EQ(doc.ParentIndex(), parent);
+    EXPECT_EQ(doc.CurrentIndex(), current);
+    EXPECT_EQ(std::memcmp(&doc.Entry(1), &rootBefore, sizeof rootBefore), 0);
+    EXPECT_EQ(std::memcmp(&doc.Entry(2), &childBefore, sizeof childBefore), 0);
+}
+
+TEST(AddElement, TakesANameOfTheLongestLengthThatFits) {
+    CXmlDoc doc;
+    const std::string name(1020, 'n');
+    doc.AddElement("p");
+    doc.EnterElement();
+    ASSERT_TRUE(doc.AddElement(name.c_str(), "v"));
+    EXPECT_EQ(doc.Entry(2).EndTagLength(), 1023u);
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.AddElement("c"));  // the long element's end tag is kept whole
+    EXPECT_EQ(doc.GetTagName(2), name);
+    const std::string text = doc.GetDocText();
+    EXPECT_EQ(
+        text.compare(doc.Entry(2).start + doc.Entry(2).length - 1023, 1023, "</" + name + ">"), 0);
+}
+
+TEST(GetTagName, ReadsTheNameUpToAnEndCharacter) {
+    CXmlDoc doc;
+    EXPECT_EQ(doc.GetTagName(0), "");
+    doc.AddElement("a b");  // no check on names: the tag name stops at the blank
+    EXPECT_EQ(doc.GetTagName(1), "a");
+    doc.AddElement("\xB0\xBEname");
+    EXPECT_EQ(doc.GetTagName(2), "\xB0\xBEname");
+    doc.AddElement("/");
+    EXPECT_EQ(doc.GetTagName(3), "/");
+}
+
+TEST(GetTagName, ADoubleByteCharacterIsReadWholeEvenWithAnEndByteSecond) {
+    CXmlDoc doc;
+    doc.AddElement("\x81>x");  // 0x81 0x3E is one character under code page 936
+    EXPECT_EQ(doc.GetTagName(1), "\x81>x");
+}
+
+TEST(ReplaceSpan, SplicesAndCutsASpanAtTheEnd) {
+    std::string text = "hello world";
+    ReplaceSpan(text, 6, 5, "there");
+    EXPECT_EQ(text, "hello there");
+    ReplaceSpan(text, 5, 100, "!");
+    EXPECT_EQ(text, "hello!");
+    ReplaceSpan(text, 0, 0, ">>");
+    EXPECT_EQ(text, ">>hello!");
+}
+
+TEST(ReplaceSpan, GrowsTheBufferByHalfAgainPlus128) {
+    std::string text;
+    text.shrink_to_fit();
+    ReplaceSpan(text, 0, 0, std::string(100, 'x'));
+    EXPECT_GE(text.capacity(), 100u + 50u + 128u);
+}
+
+}  // namespace
+}  // namespace vizizovive
