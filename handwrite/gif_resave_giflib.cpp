@@ -80,8 +80,10 @@ int ReadFromMemory(GifFileType *gif, GifByteType *buffer, int count) {
     std::size_t left = source->bytes.size() - source->position;
     std::size_t take =
         static_cast<std::size_t>(count) < left ? static_cast<std::size_t>(count) : left;
-    std::memcpy(buffer, source->bytes.data() + source->position, take);
-    source->position += take;
+    if (take > 0) {
+        std::memcpy(buffer, source->bytes.data() + source->position, take);
+        source->position += take;
+    }
     return static_cast<int>(take);
 }
 

@@ -1,0 +1,23 @@
+// The subcommands of the vizizovive command.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace vizizovive::tools {
+
+// A failure that ends a subcommand with a one-line message and exit status 1.
+class CommandError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Each adds its subcommand to the application; the subcommand's callback runs the work and
+// stores the exit status in exitStatus.
+void AddConvertCommand(CLI::App &app, int &exitStatus);
+void AddSealCommand(CLI::App &app, int &exitStatus);
+void AddShowCommand(CLI::App &app, int &exitStatus);
+void AddOpenCommand(CLI::App &app, int &exitStatus);
+
+}  // namespace vizizovive::tools

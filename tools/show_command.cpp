@@ -1,0 +1,99 @@
+// vizizovive show: decodes an output file and prints the merge-data document.
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include "tools/commands.h"
+#include "tools/tool_support.h"
+
+namespace vizizovive::tools {
+
+namespace {
+
+struct ShowOptions {
+    std::string output;
+    std::string imageOut;
+    bool json = false;
+    int codePage = 936;
+};
+
+struct Element {
+    std::string name;
+    std::string value;
+};
+
+std::vector<Element> ReadDocument(const std::string &path) {
+    const std::string text = DecodeBase64Text(ReadBytes(path), "output file \"" + path + "\"");
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
+    if (!parsed) {
+        throw CommandError("output file \"" + path + "\" holds no XML document: " +
+                           parsed.description() + " at byte " + std::to_string(parsed.offset));
+    }
+    const pugi::xml_node root = document.document_element();
+    if (std::string(root.name()) != "sealinfo") {
+        throw CommandError("output file \"" + path + "\": the document is not a sealinfo");
+    }
+    std::vector<Element> elements;
+    for (const pugi::xml_node &child : root.children()) {
+        if (child.type() == pugi::node_element) {
+            elements.push_back({child.name(), child.child_value()});
+        }
+    }
+    return elements;
+}
+
+void WriteImage(const std::vector<Element> &elements, const std::string &path) {
+    for (const Element &element : elements) {
+        if (element.name == "bs64sealdata") {
+            const std::string image = element.value.empty()
+                                          ? std::string()
+                                          : DecodeBase64Text(element.value, "bs64sealdata");
+            WriteBytes(path, image);
+            std::cerr << "wrote " << path << ": " << DescribeImage(image) << "\n";
+            return;
+        }
+    }
+    throw CommandError("the document has no bs64sealdata");
+}
+
+int RunShow(const ShowOptions &options) {
+    const std::vector<Element> elements = ReadDocument(options.output);
+    if (options.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const Element &element : elements) {
+            list.push_back({{"name", element.name},
+                            {"value", ToUtf8(Shortened(element.value), options.codePage)},
+                            {"length", element.value.size()}});
+        }
+        std::cout << nlohmann::ordered_json{{"sealinfo", list}}.dump(2) << "\n";
+    } else {
+        for (const Element &element : elements) {
+            std::cout << element.name << ": " << ToUtf8(Shortened(element.value), options.codePage)
+                      << "\n";
+        }
+    }
+    if (!options.imageOut.empty()) {
+        WriteImage(elements, options.imageOut);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void AddShowCommand(CLI::App &app, int &exitStatus) {
+    auto options = std::make_shared<ShowOptions>();
+    CLI::App *command = app.add_subcommand(
+        "show",
+        "Decode an output file and print each element of its sealinfo document with its value; "
+        "long values are shortened and show their length in bytes.");
+    command->add_option("OUTPUT", options->output, "output file of a conversion")->required();
+    command->add_option("--image-out", options->imageOut,
+                        "also write the seal picture (bs64sealdata) to this file");
+    command->add_flag("--json", options->json, "print the elements as JSON");
+    command->add_option("--code-page", options->codePage,
+                        "code page of the texts, for printing them as UTF-8 (default 936)");
+    command->callback([options, &exitStatus] { exitStatus = RunShow(*options); });
+}
+
+}  // namespace vizizovive::tools
