@@ -18,5 +18,9 @@ install(FILES ${PROJECT_BINARY_DIR}/VIZizoViveConfig.cmake
               ${PROJECT_BINARY_DIR}/VIZizoViveConfigVersion.cmake
         DESTINATION ${VIZIZOVIVE_CMAKE_DIR})
 
+# The pkg-config file finds the prefix from its own place, so an install moved with --prefix
+# still works.
+file(RELATIVE_PATH VIZIZOVIVE_PC_TO_PREFIX
+    /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(cmake/vizizovive.pc.in ${PROJECT_BINARY_DIR}/vizizovive.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vizizovive.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -21,10 +22,20 @@ class ConversionTest : public ::testing::Test {
         : input(work.File("input.txt")),
           output(work.File("output.txt")),
           tempFolder(work.File("tmp")) {
+        const char *former = std::getenv("TMPDIR");
+        hadTmpdir = former != nullptr;
+        formerTmpdir = hadTmpdir ? former : "";
         ::mkdir(tempFolder.c_str(), 0700);
         ::setenv("TMPDIR", tempFolder.c_str(), 1);
     }
-    ~ConversionTest() override { SetGifResaver(nullptr); }
+    ~ConversionTest() override {
+        SetGifResaver(nullptr);
+        if (hadTmpdir) {
+            ::setenv("TMPDIR", formerTmpdir.c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
 
     int Convert() { return KTConverToBStyleMergeData(input.c_str(), output.c_str()); }
 
@@ -39,6 +50,8 @@ class ConversionTest : public ::testing::Test {
     // Each child of sealinfo by name, in document order, parsed by pugixml.
     std::vector<std::pair<std::string, std::string>> OutputElements() const;
 
+    bool hadTmpdir = false;
+    std::string formerTmpdir;
     ScratchFolder work;
     HostKeyScope key;
     TraceCapture trace;

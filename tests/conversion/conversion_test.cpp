@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -272,6 +274,60 @@ TEST_F(ConversionTest, ImageTempFileIsPrivateAndNeverAnExistingFile) {
     });
     ASSERT_EQ(ConvertRecord(SealRecord()), 0);
     EXPECT_EQ(seenMode, "384");  // 0600
+}
+
+}  // namespace
+}  // namespace vizizovive::testing
+
+namespace vizizovive::testing {
+namespace {
+
+// A re-saver that keeps the picture locked, as another process holding it open would, so that
+// reading it back fails after the file was made.
+int lockedDescriptor = -1;
+int KeepTheFileLocked(const char *source, const char *) {
+    lockedDescriptor = ::open(source, O_RDONLY);
+    return ::flock(lockedDescriptor, LOCK_EX);
+}
+
+TEST_F(ConversionTest, AFailureAfterThePictureFileWasMadeStillDeletesIt) {
+    SetGifResaver(KeepTheFileLocked);
+    WriteFile(output, "former output");
+    EXPECT_EQ(ConvertRecord(SealRecord()), 404);
+    ::close(lockedDescriptor);
+    EXPECT_NE(trace.Lines().back().find("_PIC\": the file is in use"), std::string::npos)
+        << trace.Lines().back();
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+    EXPECT_EQ(ReadFile(output), "former output");
+}
+
+// The default sink writes each line and a line end to standard error.
+TEST(TraceSink, NullRestoresTheStandardErrorSink) {
+    KTSetTraceSink(nullptr);
+    ::testing::internal::CaptureStderr();
+    KTConverToBStyleMergeData(nullptr, "x");
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, std::string(42, '=') +
+                           ">\nKTConverToBStyleMergeData: inputPath is a null "
+                           "pointer\n");
+}
+
+TEST(CodePage, AcceptsPositiveCodePagesOnly) {
+    EXPECT_EQ(KTSetCodePage(1252), 0);
+    EXPECT_EQ(KTSetCodePage(0), 1);
+    EXPECT_EQ(KTSetCodePage(-5), 1);
+    EXPECT_EQ(KTSetCodePage(936), 0);
+}
+
+// Under a single-byte code page the trail and lead bytes 0xA1 0xF6 of two GBK characters are
+// a separator: every later field moves one place, so field 20 holds the certificate name.
+TEST_F(ConversionTest, CodePageDecidesWhereFieldsBegin) {
+    SealRecord record;
+    record.fields[0] = "\xB0\xA1\xF6\x41";
+    EXPECT_EQ(ConvertRecord(record), 0);
+    EXPECT_EQ(OutputElements()[5].second, "\xB0\xA1\xF6\x41");
+    CodePageScope singleByte(1252);
+    EXPECT_EQ(ConvertRecord(record), 102);
 }
 
 }  // namespace

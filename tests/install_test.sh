@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix, then builds the example host against it twice, once
+# through find_package and once through pkg-config, and converts the example record with each.
+set -euo pipefail
+
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" > /dev/null
+test -f "$prefix/include/VIZizoVive.h"
+libdir=$(find "$prefix" -name libVIZizoVive.so -printf '%h\n' | head -n 1)
+test -n "$libdir"
+
+cmake -S "$source/examples/host" -B "$work/host-build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+cmake --build "$work/host-build" > /dev/null
+LD_LIBRARY_PATH=$libdir "$work/host-build/host" "$source/examples/demo.key" \
+    "$source/examples/input.txt" "$work/out-cmake.txt" 2> "$work/trace.txt" | grep -qx "result 0"
+grep -qx "trace: Convert...End..." "$work/trace.txt"
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror -o "$work/host-pc" "$source/examples/host/host.c" \
+    $(pkg-config --cflags --libs vizizovive)
+LD_LIBRARY_PATH=$libdir "$work/host-pc" "$source/examples/demo.key" \
+    "$source/examples/input.txt" "$work/out-pc.txt" 2> /dev/null | grep -qx "result 0"
+cmp -s "$work/out-cmake.txt" "$work/out-pc.txt"
+echo "install: find_package and pkg-config hosts both converted the example"
