@@ -138,15 +138,6 @@ void File::Close() {
     }
 }
 
-std::string ReadWholeFile(const char *path) {
-    File file;
-    file.Open(path, OpenMode::ReadExisting);
-    std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
-    bytes.resize(file.Read(&bytes[0], bytes.size()));
-    file.Close();
-    return bytes;
-}
-
 bool DeleteFileAt(const char *path) {
     return ::unlink(path) == 0;
 }

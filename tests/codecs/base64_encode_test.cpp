@@ -56,7 +56,7 @@ TEST(Base64Encode, RoundTripsThroughOpenSslAndThePlatformDecoder) {
         }
         const std::string text = Base64Encode(bytes);
         ASSERT_EQ(text.size(), (length + 2) / 3 * 4);
-        EXPECT_EQ(testing::DecodeBase64WithOpenSsl(text), bytes) << "length " << length;
+        EXPECT_EQ(testing::DecodeBase64Outside(text), bytes) << "length " << length;
 
         std::uint32_t size = 0;
         platform::DecodeBase64(text.c_str(), static_cast<std::uint32_t>(text.size()), nullptr,

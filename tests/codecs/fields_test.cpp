@@ -29,6 +29,7 @@ class SplitCases : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitCases, GivesTheFields) {
     testing::CodePageScope codePage(GetParam().codePage);
+    REQUIRE_CODE_PAGE(codePage);
     FieldList fields;
     SplitFields(WithSeparators(GetParam().text), FIELD_SEPARATOR, fields);
     EXPECT_EQ(fields, GetParam().expected);

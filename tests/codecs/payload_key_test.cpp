@@ -1,7 +1,6 @@
 #include "codecs/payload_key.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -30,11 +29,11 @@ class PayloadKeySources : public ::testing::Test {
   protected:
     void SetUp() override {
         ForgetHostPayloadKey();
-        ::unsetenv(PAYLOAD_KEY_FILE_VARIABLE);
+        testing::UnsetEnvironment(PAYLOAD_KEY_FILE_VARIABLE);
     }
     void TearDown() override {
         ForgetHostPayloadKey();
-        ::unsetenv(PAYLOAD_KEY_FILE_VARIABLE);
+        testing::UnsetEnvironment(PAYLOAD_KEY_FILE_VARIABLE);
     }
 
     std::string LoadError() {
@@ -52,7 +51,7 @@ class PayloadKeySources : public ::testing::Test {
 
 // The only test that touches the file beside the library, so parallel runs do not race on it.
 TEST_F(PayloadKeySources, HostKeyComesFirstThenTheVariableThenTheFileBesideTheLibrary) {
-    ::unlink(besideLibrary.c_str());
+    testing::RemoveFile(besideLibrary);
     const std::string error = LoadError();
     EXPECT_NE(error.find("\"" + besideLibrary + "\""), std::string::npos) << error;
 
@@ -61,13 +60,13 @@ TEST_F(PayloadKeySources, HostKeyComesFirstThenTheVariableThenTheFileBesideTheLi
 
     const std::string named = folder.File("named.key");
     testing::WriteFile(named, KeyOf('E'));
-    ::setenv(PAYLOAD_KEY_FILE_VARIABLE, named.c_str(), 1);
+    testing::SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, named);
     EXPECT_EQ(Loaded(), KeyOf('E'));
 
     Bytes host = KeyOf('H');
     ASSERT_EQ(KTSetPayloadKey(reinterpret_cast<const unsigned char *>(host.data()), 360), 0);
     EXPECT_EQ(Loaded(), host);
-    ::unlink(besideLibrary.c_str());
+    testing::RemoveFile(besideLibrary);
 }
 
 TEST_F(PayloadKeySources, HostKeyOfAnotherLengthIsRefusedAndTheFormerKeyStays) {
@@ -97,7 +96,7 @@ TEST_P(BadKeyFiles, AreErrorsThatNameTheFile) {
     if (GetParam().size != std::string::npos) {
         testing::WriteFile(path, Bytes(GetParam().size, 'Q'));
     }
-    ::setenv(PAYLOAD_KEY_FILE_VARIABLE, path.c_str(), 1);
+    testing::SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, path);
     const std::string error = LoadError();
     EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
     EXPECT_NE(error.find(GetParam().problem), std::string::npos) << error;
@@ -106,7 +105,7 @@ TEST_P(BadKeyFiles, AreErrorsThatNameTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadKeyFiles,
                          ::testing::Values(BadKeyFile{"missing.key", std::string::npos,
-                                                      "No such file"},
+                                                      testing::MISSING_FILE_REASON},
                                            BadKeyFile{"short.key", 359, "holds 359 bytes"},
                                            BadKeyFile{"long.key", 361, "holds 361 bytes"},
                                            BadKeyFile{"empty.key", 0, "holds 0 bytes"}));

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <map>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VIZizoVive.h"
@@ -16,26 +16,22 @@
 
 namespace vizizovive::testing {
 
+using Elements = std::vector<std::pair<std::string, std::string>>;
+
+// The children of the document's sealinfo by name and text, as an XML parser that nobody here
+// wrote reads them: pugixml on POSIX, the system's MSXML on Windows.
+Elements ParseSealInfo(const std::string &documentText);
+
 class ConversionTest : public ::testing::Test {
   protected:
     ConversionTest()
         : input(work.File("input.txt")),
           output(work.File("output.txt")),
           tempFolder(work.File("tmp")) {
-        const char *former = std::getenv("TMPDIR");
-        hadTmpdir = former != nullptr;
-        formerTmpdir = hadTmpdir ? former : "";
-        ::mkdir(tempFolder.c_str(), 0700);
-        ::setenv("TMPDIR", tempFolder.c_str(), 1);
+        std::filesystem::create_directory(tempFolder);
+        tempScope = std::make_unique<TempFolderScope>(TempFolderPath());
     }
-    ~ConversionTest() override {
-        SetGifResaver(nullptr);
-        if (hadTmpdir) {
-            ::setenv("TMPDIR", formerTmpdir.c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
+    ~ConversionTest() override { SetGifResaver(nullptr); }
 
     int Convert() { return KTConverToBStyleMergeData(input.c_str(), output.c_str()); }
 
@@ -44,20 +40,27 @@ class ConversionTest : public ::testing::Test {
         return Convert();
     }
 
-    // The output's document text, decoded by OpenSSL.
-    std::string OutputDocument() const { return DecodeBase64WithOpenSsl(ReadFile(output)); }
+    // The output's document text, decoded by an outside decoder.
+    std::string OutputDocument() const { return DecodeBase64Outside(ReadFile(output)); }
 
-    // Each child of sealinfo by name, in document order, parsed by pugixml.
-    std::vector<std::pair<std::string, std::string>> OutputElements() const;
+    Elements OutputElements() const { return ParseSealInfo(OutputDocument()); }
 
-    bool hadTmpdir = false;
-    std::string formerTmpdir;
+    // The temporary folder as the platform gives it, with its separator.
+    std::string TempFolderPath() const {
+#ifdef _WIN32
+        return tempFolder + "\\";
+#else
+        return tempFolder + "/";
+#endif
+    }
+
     ScratchFolder work;
     HostKeyScope key;
     TraceCapture trace;
     const std::string input;
     const std::string output;
     const std::string tempFolder;
+    std::unique_ptr<TempFolderScope> tempScope;
 };
 
 }  // namespace vizizovive::testing

@@ -153,19 +153,19 @@ TEST_F(ConversionTest, FullSignatureFillsEveryDigit) {
 }
 
 // Re-savers for the seam: one that leaves the file, one that rewrites it, one that removes it.
-int LeaveAsItWas(const char *, const char *) {
+int HW_CALL LeaveAsItWas(const char *, const char *) {
     return 7;
 }
-int RewriteWithOtherContent(const char *, const char *destination) {
+int HW_CALL RewriteWithOtherContent(const char *, const char *destination) {
     WriteFile(destination, std::string("rewritten\0!", 11));
     return 0;
 }
-int RemoveTheFile(const char *source, const char *) {
-    return ::unlink(source);
+int HW_CALL RemoveTheFile(const char *source, const char *) {
+    return RemoveFile(source) ? 0 : 1;
 }
 
 std::string lastTemporaryName;
-int RememberTheName(const char *source, const char *destination) {
+int HW_CALL RememberTheName(const char *source, const char *destination) {
     lastTemporaryName = source;
     EXPECT_STREQ(source, destination);
     return 0;
@@ -184,7 +184,7 @@ TEST_F(ConversionTest, AResaverThatLeavesTheFileEmbedsTheUnwrappedBytesExactly) 
     SealRecord record;
     record.image = Bytes("\0\0GIF\0with zeros\0", 18);
     ASSERT_EQ(ConvertRecord(record), 0);
-    EXPECT_EQ(DecodeBase64WithOpenSsl(SealData(OutputElements())), record.image);
+    EXPECT_EQ(DecodeBase64Outside(SealData(OutputElements())), record.image);
 }
 
 TEST_F(ConversionTest, AResaverThatRewritesTheFileEmbedsTheNewContent) {
@@ -192,7 +192,7 @@ TEST_F(ConversionTest, AResaverThatRewritesTheFileEmbedsTheNewContent) {
     SealRecord record;
     record.image.assign(5000, 'i');
     ASSERT_EQ(ConvertRecord(record), 0);
-    EXPECT_EQ(DecodeBase64WithOpenSsl(SealData(OutputElements())), Bytes("rewritten\0!", 11));
+    EXPECT_EQ(DecodeBase64Outside(SealData(OutputElements())), Bytes("rewritten\0!", 11));
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 }
 
@@ -207,7 +207,8 @@ TEST_F(ConversionTest, AResaverThatRemovesTheFileGives404) {
 TEST_F(ConversionTest, TemporaryImageIsInTheTempFolderAndNeverInTheOutput) {
     SetGifResaver(RememberTheName);
     ASSERT_EQ(ConvertRecord(SealRecord()), 0);
-    ASSERT_EQ(lastTemporaryName.compare(0, tempFolder.size() + 1, tempFolder + "/"), 0);
+    ASSERT_EQ(lastTemporaryName.compare(0, tempFolder.size() + 1, TempFolderPath()), 0)
+        << lastTemporaryName << " is not in " << TempFolderPath();
     const std::string guidPart = lastTemporaryName.substr(tempFolder.size() + 1, 36);
     EXPECT_EQ(lastTemporaryName.substr(tempFolder.size() + 37), "_PIC");
     EXPECT_FALSE(FileExists(lastTemporaryName));
@@ -215,15 +216,17 @@ TEST_F(ConversionTest, TemporaryImageIsInTheTempFolderAndNeverInTheOutput) {
     EXPECT_EQ(ReadFile(output).find(guidPart), std::string::npos);
 }
 
+#ifndef _WIN32
 TEST_F(ConversionTest, ARealGifIsReSavedByHandWriteDll) {
     SealRecord record;
     record.image = MakeGif(16, 8) + "trailing payload after the trailer";
     ASSERT_EQ(ConvertRecord(record), 0);
-    const Bytes embedded = DecodeBase64WithOpenSsl(SealData(OutputElements()));
+    const Bytes embedded = DecodeBase64Outside(SealData(OutputElements()));
     EXPECT_EQ(embedded.compare(0, 6, "GIF89a"), 0);
     EXPECT_EQ(embedded.find("trailing payload"), std::string::npos);
     EXPECT_EQ(embedded.back(), ';');
 }
+#endif
 
 }  // namespace
 }  // namespace vizizovive::testing

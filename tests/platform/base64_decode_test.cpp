@@ -66,12 +66,12 @@ TEST(DecodeBase64, ZeroBytesInsideTheTextAreRejectedNotTruncated) {
     EXPECT_EQ(size, 0u);
 }
 
-TEST(DecodeBase64, ASmallerBufferReceivesOnlyWhatFits) {
-    std::string out(2, '\0');
+TEST(DecodeBase64, ASmallerBufferReceivesNothing) {
+    std::string out(2, 'x');
     std::uint32_t size = 2;
-    DecodeBase64("YWJj", 4, reinterpret_cast<unsigned char *>(&out[0]), &size);
-    EXPECT_EQ(size, 2u);
-    EXPECT_EQ(out, "ab");
+    EXPECT_FALSE(DecodeBase64("YWJj", 4, reinterpret_cast<unsigned char *>(&out[0]), &size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(out, "xx");
 }
 
 }  // namespace

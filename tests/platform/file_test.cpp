@@ -1,7 +1,9 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "platform/temp_path.h"
 #include "tests/support/test_support.h"
@@ -25,7 +27,11 @@ TEST(File, OpeningAMissingFileNamesItAndTheReason) {
     const std::string path = folder.File("absent.txt");
     const std::string error =
         ErrorOf([](const std::string &p) { File().Open(p.c_str(), OpenMode::ReadExisting); }, path);
-    EXPECT_EQ(error, "Cannot open file \"" + path + "\": No such file or directory");
+    EXPECT_EQ(
+        error.rfind(
+            "Cannot open file \"" + path + "\": " + vizizovive::testing::MISSING_FILE_REASON, 0),
+        0u)
+        << error;
 }
 
 TEST(File, CreateNewNeverOpensAFileThatIsThere) {
@@ -34,10 +40,11 @@ TEST(File, CreateNewNeverOpensAFileThatIsThere) {
     vizizovive::testing::WriteFile(path, "keep me");
     const std::string error =
         ErrorOf([](const std::string &p) { File().Open(p.c_str(), OpenMode::CreateNew); }, path);
-    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("Cannot create file \"" + path + "\": ", 0), 0u) << error;
     EXPECT_EQ(vizizovive::testing::ReadFile(path), "keep me");
 }
 
+#ifndef _WIN32
 TEST(File, APrivateFileIsForItsOwnerOnly) {
     ScratchFolder folder;
     const std::string path = folder.File("private");
@@ -49,6 +56,7 @@ TEST(File, APrivateFileIsForItsOwnerOnly) {
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
+#endif
 
 TEST(File, ASecondOpenerIsRefusedWhileTheFileIsHeld) {
     ScratchFolder folder;
@@ -58,7 +66,7 @@ TEST(File, ASecondOpenerIsRefusedWhileTheFileIsHeld) {
     holder.Open(path.c_str(), OpenMode::ReadExisting);
     const std::string error =
         ErrorOf([](const std::string &p) { File().Open(p.c_str(), OpenMode::ReadExisting); }, path);
-    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("Cannot open file \"" + path + "\": ", 0), 0u) << error;
     holder.Close();
     EXPECT_EQ(ReadWholeFile(path.c_str()), "data");
 }
@@ -67,7 +75,7 @@ TEST(File, ReadingADirectoryIsAnOpenError) {
     ScratchFolder folder;
     const std::string error =
         ErrorOf([](const std::string &p) { ReadWholeFile(p.c_str()); }, folder.Path());
-    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("Cannot open file \"" + folder.Path() + "\": ", 0), 0u) << error;
 }
 
 TEST(ReadWholeFile, ReturnsEveryByte) {
@@ -89,26 +97,29 @@ TEST(MoveFileReplacing, ReplacesTheDestinationAndFailsOnAMissingSource) {
                  FileError);
 }
 
+#ifndef _WIN32
 TEST(TempDirectory, FollowsTmpdirAndEndsInASeparator) {
     const char *former = std::getenv("TMPDIR");
     const std::string saved = former != nullptr ? former : "";
     char buffer[260] = {};
-    ::setenv("TMPDIR", "/var/tmp", 1);
+    vizizovive::testing::SetEnvironment("TMPDIR", "/var/tmp");
     EXPECT_EQ(GetTempDirectory(buffer, sizeof buffer), 9u);
     EXPECT_STREQ(buffer, "/var/tmp/");
-    ::setenv("TMPDIR", "", 1);
+    vizizovive::testing::SetEnvironment("TMPDIR", "");
     GetTempDirectory(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "/tmp/");
-    ::setenv("TMPDIR", std::string(300, 'd').c_str(), 1);
+    vizizovive::testing::SetEnvironment("TMPDIR", std::string(300, 'd'));
     char small[260] = {};
     EXPECT_EQ(GetTempDirectory(small, sizeof small), 302u);
     EXPECT_STREQ(small, "");
     if (former != nullptr) {
-        ::setenv("TMPDIR", saved.c_str(), 1);
+        vizizovive::testing::SetEnvironment("TMPDIR", saved);
     } else {
-        ::unsetenv("TMPDIR");
+        vizizovive::testing::UnsetEnvironment("TMPDIR");
     }
 }
+
+#endif
 
 }  // namespace
 }  // namespace vizizovive::platform

@@ -1,15 +1,19 @@
 #include "tests/support/test_support.h"
 
-#include <dirent.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <wincrypt.h>
+#else
 #include <gif_lib.h>
 #include <openssl/evp.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -20,31 +24,11 @@
 #include "platform/code_page.h"
 #include "platform/trace.h"
 
+namespace fs = std::filesystem;
+
 namespace vizizovive::testing {
 
 namespace {
-
-void RemoveTree(const std::string &path) {
-    DIR *folder = ::opendir(path.c_str());
-    if (folder != nullptr) {
-        while (dirent *entry = ::readdir(folder)) {
-            std::string name = entry->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            std::string child = path + "/" + name;
-            struct stat status {};
-            if (::lstat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-                ::chmod(child.c_str(), 0700);
-                RemoveTree(child);
-            } else {
-                ::unlink(child.c_str());
-            }
-        }
-        ::closedir(folder);
-    }
-    ::rmdir(path.c_str());
-}
 
 std::mutex traceLock;
 std::vector<std::string> capturedLines;
@@ -57,33 +41,35 @@ void CaptureLine(const char *line) {
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/vzv-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch folder");
+    static std::mt19937_64 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("vzv-" + std::to_string(random() % 100000000000ull));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
     }
-    path_ = name.data();
+    throw std::runtime_error("cannot make a scratch folder");
 }
 
 ScratchFolder::~ScratchFolder() {
-    RemoveTree(path_);
+    std::error_code error;
+    // Folders a test made read-only must be writable again to be emptied.
+    for (auto it = fs::recursive_directory_iterator(path_, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+    fs::remove_all(path_, error);
 }
 
 std::vector<std::string> ScratchFolder::Names() const {
     std::vector<std::string> names;
-    DIR *folder = ::opendir(path_.c_str());
-    if (folder == nullptr) {
-        return names;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(path_, error)) {
+        names.push_back(entry.path().filename().string());
     }
-    while (dirent *entry = ::readdir(folder)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(folder);
     return names;
 }
 
@@ -105,9 +91,8 @@ HostKeyScope::~HostKeyScope() {
     ForgetHostPayloadKey();
 }
 
-CodePageScope::CodePageScope(int codePage) {
-    platform::SetActiveCodePage(codePage);
-}
+CodePageScope::CodePageScope(int codePage)
+    : active_(platform::SetActiveCodePage(codePage) || platform::ActiveCodePage() == codePage) {}
 
 CodePageScope::~CodePageScope() {
     platform::SetActiveCodePage(936);
@@ -200,14 +185,79 @@ void WriteFile(const std::string &path, const Bytes &bytes) {
 }
 
 bool FileExists(const std::string &path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
 }
 
-Bytes DecodeBase64WithOpenSsl(const std::string &text) {
+bool RemoveFile(const std::string &path) {
+    std::error_code error;
+    return fs::remove(path, error);
+}
+
+void SetEnvironment(const std::string &name, const std::string &value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value.c_str());
+    SetEnvironmentVariableA(name.c_str(), value.c_str());
+#else
+    ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void UnsetEnvironment(const std::string &name) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), "");
+    SetEnvironmentVariableA(name.c_str(), nullptr);
+#else
+    ::unsetenv(name.c_str());
+#endif
+}
+
+bool GetEnvironment(const std::string &name, std::string &value) {
+    const char *found = std::getenv(name.c_str());
+    value = found != nullptr ? found : "";
+    return found != nullptr;
+}
+
+TempFolderScope::TempFolderScope(const std::string &folder) {
+#ifdef _WIN32
+    const char *names[] = {"TMP", "TEMP"};
+#else
+    const char *names[] = {"TMPDIR"};
+#endif
+    for (const char *name : names) {
+        Saved saved{name, false, ""};
+        saved.had = GetEnvironment(name, saved.value);
+        saved_.push_back(saved);
+        SetEnvironment(name, folder);
+    }
+}
+
+TempFolderScope::~TempFolderScope() {
+    for (const Saved &saved : saved_) {
+        if (saved.had) {
+            SetEnvironment(saved.name, saved.value);
+        } else {
+            UnsetEnvironment(saved.name);
+        }
+    }
+}
+
+Bytes DecodeBase64Outside(const std::string &text) {
     if (text.empty()) {
         return Bytes();
     }
+#ifdef _WIN32
+    DWORD length = 0;
+    if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64,
+                              nullptr, &length, nullptr, nullptr)) {
+        throw std::runtime_error("the system rejects the base64 text");
+    }
+    Bytes out(length, '\0');
+    CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64,
+                         reinterpret_cast<BYTE *>(&out[0]), &length, nullptr, nullptr);
+    out.resize(length);
+    return out;
+#else
     Bytes out(text.size() / 4 * 3 + 3, '\0');
     int length = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(&out[0]),
                                  reinterpret_cast<const unsigned char *>(text.data()),
@@ -222,24 +272,22 @@ Bytes DecodeBase64WithOpenSsl(const std::string &text) {
     }
     out.resize(static_cast<std::size_t>(length) - padding);
     return out;
+#endif
 }
 
 std::vector<std::string> LeftoverImageFiles(const std::string &folder) {
     std::vector<std::string> names;
-    DIR *dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return names;
-    }
-    while (dirent *entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
         if (name.size() >= 4 && name.compare(name.size() - 4, 4, "_PIC") == 0) {
             names.push_back(name);
         }
     }
-    ::closedir(dir);
     return names;
 }
 
+#ifndef _WIN32
 namespace {
 
 int AppendToBytes(GifFileType *gif, const GifByteType *data, int count) {
@@ -269,5 +317,6 @@ Bytes MakeGif(int width, int height) {
     GifFreeMapObject(map);
     return bytes;
 }
+#endif
 
 }  // namespace vizizovive::testing

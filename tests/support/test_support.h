@@ -13,6 +13,14 @@ namespace vizizovive::testing {
 
 using Bytes = std::string;
 
+// The system's words for a missing file. Windows words them in its own language, so there the
+// tests look only for the file's name.
+#ifdef _WIN32
+constexpr char MISSING_FILE_REASON[] = "";
+#else
+constexpr char MISSING_FILE_REASON[] = "No such file or directory";
+#endif
+
 // A fresh folder that is removed with everything in it when the object goes.
 class ScratchFolder {
   public:
@@ -22,7 +30,13 @@ class ScratchFolder {
     ScratchFolder &operator=(const ScratchFolder &) = delete;
 
     const std::string &Path() const { return path_; }
-    std::string File(const std::string &name) const { return path_ + "/" + name; }
+    std::string File(const std::string &name) const {
+#ifdef _WIN32
+        return path_ + "\\" + name;
+#else
+        return path_ + "/" + name;
+#endif
+    }
     std::vector<std::string> Names() const;
 
   private:
@@ -39,11 +53,45 @@ class HostKeyScope {
     ~HostKeyScope();
 };
 
-// Sets the active code page for the lifetime of the object, then restores 936.
+// Sets the active code page for the lifetime of the object, then restores 936. Windows keeps
+// the system's code page: there the scope is active only when the system's is the one asked for.
 class CodePageScope {
   public:
     explicit CodePageScope(int codePage);
     ~CodePageScope();
+    bool Active() const { return active_; }
+
+  private:
+    bool active_;
+};
+
+// Skips the test where the code page cannot be had.
+#define REQUIRE_CODE_PAGE(scope)                       \
+    do {                                               \
+        if (!(scope).Active())                         \
+            GTEST_SKIP() << "code page not available"; \
+    } while (false)
+
+// Environment variables of the process, on both platforms.
+void SetEnvironment(const std::string &name, const std::string &value);
+void UnsetEnvironment(const std::string &name);
+// False when the variable is not set.
+bool GetEnvironment(const std::string &name, std::string &value);
+
+// Points the platform's temporary folder at folder (TMPDIR on POSIX, TMP and TEMP on Windows)
+// and restores the former setting when it goes.
+class TempFolderScope {
+  public:
+    explicit TempFolderScope(const std::string &folder);
+    ~TempFolderScope();
+
+  private:
+    struct Saved {
+        std::string name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
 };
 
 // Collects every trace line written while it lives.
@@ -74,13 +122,19 @@ Bytes ReadFile(const std::string &path);
 void WriteFile(const std::string &path, const Bytes &bytes);
 bool FileExists(const std::string &path);
 
-// OpenSSL's base64 decoder, an outside judge of our encoder.
-Bytes DecodeBase64WithOpenSsl(const std::string &text);
+// A base64 decoder that nobody here wrote, to judge our encoder: OpenSSL's on POSIX, the
+// system's CryptStringToBinaryA on Windows.
+Bytes DecodeBase64Outside(const std::string &text);
 
 // Names in the temporary folder that end in "_PIC".
 std::vector<std::string> LeftoverImageFiles(const std::string &folder);
 
+#ifndef _WIN32
 // A small GIF made with giflib: width x height, palette of 4 colours, pixels (x + y) % 4.
 Bytes MakeGif(int width, int height);
+#endif
+
+// Deletes a file; false when there was none.
+bool RemoveFile(const std::string &path);
 
 }  // namespace vizizovive::testing

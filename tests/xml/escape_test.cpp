@@ -17,6 +17,7 @@ class EscapeCases : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeCases, ReplacesMarkupCharactersOnly) {
     testing::CodePageScope codePage(GetParam().codePage);
+    REQUIRE_CODE_PAGE(codePage);
     EXPECT_EQ(EscapeText(GetParam().text.c_str()), GetParam().expected);
 }
 

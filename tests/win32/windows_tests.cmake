@@ -1,0 +1,65 @@
+# The tests of the Windows build. GoogleTest is compiled from Debian's googletest sources; every
+# Windows program runs under Wine (the toolchain's emulator) in a 32-bit prefix made once per
+# run; the Linux build's command makes the inputs and judges the outputs.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(windows_static_runtime -static-libgcc -static-libstdc++ -static)
+
+add_library(vizizovive_test_support STATIC support/test_support.cpp)
+target_include_directories(vizizovive_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vizizovive_test_support PUBLIC vizizovive_internal gtest crypt32 ole32
+    oleaut32 uuid)
+
+# Suites that need an outside judge only Linux has (giflib, pugixml's offsets) stay there.
+add_executable(vizizovive_tests
+    codecs/base64_encode_test.cpp
+    codecs/fields_test.cpp
+    codecs/payload_key_test.cpp
+    codecs/payload_test.cpp
+    codecs/rc4_test.cpp
+    platform/base64_decode_test.cpp
+    platform/file_test.cpp
+    xml/element_building_test.cpp
+    xml/element_index_test.cpp
+    xml/escape_test.cpp
+    conversion/conversion_fixture.cpp
+    conversion/conversion_test.cpp
+    conversion/merge_data_test.cpp)
+target_link_libraries(vizizovive_tests PRIVATE vizizovive_test_support gtest_main)
+target_link_options(vizizovive_tests PRIVATE ${windows_static_runtime})
+
+add_executable(resave_gif win32/resave_gif.cpp)
+target_link_libraries(resave_gif PRIVATE handwrite_import)
+target_link_options(resave_gif PRIVATE ${windows_static_runtime})
+
+add_executable(host_loads_library win32/host_loads_library.c)
+target_link_options(host_loads_library PRIVATE -static-libgcc -static)
+
+set(wine_run ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+
+add_test(NAME wine_prefix COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+
+add_test(NAME unit_suite_under_wine COMMAND vizizovive_tests)
+set_tests_properties(unit_suite_under_wine PROPERTIES FIXTURES_REQUIRED wine)
+
+add_test(NAME dll_export_and_import_tables
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=i686-w64-mingw32-objdump
+            -DVIZIZOVIVE=$<TARGET_FILE:VIZizoVive> -DHANDWRITE=$<TARGET_FILE:HandWriteDll>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/check_tables.cmake)
+
+add_test(NAME handwrite_under_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/handwrite_under_wine.sh ${wine_run}
+            $<TARGET_FILE:resave_gif> ${PROJECT_SOURCE_DIR}/examples)
+set_tests_properties(handwrite_under_wine PROPERTIES FIXTURES_REQUIRED wine)
+
+set(VIZIZOVIVE_LINUX_BUILD "" CACHE PATH "A Linux build of this project, whose outputs judge ours")
+if(VIZIZOVIVE_LINUX_BUILD)
+    add_test(NAME windows_dll_matches_linux_build
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/compare_with_linux.sh ${wine_run}
+                $<TARGET_FILE:host_loads_library> ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
+                ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(windows_dll_matches_linux_build PROPERTIES FIXTURES_REQUIRED wine)
+endif()
