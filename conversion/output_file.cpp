@@ -21,10 +21,10 @@ std::string PartialFileName(const char *path) {
 
 void WriteFileWhole(const char *path, const std::string &text) {
     const std::string partial = PartialFileName(path);
-    ScopedFileRemoval removal;
+    ScopedFileRemoval removal(partial);
     platform::File file;
     file.Open(partial.c_str(), platform::OpenMode::CreateNew);
-    removal.Arm(partial);
+    removal.Arm();
     file.Write(text.data(), text.size());
     file.Close();
     platform::MoveFileReplacing(partial.c_str(), path);

@@ -9,25 +9,28 @@ namespace vizizovive {
 
 class ScopedFileRemoval {
   public:
-    ScopedFileRemoval() = default;
+    // The path is kept by reference: it must outlive the object.
+    explicit ScopedFileRemoval(const std::string &path) : path_(path) {}
     ScopedFileRemoval(const ScopedFileRemoval &) = delete;
     ScopedFileRemoval &operator=(const ScopedFileRemoval &) = delete;
     ~ScopedFileRemoval() { RemoveNow(); }
 
-    // Called once the file exists: it is ours to delete from then on.
-    void Arm(const std::string &path) { path_ = path; }
+    // Called once the file exists: it is ours to delete from then on. It allocates nothing, so
+    // a file once made is never left behind for want of memory.
+    void Arm() noexcept { armed_ = true; }
     // The file has been moved into place and is no longer ours.
-    void Disarm() { path_.clear(); }
+    void Disarm() noexcept { armed_ = false; }
     // Deletes the file now; a failed deletion goes unnoticed.
-    void RemoveNow() {
-        if (!path_.empty()) {
+    void RemoveNow() noexcept {
+        if (armed_) {
             platform::DeleteFileAt(path_.c_str());
-            path_.clear();
+            armed_ = false;
         }
     }
 
   private:
-    std::string path_;
+    const std::string &path_;
+    bool armed_ = false;
 };
 
 }  // namespace vizizovive

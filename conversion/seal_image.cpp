@@ -58,11 +58,11 @@ int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string
 
     // The file is made new and private, never one that is already there, and it goes on
     // every way out of this scope.
-    ScopedFileRemoval removal;
+    ScopedFileRemoval removal(name);
     {
         platform::File file;
         file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
-        removal.Arm(name);
+        removal.Arm();
         file.Write(picture.get(), length);
         file.Close();
     }

@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include "platform/file_faults.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,8 +64,14 @@ mode_t Permissions(OpenMode mode) {
 }  // namespace
 
 void File::Open(const char *path, OpenMode mode) {
+    // The name is copied before the file exists, so that no failure comes between making the
+    // file and holding it.
+    std::string name(path);
     const bool creating = mode != OpenMode::ReadExisting;
     const FileOperation operation = creating ? FileOperation::Create : FileOperation::Open;
+    if (FileFaultInjected(operation, path)) {
+        throw FileError(operation, path, INJECTED_FAULT_REASON);
+    }
     int descriptor = ::open(path, OpenFlags(mode) | O_CLOEXEC, Permissions(mode));
     if (descriptor < 0) {
         throw FileError(operation, path, SystemReason(errno));
@@ -85,10 +93,13 @@ void File::Open(const char *path, OpenMode mode) {
             refusal == EBUSY ? "the file is in use by another opener" : SystemReason(refusal));
     }
     descriptor_ = descriptor;
-    path_ = path;
+    path_.swap(name);
 }
 
 std::uint64_t File::GetLength() {
+    if (FileFaultInjected(FileOperation::Length, path_.c_str())) {
+        throw FileError(FileOperation::Length, "", INJECTED_FAULT_REASON);
+    }
     struct stat status {};
     if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {
         throw FileError(FileOperation::Length, "", SystemReason(descriptor_ < 0 ? EBADF : errno));
@@ -97,6 +108,9 @@ std::uint64_t File::GetLength() {
 }
 
 std::size_t File::Read(void *buffer, std::size_t count) {
+    if (FileFaultInjected(FileOperation::Read, path_.c_str())) {
+        throw FileError(FileOperation::Read, "", INJECTED_FAULT_REASON);
+    }
     auto *next = static_cast<char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -116,6 +130,9 @@ std::size_t File::Read(void *buffer, std::size_t count) {
 }
 
 void File::Write(const void *buffer, std::size_t count) {
+    if (FileFaultInjected(FileOperation::Write, path_.c_str())) {
+        throw FileError(FileOperation::Write, path_, INJECTED_FAULT_REASON);
+    }
     const auto *next = static_cast<const char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -133,16 +150,23 @@ void File::Write(const void *buffer, std::size_t count) {
 void File::Close() {
     int descriptor = descriptor_;
     descriptor_ = -1;
+    if (descriptor >= 0 && FileFaultInjected(FileOperation::Close, path_.c_str())) {
+        ::close(descriptor);
+        throw FileError(FileOperation::Close, "", INJECTED_FAULT_REASON);
+    }
     if (descriptor >= 0 && ::close(descriptor) != 0) {
         throw FileError(FileOperation::Close, "", SystemReason(errno));
     }
 }
 
 bool DeleteFileAt(const char *path) {
-    return ::unlink(path) == 0;
+    return !FileFaultInjected(FileOperation::Delete, path) && ::unlink(path) == 0;
 }
 
 void MoveFileReplacing(const char *source, const char *destination) {
+    if (FileFaultInjected(FileOperation::Rename, destination)) {
+        throw FileError(FileOperation::Rename, destination, INJECTED_FAULT_REASON);
+    }
     if (std::rename(source, destination) != 0) {
         throw FileError(FileOperation::Rename, destination, SystemReason(errno));
     }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/file_faults.h"
 #include "platform/win32/windows_error.h"
 
 namespace vizizovive::platform {
@@ -29,19 +30,28 @@ bool File::IsOpen() const {
 
 // No sharing: while the file is open, every other opener is refused.
 void File::Open(const char *path, OpenMode mode) {
+    // The name is copied before the file exists, so that no failure comes between making the
+    // file and holding it.
+    std::string name(path);
     const bool creating = mode != OpenMode::ReadExisting;
+    const FileOperation operation = creating ? FileOperation::Create : FileOperation::Open;
+    if (FileFaultInjected(operation, path)) {
+        throw FileError(operation, path, INJECTED_FAULT_REASON);
+    }
     HANDLE handle =
         CreateFileA(path, creating ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
                     creating ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        throw FileError(creating ? FileOperation::Create : FileOperation::Open, path,
-                        LastErrorText());
+        throw FileError(operation, path, LastErrorText());
     }
     handle_ = handle;
-    path_ = path;
+    path_.swap(name);
 }
 
 std::uint64_t File::GetLength() {
+    if (FileFaultInjected(FileOperation::Length, path_.c_str())) {
+        throw FileError(FileOperation::Length, "", INJECTED_FAULT_REASON);
+    }
     LARGE_INTEGER size{};
     if (handle_ == nullptr || !GetFileSizeEx(handle_, &size)) {
         throw FileError(FileOperation::Length, "", LastErrorText());
@@ -50,6 +60,9 @@ std::uint64_t File::GetLength() {
 }
 
 std::size_t File::Read(void *buffer, std::size_t count) {
+    if (FileFaultInjected(FileOperation::Read, path_.c_str())) {
+        throw FileError(FileOperation::Read, "", INJECTED_FAULT_REASON);
+    }
     auto *next = static_cast<char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -68,6 +81,9 @@ std::size_t File::Read(void *buffer, std::size_t count) {
 }
 
 void File::Write(const void *buffer, std::size_t count) {
+    if (FileFaultInjected(FileOperation::Write, path_.c_str())) {
+        throw FileError(FileOperation::Write, path_, INJECTED_FAULT_REASON);
+    }
     const auto *next = static_cast<const char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -85,16 +101,23 @@ void File::Write(const void *buffer, std::size_t count) {
 void File::Close() {
     HANDLE handle = handle_;
     handle_ = nullptr;
+    if (handle != nullptr && FileFaultInjected(FileOperation::Close, path_.c_str())) {
+        CloseHandle(handle);
+        throw FileError(FileOperation::Close, "", INJECTED_FAULT_REASON);
+    }
     if (handle != nullptr && !CloseHandle(handle)) {
         throw FileError(FileOperation::Close, "", LastErrorText());
     }
 }
 
 bool DeleteFileAt(const char *path) {
-    return DeleteFileA(path) != FALSE;
+    return !FileFaultInjected(FileOperation::Delete, path) && DeleteFileA(path) != FALSE;
 }
 
 void MoveFileReplacing(const char *source, const char *destination) {
+    if (FileFaultInjected(FileOperation::Rename, destination)) {
+        throw FileError(FileOperation::Rename, destination, INJECTED_FAULT_REASON);
+    }
     if (!MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         throw FileError(FileOperation::Rename, destination, LastErrorText());
     }

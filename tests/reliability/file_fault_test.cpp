@@ -1,0 +1,96 @@
+// Every file operation of a conversion fails in turn: the k-th operation for k = 1, 2, ... until
+// a conversion no longer reaches k. Each failure must cost nothing: a 404 (or 0 where the failed
+// operation's result is not needed), no temporary picture left, no partial output, and the
+// former output byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+#include "platform/file_faults.h"
+#include "tests/conversion/conversion_fixture.h"
+
+namespace vizizovive::testing {
+namespace {
+
+struct FaultPlan {
+    long failAt = 0;  // 1-based index of the operation to fail; 0: none
+    long seen = 0;
+    platform::FileOperation failed{};
+    std::string failedPath;
+};
+
+FaultPlan plan;
+
+bool FailTheKthOperation(platform::FileOperation operation, const char *path) {
+    if (++plan.seen != plan.failAt) {
+        return false;
+    }
+    plan.failed = operation;
+    plan.failedPath = path;
+    return true;
+}
+
+const char *Name(platform::FileOperation operation) {
+    static const char *const kNames[] = {"open",  "create", "length", "read",
+                                         "write", "close",  "rename", "delete"};
+    return kNames[static_cast<int>(operation)];
+}
+
+class FileFaults : public ConversionTest {
+  protected:
+    ~FileFaults() override { platform::SetFileFaultHook(nullptr); }
+
+    bool OnlyExpectedFilesRemain() const {
+        for (const std::string &name : work.Names()) {
+            if (name != "input.txt" && name != "output.txt" && name != "tmp") {
+                ADD_FAILURE() << "left behind: " << name;
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(FileFaults, EachFailingOperationCostsNothing) {
+    SealRecord record;
+    WriteFile(input, record.InputText());
+    const std::string former = "former output";
+    std::map<std::string, int> failedByOperation;
+    long k = 1;
+    for (;; ++k) {
+        WriteFile(output, former);
+        plan = FaultPlan{k, 0, {}, ""};
+        platform::SetFileFaultHook(FailTheKthOperation);
+        const int result = Convert();
+        platform::SetFileFaultHook(nullptr);
+        if (plan.seen < k) {
+            EXPECT_EQ(result, 0) << "a conversion without a fault";
+            break;
+        }
+        const std::string what = std::string(Name(plan.failed)) + " of " + plan.failedPath;
+        ++failedByOperation[Name(plan.failed)];
+        const bool ignoredDeletion = plan.failed == platform::FileOperation::Delete;
+        if (ignoredDeletion) {
+            // The picture's deletion goes unchecked: the conversion succeeds and the file stays.
+            EXPECT_EQ(result, 0) << what;
+            RemoveFile(plan.failedPath);
+        } else {
+            EXPECT_EQ(result, 404) << what;
+            EXPECT_EQ(ReadFile(output), former) << what;
+            EXPECT_NE(trace.Lines().back().find(platform::INJECTED_FAULT_REASON), std::string::npos)
+                << what << ": " << trace.Lines().back();
+        }
+        EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty()) << what;
+        EXPECT_TRUE(OnlyExpectedFilesRemain()) << what;
+    }
+    // Every kind of operation was made to fail at least once.
+    for (const char *operation :
+         {"open", "create", "length", "read", "write", "close", "rename", "delete"}) {
+        EXPECT_GT(failedByOperation[operation], 0) << operation;
+    }
+    std::cout << "[ injected ] " << (k - 1) << " file operations failed in turn\n";
+}
+
+}  // namespace
+}  // namespace vizizovive::testing

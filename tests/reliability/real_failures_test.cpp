@@ -1,0 +1,75 @@
+// Failures the system makes itself, not injected ones: a full filesystem, an unreadable input,
+// a folder where files cannot be made.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/conversion/conversion_fixture.h"
+
+namespace vizizovive::testing {
+namespace {
+
+// A small filesystem of its own, where the machine allows mounting one.
+class SmallFilesystem {
+  public:
+    explicit SmallFilesystem(const std::string &folder) : folder_(folder) {
+        std::filesystem::create_directory(folder_);
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallFilesystem() {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    std::string folder_;
+    bool mounted_;
+};
+
+TEST_F(ConversionTest, AFullFilesystemIs404AndKeepsTheFormerOutput) {
+    const std::string small = work.File("small");
+    SmallFilesystem filesystem(small);
+    if (!filesystem.Mounted()) {
+        GTEST_SKIP() << "this machine does not allow mounting a small filesystem";
+    }
+    const std::string target = small + "/out.txt";
+    WriteFile(target, "former output");
+    SealRecord record;
+    record.image.assign(400 * 1024, 'i');  // its output does not fit in 256 KiB
+    WriteFile(input, record.InputText());
+    EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), target.c_str()), 404);
+    EXPECT_NE(trace.Lines().back().find("No space left on device"), std::string::npos)
+        << trace.Lines().back();
+    EXPECT_EQ(ReadFile(target), "former output");
+    std::size_t files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(small)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no partial file beside the output";
+}
+
+TEST_F(ConversionTest, AFolderWhereNoFileCanBeMadeIs404) {
+    WriteFile(input, SealRecord().InputText());
+    // Not even root may make a file in /proc.
+    EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), "/proc/vizizovive-out.txt"), 404);
+    EXPECT_NE(trace.Lines().back().find("/proc/vizizovive-out.txt"), std::string::npos);
+}
+
+TEST_F(ConversionTest, AnInputWithoutReadPermissionIs404) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads any file";
+    }
+    WriteFile(input, SealRecord().InputText());
+    ::chmod(input.c_str(), 0);
+    EXPECT_EQ(Convert(), 404);
+    EXPECT_NE(trace.Lines().back().find("Permission denied"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vizizovive::testing
