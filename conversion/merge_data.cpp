@@ -40,6 +40,12 @@ std::int32_t Midpoint(const std::string &first, const std::string &second) {
     return static_cast<std::int32_t>(sum) / 2;
 }
 
+// The page after the field's page, in the 32-bit arithmetic of the machine: the largest page
+// number wraps round instead of overflowing.
+std::int32_t NextPage(const std::string &field) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(FieldInteger(field)) + 1u);
+}
+
 std::string CommitInfo(const FieldList &fields) {
     return fields[kCommitFirst] + "@" + fields[kCommitMiddle] + "@" + fields[kCommitLast];
 }
@@ -93,7 +99,7 @@ void MergeDataStage::BeginMergeData() {
 
 int MergeDataStage::AddRecordElements(const FieldList &fields, const PayloadKey &key) {
     CXmlDoc &doc = *document_;
-    const std::int32_t page = FieldInteger(fields[kPage]) + 1;
+    const std::int32_t page = NextPage(fields[kPage]);
     doc.AddElement("startpage", page);
     doc.AddElement("endpage", page);
     doc.AddElement("sealxpos", Midpoint(fields[kXFirst], fields[kXSecond]));

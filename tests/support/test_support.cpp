@@ -152,9 +152,9 @@ Bytes SealRecord::Plain() const {
             plain += FIELD_SEPARATOR;
         }
         if (i == 17) {
-            plain += WrapPayload(signature);
+            plain += rawPayloadFields ? rawSignatureField : WrapPayload(signature);
         } else if (i == 20) {
-            plain += WrapPayload(image);
+            plain += rawPayloadFields ? rawImageField : WrapPayload(image);
         } else {
             plain += fields[i];
         }

@@ -110,6 +110,10 @@ struct SealRecord {
     std::vector<Bytes> fields;
     Bytes image;
     Bytes signature;
+    // When set, fields 17 and 20 hold these texts as they are instead of wrapped payloads.
+    bool rawPayloadFields = false;
+    Bytes rawSignatureField;
+    Bytes rawImageField;
 
     SealRecord();
     // The plain record: fields joined with the separator, 17 and 20 wrapped.

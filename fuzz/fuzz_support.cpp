@@ -1,0 +1,69 @@
+#include "fuzz/fuzz_support.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "VIZizoVive.h"
+#include "codecs/base64_encode.h"
+#include "codecs/rc4.h"
+
+namespace vizizovive::fuzzing {
+
+namespace {
+
+std::string TestKey() {
+    std::string key(KT_PAYLOAD_KEY_LENGTH, '\0');
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        key[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    }
+    return key;
+}
+
+void QuietTrace(const char *) {}
+
+}  // namespace
+
+void UseTestKey() {
+    static const bool done = [] {
+        const std::string key = TestKey();
+        KTSetPayloadKey(reinterpret_cast<const unsigned char *>(key.data()),
+                        static_cast<int>(key.size()));
+        KTSetTraceSink(QuietTrace);
+        return true;
+    }();
+    (void)done;
+}
+
+std::string WrapWithTestKey(const std::string &plain) {
+    static const std::string key = TestKey();
+    std::string cipher = plain;
+    Rc4Transform(reinterpret_cast<unsigned char *>(&cipher[0]), cipher.size(),
+                 reinterpret_cast<const unsigned char *>(key.data()), key.size());
+    return Base64Encode(cipher);
+}
+
+const std::string &ScratchFolder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/vzv-fuzz-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            Fail("cannot make a scratch folder");
+        }
+        const std::string made = pattern;
+        const std::string temporary = made + "/tmp";
+        ::mkdir(temporary.c_str(), 0700);
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        return made;
+    }();
+    return folder;
+}
+
+void Fail(const char *what) {
+    std::fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+}
+
+}  // namespace vizizovive::fuzzing

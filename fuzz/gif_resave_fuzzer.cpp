@@ -1,0 +1,60 @@
+// SaveGifAsGif on arbitrary bytes: it fails and leaves the file as it was, or writes a GIF that
+// giflib decodes and that re-saves to the same bytes again.
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "handwrite/HandWriteDll.h"
+
+namespace {
+
+std::string Read(const std::string &path) {
+    std::string bytes;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+void Write(const std::string &path, const uint8_t *data, size_t size) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+}
+
+bool GiflibDecodes(const std::string &path) {
+    int error = 0;
+    GifFileType *gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr)
+        return false;
+    const bool ok = DGifSlurp(gif) == GIF_OK;
+    DGifCloseFile(gif, &error);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    using vizizovive::fuzzing::Fail;
+    const std::string picture = vizizovive::fuzzing::ScratchFolder() + "/picture.gif";
+    Write(picture, data, size);
+    const std::string original(reinterpret_cast<const char *>(data), size);
+    if (SaveGifAsGif(picture.c_str(), picture.c_str()) != HW_OK) {
+        if (Read(picture) != original)
+            Fail("a failed re-save changed the file");
+        return 0;
+    }
+    if (!GiflibDecodes(picture))
+        Fail("the re-saved picture does not decode");
+    const std::string once = Read(picture);
+    if (SaveGifAsGif(picture.c_str(), picture.c_str()) != HW_OK || Read(picture) != once)
+        Fail("re-saving a re-saved picture changed it");
+    return 0;
+}

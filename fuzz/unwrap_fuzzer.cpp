@@ -1,0 +1,44 @@
+// UnwrapPayload on arbitrary text: it either fails without a buffer, or gives as many bytes as
+// the text decodes to, which wrap back into the same payload once blanks are taken out.
+#include <cstring>
+#include <string>
+
+#include "codecs/base64_encode.h"
+#include "codecs/payload.h"
+#include "codecs/rc4.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    vizizovive::PayloadKey key;
+    for (std::size_t i = 0; i < vizizovive::PAYLOAD_KEY_LENGTH; ++i) {
+        key.MutableBytes()[i] = static_cast<unsigned char>((i * 7 + 3) & 0xFF);
+    }
+    const std::string text(reinterpret_cast<const char *>(data),
+                           strnlen(reinterpret_cast<const char *>(data), size));
+    unsigned char *out = nullptr;
+    std::uint32_t length = 0;
+    const int result = vizizovive::UnwrapPayload(text.c_str(), &out, &length, key);
+    vizizovive::PayloadBuffer owned(out);
+    if ((result == 1) != (out != nullptr)) {
+        vizizovive::fuzzing::Fail("result and buffer disagree");
+    }
+    if (out == nullptr) {
+        return 0;
+    }
+    std::string plain(reinterpret_cast<char *>(out), length);
+    vizizovive::Rc4Transform(reinterpret_cast<unsigned char *>(&plain[0]), plain.size(),
+                             key.Bytes(), vizizovive::PAYLOAD_KEY_LENGTH);
+    std::string compact;
+    for (char c : text) {
+        if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
+            compact += c;
+    }
+    const std::string again = vizizovive::Base64Encode(plain);
+    // Texts whose last symbol carries stray low bits decode like the canonical one; compare
+    // all but that symbol's group.
+    if (again.size() != compact.size() ||
+        again.compare(0, again.size() - 4, compact, 0, compact.size() - 4) != 0) {
+        vizizovive::fuzzing::Fail("the unwrapped bytes do not wrap back");
+    }
+    return 0;
+}
