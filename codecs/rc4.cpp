@@ -1,6 +1,7 @@
 #include "codecs/rc4.h"
 
 #include <climits>
+#include <cstring>
 
 namespace vizizovive {
 
@@ -23,21 +24,56 @@ void Rc4Setup(Rc4State &state, const unsigned char *key, std::size_t keyLength) 
     }
 }
 
+namespace {
+
+// One keystream byte: the standard step on a local copy of the permutation.
+inline std::uint32_t NextKeyByte(std::uint32_t *m, std::uint8_t &x, std::uint8_t &y) {
+    ++x;
+    const std::uint32_t a = m[x];
+    y = static_cast<std::uint8_t>(y + a);
+    const std::uint32_t b = m[y];
+    m[x] = b;
+    m[y] = a;
+    return m[(a + b) & 0xFF];
+}
+
+}  // namespace
+
+// The permutation is worked on in a local copy, which the data cannot alias, and the data is
+// XORed eight bytes at a time; the keystream is the standard one, byte for byte.
 void Rc4Crypt(Rc4State &state, unsigned char *data, std::int32_t length) {
-    std::uint32_t x = static_cast<std::uint32_t>(state.x);
-    std::uint32_t y = static_cast<std::uint32_t>(state.y);
-    std::int32_t *m = state.m;
-    for (std::int32_t i = 0; i < length; ++i) {
-        x = (x + 1) & 0xFF;
-        std::int32_t a = m[x];
-        y = (y + static_cast<std::uint32_t>(a)) & 0xFF;
-        std::int32_t b = m[y];
-        m[x] = b;
-        m[y] = a;
-        data[i] ^= static_cast<unsigned char>(m[(a + b) & 0xFF]);
+    if (length <= 0) {
+        return;
     }
-    state.x = static_cast<std::int32_t>(x);
-    state.y = static_cast<std::int32_t>(y);
+    std::uint32_t m[256];
+    for (int i = 0; i < 256; ++i) {
+        m[i] = static_cast<std::uint32_t>(state.m[i]);
+    }
+    std::uint8_t x = static_cast<std::uint8_t>(state.x);
+    std::uint8_t y = static_cast<std::uint8_t>(state.y);
+    std::size_t i = 0;
+    const auto count = static_cast<std::size_t>(length);
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t stream = 0;
+        for (int byte = 0; byte < 8; ++byte) {
+            stream |= static_cast<std::uint64_t>(NextKeyByte(m, x, y)) << (8 * byte);
+        }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        stream = __builtin_bswap64(stream);  // byte 0 of the stream meets byte 0 of the data
+#endif
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        word ^= stream;
+        std::memcpy(data + i, &word, sizeof word);
+    }
+    for (; i < count; ++i) {
+        data[i] ^= static_cast<unsigned char>(NextKeyByte(m, x, y));
+    }
+    for (int k = 0; k < 256; ++k) {
+        state.m[k] = static_cast<std::int32_t>(m[k]);
+    }
+    state.x = x;
+    state.y = y;
 }
 
 // Rc4Crypt counts in 32-bit signed lengths, so longer data goes through in slices of the one

@@ -3,8 +3,9 @@
 //
 // Called with out == nullptr, DecodeBase64 stores the decoded size in *outLength. Called with a
 // buffer, it takes the buffer's size from *outLength, decodes into it and stores the number of
-// bytes written; a buffer smaller than the decoded size receives nothing and the count is 0.
-// The result is true when *outLength is non-zero.
+// bytes written. A buffer smaller than the decoded size, like text that is not strict base64,
+// gives a count of 0, and what the buffer then holds is unspecified. The result is true when
+// *outLength is non-zero.
 //
 // Accepted: the standard alphabet (A-Z a-z 0-9 + /) in whole groups of four, "=" padding in the
 // last group only ("xx==" or "xxx="), and CR, LF, space and tab anywhere, which are skipped.

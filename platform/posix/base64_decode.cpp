@@ -1,43 +1,152 @@
 #include "platform/base64_decode.h"
 
+#include <array>
+#include <cstring>
+
 #include "platform/base64_strict.h"
 
 namespace vizizovive::platform {
 
 namespace {
 
-// Decodes text that StrictBase64DecodedSize accepted, writing at most room bytes.
-std::uint32_t DecodeValidated(const unsigned char *text, std::uint32_t length, unsigned char *out,
-                              std::uint32_t room) {
+// Each table places a symbol's 6 bits where its position in a group of four puts them; any other
+// byte sets bit 24, so one OR tells whether four bytes are four plain symbols.
+constexpr std::uint32_t kNotASymbol = 1u << 24;
+
+struct GroupTables {
+    std::array<std::array<std::uint32_t, 256>, 4> place{};
+    GroupTables() {
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::uint8_t value = Base64SymbolValue(static_cast<unsigned char>(byte));
+            for (int position = 0; position < 4; ++position) {
+                place[position][byte] =
+                    value < 64 ? std::uint32_t{value} << (6 * (3 - position)) : kNotASymbol;
+            }
+        }
+    }
+};
+
+const GroupTables &Tables() {
+    static const GroupTables tables;
+    return tables;
+}
+
+inline std::uint32_t Four(const GroupTables &tables, const unsigned char *text) {
+    return tables.place[0][text[0]] | tables.place[1][text[1]] | tables.place[2][text[2]] |
+           tables.place[3][text[3]];
+}
+
+// One pass that decodes and holds the text to the strict reading at once: four plain symbols
+// at a group boundary go through the tables, everything else one byte at a time. Returns the
+// bytes written, or 0 for text that is not strict base64 or does not fit in room.
+std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsigned char *out,
+                           std::uint32_t room) {
+    const GroupTables &tables = Tables();
     std::uint32_t written = 0;
+    std::uint64_t symbols = 0;
     std::uint32_t group = 0;
     int filled = 0;
-    auto put = [&](std::uint32_t byte) {
-        if (written < room) {
-            out[written++] = static_cast<unsigned char>(byte);
+    int padding = 0;
+    std::uint32_t i = 0;
+    while (i < length) {
+        if (filled == 0 && padding == 0) {
+            // Eight plain symbols at a time make six bytes, stored in one 8-byte write while
+            // the room allows it; the two bytes past them are overwritten next.
+            while (length - i >= 16 && room - written >= 14) {
+                const std::uint32_t a = Four(tables, text + i);
+                const std::uint32_t b = Four(tables, text + i + 4);
+                const std::uint32_t c = Four(tables, text + i + 8);
+                const std::uint32_t d = Four(tables, text + i + 12);
+                if ((a | b | c | d) >= kNotASymbol) {
+                    break;
+                }
+                std::uint64_t low = (std::uint64_t{a} << 40) | (std::uint64_t{b} << 16);
+                std::uint64_t high = (std::uint64_t{c} << 40) | (std::uint64_t{d} << 16);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+                low = __builtin_bswap64(low);
+                high = __builtin_bswap64(high);
+#endif
+                std::memcpy(out + written, &low, sizeof low);
+                std::memcpy(out + written + 6, &high, sizeof high);
+                written += 12;
+                symbols += 16;
+                i += 16;
+            }
+            while (length - i >= 8 && room - written >= 8) {
+                const std::uint32_t first = Four(tables, text + i);
+                const std::uint32_t second = Four(tables, text + i + 4);
+                if ((first | second) >= kNotASymbol) {
+                    break;
+                }
+                std::uint64_t bytes = (std::uint64_t{first} << 40) | (std::uint64_t{second} << 16);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+                bytes = __builtin_bswap64(bytes);
+#endif
+                std::memcpy(out + written, &bytes, sizeof bytes);
+                written += 6;
+                symbols += 8;
+                i += 8;
+            }
+            if (length - i >= 4) {
+                const std::uint32_t four = Four(tables, text + i);
+                if (four < kNotASymbol) {
+                    if (room - written < 3) {
+                        return 0;
+                    }
+                    out[written] = static_cast<unsigned char>(four >> 16);
+                    out[written + 1] = static_cast<unsigned char>(four >> 8);
+                    out[written + 2] = static_cast<unsigned char>(four);
+                    written += 3;
+                    symbols += 4;
+                    i += 4;
+                    continue;
+                }
+            }
         }
-    };
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t value = Base64SymbolValue(text[i]);
-        if (value == BASE64_SKIPPED || value == BASE64_PADDING) {
+        const std::uint8_t value = Base64SymbolValue(text[i++]);
+        if (value == BASE64_SKIPPED) {
             continue;
+        }
+        if (value == BASE64_INVALID) {
+            return 0;
+        }
+        if (value == BASE64_PADDING) {
+            if (symbols % 4 < 2) {
+                return 0;
+            }
+            ++padding;
+            ++symbols;
+            continue;
+        }
+        if (padding > 0) {
+            return 0;
         }
         group = (group << 6) | value;
-        if (++filled < 4) {
-            continue;
+        ++symbols;
+        if (++filled == 4) {
+            if (room - written < 3) {
+                return 0;
+            }
+            out[written++] = static_cast<unsigned char>(group >> 16);
+            out[written++] = static_cast<unsigned char>(group >> 8);
+            out[written++] = static_cast<unsigned char>(group);
+            group = 0;
+            filled = 0;
         }
-        put(group >> 16);
-        put(group >> 8);
-        put(group);
-        group = 0;
-        filled = 0;
     }
-    // A padded last group leaves two or three symbols: one or two more bytes.
+    if (symbols == 0 || symbols % 4 != 0 || padding > 2) {
+        return 0;
+    }
+    // A padded last group left two or three symbols: one or two more bytes.
     if (filled >= 2) {
+        const std::uint32_t tail = static_cast<std::uint32_t>(filled - 1);
+        if (room - written < tail) {
+            return 0;
+        }
         group <<= 6 * (4 - filled);
-        put(group >> 16);
+        out[written++] = static_cast<unsigned char>(group >> 16);
         if (filled == 3) {
-            put(group >> 8);
+            out[written++] = static_cast<unsigned char>(group >> 8);
         }
     }
     return written;
@@ -48,12 +157,13 @@ std::uint32_t DecodeValidated(const unsigned char *text, std::uint32_t length, u
 bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
                   std::uint32_t *outLength) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    const std::uint32_t size = text == nullptr ? 0 : StrictBase64DecodedSize(bytes, textLength);
-    if (out == nullptr || size == 0 || *outLength < size) {
-        *outLength = out == nullptr ? size : 0;
-        return *outLength != 0;
+    if (text == nullptr) {
+        *outLength = 0;
+    } else if (out == nullptr) {
+        *outLength = StrictBase64DecodedSize(bytes, textLength);
+    } else {
+        *outLength = DecodeStrict(bytes, textLength, out, *outLength);
     }
-    *outLength = DecodeValidated(bytes, textLength, out, *outLength);
     return *outLength != 0;
 }
 

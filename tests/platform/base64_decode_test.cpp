@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "codecs/base64_encode.h"
+#include "tests/support/test_support.h"
 
 namespace vizizovive::platform {
 namespace {
@@ -66,12 +70,62 @@ TEST(DecodeBase64, ZeroBytesInsideTheTextAreRejectedNotTruncated) {
     EXPECT_EQ(size, 0u);
 }
 
-TEST(DecodeBase64, ASmallerBufferReceivesNothing) {
+TEST(DecodeBase64, ASmallerBufferIsAnError) {
     std::string out(2, 'x');
     std::uint32_t size = 2;
     EXPECT_FALSE(DecodeBase64("YWJj", 4, reinterpret_cast<unsigned char *>(&out[0]), &size));
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(out, "xx");
+    std::string padded(1, 'x');
+    size = 1;
+    EXPECT_FALSE(DecodeBase64("YWI=", 4, reinterpret_cast<unsigned char *>(&padded[0]), &size));
+    EXPECT_EQ(size, 0u);
+}
+
+}  // namespace
+}  // namespace vizizovive::platform
+
+namespace vizizovive::platform {
+namespace {
+
+// The decoding pass and the size query hold texts to the same reading, and what is decoded is
+// what an outside decoder makes of the same symbols. Texts are drawn from valid base64 with
+// blanks, padding and stray bytes mixed in at random places.
+TEST(DecodeBase64, DecodingAgreesWithTheSizeQueryAndAnOutsideDecoder) {
+    std::mt19937 random(4648);
+    const std::string symbols = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(random() % 200, '\0');
+        for (char &byte : bytes)
+            byte = static_cast<char>(random());
+        std::string text = Base64Encode(bytes);
+        const int changes = static_cast<int>(random() % 4);
+        for (int c = 0; c < changes && !text.empty(); ++c) {
+            const std::size_t at = random() % (text.size() + 1);
+            static const char *const kInserts[] = {"\r\n", " ", "\t", "=", "-", "A", "\x80"};
+            text.insert(at, kInserts[random() % 7]);
+        }
+        const auto length = static_cast<std::uint32_t>(text.size());
+        std::uint32_t size = 0;
+        DecodeBase64(text.c_str(), length, nullptr, &size);
+        std::string decoded(size + 16, '\0');
+        std::uint32_t written = size;
+        DecodeBase64(text.c_str(), length, reinterpret_cast<unsigned char *>(&decoded[0]),
+                     &written);
+        ASSERT_EQ(written, size) << "text \"" << text << "\"";
+        if (size == 0) {
+            continue;
+        }
+        ++accepted;
+        std::string compact;
+        for (char c : text) {
+            if (symbols.find(c) != std::string::npos || c == '=')
+                compact += c;
+        }
+        decoded.resize(written);
+        EXPECT_EQ(decoded, vizizovive::testing::DecodeBase64Outside(compact)) << text;
+    }
+    EXPECT_GT(accepted, 500);
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// RC4, base64 and escaping beside OpenSSL and plain copies, on the same bytes.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codecs/base64_encode.h"
+#include "codecs/rc4.h"
+#include "platform/base64_decode.h"
+#include "xml/escape.h"
+
+namespace {
+
+constexpr std::size_t kMebibyte = 1 << 20;
+
+std::vector<unsigned char> RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<unsigned char> bytes(size);
+    for (auto &byte : bytes)
+        byte = static_cast<unsigned char>(random());
+    return bytes;
+}
+
+const std::vector<unsigned char> &Data() {
+    static const std::vector<unsigned char> data = RandomBytes(kMebibyte, 1);
+    return data;
+}
+
+const std::vector<unsigned char> &Key() {
+    static const std::vector<unsigned char> key = RandomBytes(256, 2);
+    return key;
+}
+
+const std::string &EncodedData() {
+    static const std::string text = vizizovive::Base64Encode(Data().data(), Data().size());
+    return text;
+}
+
+void SetBytes(benchmark::State &state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_Rc4Transform(benchmark::State &state) {
+    std::vector<unsigned char> buffer = Data();
+    for (auto _ : state) {
+        vizizovive::Rc4Transform(buffer.data(), buffer.size(), Key().data(), Key().size());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    SetBytes(state, buffer.size());
+}
+BENCHMARK(BM_Rc4Transform);
+
+// OpenSSL's RC4 lives in its legacy provider.
+void BM_OpenSslRc4(benchmark::State &state) {
+    static OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER *base = OSSL_PROVIDER_load(nullptr, "default");
+    (void)legacy;
+    (void)base;
+    EVP_CIPHER *rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    if (rc4 == nullptr) {
+        state.SkipWithError("OpenSSL has no RC4 here");
+        return;
+    }
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    std::vector<unsigned char> buffer = Data(), out(buffer.size());
+    // Both must give the same bytes, or the comparison means nothing.
+    {
+        std::vector<unsigned char> ours = Data();
+        vizizovive::Rc4Transform(ours.data(), ours.size(), Key().data(), Key().size());
+        int length = 0;
+        EVP_EncryptInit_ex(context, rc4, nullptr, nullptr, nullptr);
+        EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(Key().size()));
+        EVP_EncryptInit_ex(context, nullptr, nullptr, Key().data(), nullptr);
+        EVP_EncryptUpdate(context, out.data(), &length, buffer.data(),
+                          static_cast<int>(buffer.size()));
+        if (out != ours) {
+            state.SkipWithError("OpenSSL's RC4 and ours differ");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        int length = 0;
+        EVP_EncryptInit_ex(context, rc4, nullptr, nullptr, nullptr);
+        EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(Key().size()));
+        EVP_EncryptInit_ex(context, nullptr, nullptr, Key().data(), nullptr);
+        EVP_EncryptUpdate(context, out.data(), &length, buffer.data(),
+                          static_cast<int>(buffer.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    EVP_CIPHER_CTX_free(context);
+    EVP_CIPHER_free(rc4);
+    SetBytes(state, buffer.size());
+}
+BENCHMARK(BM_OpenSslRc4);
+
+void BM_Base64Encode(benchmark::State &state) {
+    for (auto _ : state) {
+        std::string text = vizizovive::Base64Encode(Data().data(), Data().size());
+        benchmark::DoNotOptimize(text.data());
+    }
+    SetBytes(state, Data().size());
+}
+BENCHMARK(BM_Base64Encode);
+
+void BM_OpenSslEncodeBlock(benchmark::State &state) {
+    std::vector<unsigned char> out(EncodedData().size() + 1);
+    for (auto _ : state) {
+        EVP_EncodeBlock(out.data(), Data().data(), static_cast<int>(Data().size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, Data().size());
+}
+BENCHMARK(BM_OpenSslEncodeBlock);
+
+void BM_MemcpyOfTheEncodedSize(benchmark::State &state) {
+    std::vector<char> out(EncodedData().size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), EncodedData().data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, Data().size());
+}
+BENCHMARK(BM_MemcpyOfTheEncodedSize);
+
+void BM_PlatformBase64Decode(benchmark::State &state) {
+    const std::string &text = EncodedData();
+    std::vector<unsigned char> out(Data().size());
+    for (auto _ : state) {
+        std::uint32_t length = static_cast<std::uint32_t>(out.size());
+        vizizovive::platform::DecodeBase64(text.data(), static_cast<std::uint32_t>(text.size()),
+                                           out.data(), &length);
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != Data())
+        state.SkipWithError("the decoder gave other bytes");
+    SetBytes(state, Data().size());
+}
+BENCHMARK(BM_PlatformBase64Decode);
+
+void BM_OpenSslDecodeBlock(benchmark::State &state) {
+    const std::string &text = EncodedData();
+    std::vector<unsigned char> out(text.size());
+    for (auto _ : state) {
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(text.data()),
+                        static_cast<int>(text.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, Data().size());
+}
+BENCHMARK(BM_OpenSslDecodeBlock);
+
+std::string TextWithMarkupEvery(std::size_t every) {
+    std::string text(kMebibyte, 'a');
+    for (std::size_t i = 0; i < text.size(); i += every)
+        text[i] = "<&>"[i % 3];
+    return text;
+}
+
+void BM_EscapeText(benchmark::State &state) {
+    const std::string text = TextWithMarkupEvery(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string escaped = vizizovive::EscapeText(text.c_str());
+        benchmark::DoNotOptimize(escaped.data());
+    }
+    SetBytes(state, text.size());
+}
+BENCHMARK(BM_EscapeText)->Arg(1000)->Arg(4);
+
+void BM_CopyOfTheText(benchmark::State &state) {
+    const std::string text = TextWithMarkupEvery(1000);
+    for (auto _ : state) {
+        std::string copy(text);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    SetBytes(state, text.size());
+}
+BENCHMARK(BM_CopyOfTheText);
+
+}  // namespace

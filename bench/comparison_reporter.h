@@ -1,0 +1,37 @@
+// Collects the benchmark results and prints one table of ours against each peer.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vizizovive::bench {
+
+// A row: our benchmark against a peer's (or a floor's), and what the ratio must be.
+struct Comparison {
+    std::string what;
+    std::string ours;
+    std::string peer;
+    enum class Goal { OursFaster, WithinOfPeer, None } goal;
+    double
+        target;  // OursFaster: peer time / our time >= target; WithinOfPeer: ours / peer <= target
+};
+
+class ComparisonReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override;
+    // Seconds per iteration of each benchmark, by name.
+    const std::map<std::string, double> &Times() const { return times_; }
+    const std::map<std::string, double> &ItemsPerSecond() const { return itemsPerSecond_; }
+
+  private:
+    std::map<std::string, double> times_;
+    std::map<std::string, double> itemsPerSecond_;
+};
+
+// Prints the table; returns the number of targets missed.
+int PrintComparisons(const ComparisonReporter &results, const std::vector<Comparison> &rows);
+
+}  // namespace vizizovive::bench

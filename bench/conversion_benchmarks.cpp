@@ -1,0 +1,211 @@
+// The whole conversion of a realistic record beside its I/O floor: the same bytes read and
+// written through the same kinds of files with plain system calls and no computation.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VIZizoVive.h"
+#include "codecs/base64_encode.h"
+#include "codecs/fields.h"
+#include "codecs/rc4.h"
+
+namespace {
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char &byte : bytes)
+        byte = static_cast<char>(random() & 0x7F);
+    return bytes;
+}
+
+std::string TestKey() {
+    std::string key(KT_PAYLOAD_KEY_LENGTH, '\0');
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    return key;
+}
+
+std::string Wrap(std::string plain) {
+    static const std::string key = TestKey();
+    vizizovive::Rc4Transform(reinterpret_cast<unsigned char *>(&plain[0]), plain.size(),
+                             reinterpret_cast<const unsigned char *>(key.data()), key.size());
+    return vizizovive::Base64Encode(plain);
+}
+
+int AppendBytes(GifFileType *gif, const GifByteType *data, int count) {
+    static_cast<std::string *>(gif->UserData)->append(reinterpret_cast<const char *>(data), count);
+    return count;
+}
+
+// A GIF of about 30 KB: 256 colours of noise, which LZW cannot shrink much.
+std::string RealGif() {
+    std::string bytes;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&bytes, AppendBytes, &error);
+    std::vector<GifColorType> colors(256);
+    for (int i = 0; i < 256; ++i)
+        colors[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i / 2)};
+    ColorMapObject *map = GifMakeMapObject(256, colors.data());
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, 170, 170, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, 170, 170, false, nullptr);
+    std::mt19937 random(3);
+    std::vector<GifPixelType> row(170);
+    for (int y = 0; y < 170; ++y) {
+        for (auto &pixel : row)
+            pixel = static_cast<GifPixelType>(random() % 64);
+        EGifPutLine(gif, row.data(), 170);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+std::string InputText(const std::string &image) {
+    std::vector<std::string> fields = {"Seal of the Office",
+                                       "Contract 2026-117",
+                                       "Finance",
+                                       "WORKSTATION-7",
+                                       "SN-0042",
+                                       "100",
+                                       "200",
+                                       "301",
+                                       "50",
+                                       "2",
+                                       "",
+                                       "",
+                                       "approved",
+                                       "",
+                                       "",
+                                       "",
+                                       "T:20261222145501"};
+    fields.push_back(Wrap(RandomBytes(2048, 4)));  // 17: a 2 KB signature
+    fields.push_back("protect-data");
+    fields.push_back(RandomBytes(2048, 5));  // 19: a 2 KB certificate name
+    fields.push_back(Wrap(image));           // 20
+    std::string record;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        record += (i ? vizizovive::FIELD_SEPARATOR : "") + fields[i];
+    }
+    return Wrap(record);
+}
+
+struct Files {
+    std::string folder, input, output;
+};
+
+void QuietTrace(const char *) {}
+
+Files Prepare(const std::string &name, const std::string &image) {
+    static const bool keySet = [] {
+        const std::string key = TestKey();
+        KTSetPayloadKey(reinterpret_cast<const unsigned char *>(key.data()), 360);
+        KTSetTraceSink(QuietTrace);
+        return true;
+    }();
+    (void)keySet;
+    char pattern[] = "/tmp/vzv-bench-XXXXXX";
+    Files files{::mkdtemp(pattern), "", ""};
+    files.input = files.folder + "/" + name + ".in";
+    files.output = files.folder + "/" + name + ".out";
+    const std::string text = InputText(image);
+    int descriptor = ::open(files.input.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::write(descriptor, text.data(), text.size()) < 0)
+        std::abort();
+    ::close(descriptor);
+    return files;
+}
+
+void BM_Conversion(benchmark::State &state, const std::string &image) {
+    const Files files = Prepare("record", image);
+    for (auto _ : state) {
+        if (KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str()) != 0) {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+    }
+}
+
+void BM_ConversionOfANonGif(benchmark::State &state) {
+    BM_Conversion(state, RandomBytes(30 * 1024, 6));
+}
+BENCHMARK(BM_ConversionOfANonGif)->Unit(benchmark::kMicrosecond);
+
+void BM_ConversionOfARealGif(benchmark::State &state) {
+    BM_Conversion(state, RealGif());
+}
+BENCHMARK(BM_ConversionOfARealGif)->Unit(benchmark::kMicrosecond);
+
+std::string ReadAll(const std::string &path) {
+    int descriptor = ::open(path.c_str(), O_RDONLY);
+    std::string bytes(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)), '\0');
+    if (::pread(descriptor, &bytes[0], bytes.size(), 0) < 0)
+        std::abort();
+    ::close(descriptor);
+    return bytes;
+}
+
+void WriteNew(const std::string &path, const char *data, std::size_t size) {
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (::write(descriptor, data, size) < 0)
+        std::abort();
+    ::close(descriptor);
+}
+
+// The conversion's file work alone: read the input; write, read back and delete the picture;
+// write the output beside its place and move it there.
+void BM_IoFloorOfTheConversion(benchmark::State &state) {
+    const std::string image = RandomBytes(30 * 1024, 6);
+    const Files files = Prepare("floor", image);
+    KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str());
+    const std::string output = ReadAll(files.output);
+    const std::string picture = files.folder + "/picture_PIC";
+    const std::string partial = files.output + ".partial";
+    for (auto _ : state) {
+        std::string input = ReadAll(files.input);
+        benchmark::DoNotOptimize(input.data());
+        WriteNew(picture, image.data(), image.size());
+        std::string back = ReadAll(picture);
+        benchmark::DoNotOptimize(back.data());
+        ::unlink(picture.c_str());
+        WriteNew(partial, output.data(), output.size());
+        ::rename(partial.c_str(), files.output.c_str());
+    }
+}
+BENCHMARK(BM_IoFloorOfTheConversion)->Unit(benchmark::kMicrosecond);
+
+// Conversions per second with N threads at once, each with its own files.
+void BM_ConversionThroughput(benchmark::State &state) {
+    static std::vector<Files> perThread;
+    static const std::string image = RandomBytes(30 * 1024, 6);
+    if (state.thread_index() == 0) {
+        perThread.clear();
+        for (int t = 0; t < state.threads(); ++t) {
+            perThread.push_back(Prepare("thread" + std::to_string(t), image));
+        }
+    }
+    // The benchmark library starts all threads together after the setup above.
+    for (auto _ : state) {
+        const Files &files = perThread[static_cast<std::size_t>(state.thread_index())];
+        KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+int Cores() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
+BENCHMARK(BM_ConversionThroughput)
+    ->ThreadRange(1, Cores())
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Runs every benchmark and prints one table: each of ours, its peer or floor, the ratio and the
+// target. Ratios are measured side by side in one run, since the machines are shared.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "bench/comparison_reporter.h"
+
+namespace {
+
+using vizizovive::bench::Comparison;
+using Goal = Comparison::Goal;
+
+std::vector<Comparison> Rows() {
+    std::vector<Comparison> rows = {
+        {"RC4, 1 MiB", "BM_Rc4Transform", "BM_OpenSslRc4", Goal::OursFaster, 1.0},
+        {"base64 encoding, 1 MiB", "BM_Base64Encode", "BM_OpenSslEncodeBlock", Goal::OursFaster,
+         2.0},
+        {"base64 encoding against memcpy", "BM_Base64Encode", "BM_MemcpyOfTheEncodedSize",
+         Goal::None, 0},
+        {"base64 decoding, 1 MiB", "BM_PlatformBase64Decode", "BM_OpenSslDecodeBlock",
+         Goal::OursFaster, 1.5},
+        {"base64 decoding against memcpy", "BM_PlatformBase64Decode", "BM_MemcpyOfTheEncodedSize",
+         Goal::None, 0},
+        {"escaping, markup every 1000 bytes", "BM_EscapeText/1000", "BM_CopyOfTheText", Goal::None,
+         0},
+        {"escaping, markup every 4 bytes", "BM_EscapeText/4", "BM_CopyOfTheText", Goal::None, 0},
+        {"conversion, 30 KB non-GIF picture", "BM_ConversionOfANonGif", "BM_IoFloorOfTheConversion",
+         Goal::WithinOfPeer, 1.3},
+        {"conversion, 30 KB GIF through giflib", "BM_ConversionOfARealGif",
+         "BM_IoFloorOfTheConversion", Goal::None, 0},
+    };
+    for (const char *count : {"10000", "100000", "1000000"}) {
+        rows.push_back({std::string("document of ") + count + " elements, pugixml",
+                        std::string("BM_CXmlDoc/") + count, std::string("BM_Pugixml/") + count,
+                        Goal::OursFaster, 1.5});
+        rows.push_back({std::string("document of ") + count + " elements, tinyxml2",
+                        std::string("BM_CXmlDoc/") + count, std::string("BM_Tinyxml2/") + count,
+                        Goal::None, 0});
+    }
+    return rows;
+}
+
+// Time per element at a million elements against ten thousand: growth is linear when it is 1.
+int PrintLinearGrowth(const vizizovive::bench::ComparisonReporter &results) {
+    const auto &times = results.Times();
+    auto small = times.find("BM_CXmlDoc/10000"), large = times.find("BM_CXmlDoc/1000000");
+    if (small == times.end() || large == times.end())
+        return 0;
+    const double ratio = (large->second / 1e6) / (small->second / 1e4);
+    std::printf("%-44s %-34s %-34s %9.2f  %-10s %s\n", "time per element, 1,000,000 vs 10,000",
+                "BM_CXmlDoc/1000000", "BM_CXmlDoc/10000", ratio, "<= 1.20",
+                ratio <= 1.2 ? "met" : "MISSED");
+    return ratio <= 1.2 ? 0 : 1;
+}
+
+// Conversions per second with N threads against N times one thread.
+int PrintThroughput(const vizizovive::bench::ComparisonReporter &results) {
+    const auto &items = results.ItemsPerSecond();
+    auto one = items.find("BM_ConversionThroughput/real_time/threads:1");
+    if (one == items.end())
+        return 0;
+    int missed = 0;
+    for (const auto &entry : items) {
+        const std::string prefix = "BM_ConversionThroughput/real_time/threads:";
+        if (entry.first.compare(0, prefix.size(), prefix) != 0 || entry.first == one->first) {
+            continue;
+        }
+        const int threads = std::stoi(entry.first.substr(prefix.size()));
+        const double ratio = entry.second / (threads * one->second);
+        const bool met = ratio >= 0.8;
+        missed += met ? 0 : 1;
+        std::printf("%-44s %-34s %-34s %9.2f  %-10s %s\n",
+                    ("throughput, " + std::to_string(threads) + " threads vs " +
+                     std::to_string(threads) + " x 1")
+                        .c_str(),
+                    ("threads:" + std::to_string(threads)).c_str(), "threads:1", ratio, ">= 0.80",
+                    met ? "met" : "MISSED");
+    }
+    return missed;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    vizizovive::bench::ComparisonReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nmachine: %u cores\n", std::thread::hardware_concurrency());
+    int missed = vizizovive::bench::PrintComparisons(reporter, Rows());
+    missed += PrintLinearGrowth(reporter);
+    missed += PrintThroughput(reporter);
+    std::printf("\n%d target(s) missed\n", missed);
+    benchmark::Shutdown();
+    return 0;
+}
