@@ -2,7 +2,12 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace vizizovive::bench {
+
+ComparisonReporter::ComparisonReporter()
+    : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
 
 void ComparisonReporter::ReportRuns(const std::vector<Run> &runs) {
     // With repetitions the median stands for the benchmark; without, the one run does.

@@ -21,6 +21,8 @@ struct Comparison {
 
 class ComparisonReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal.
+    ComparisonReporter();
     void ReportRuns(const std::vector<Run> &runs) override;
     // Seconds per iteration of each benchmark, by name.
     const std::map<std::string, double> &Times() const { return times_; }

@@ -21,9 +21,20 @@ namespace {
 std::string RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
-    for (char &byte : bytes)
-        byte = static_cast<char>(random() & 0x7F);
+    for (char &byte : bytes) {
+        byte = static_cast<char>(random());
+    }
     return bytes;
+}
+
+// Text for a field: no zero byte and no separator.
+std::string RandomText(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string text(size, '\0');
+    for (char &c : text) {
+        c = static_cast<char>(' ' + random() % 95);
+    }
+    return text;
 }
 
 std::string TestKey() {
@@ -89,8 +100,8 @@ std::string InputText(const std::string &image) {
                                        "T:20261222145501"};
     fields.push_back(Wrap(RandomBytes(2048, 4)));  // 17: a 2 KB signature
     fields.push_back("protect-data");
-    fields.push_back(RandomBytes(2048, 5));  // 19: a 2 KB certificate name
-    fields.push_back(Wrap(image));           // 20
+    fields.push_back(RandomText(2048, 5));  // 19: a 2 KB certificate name
+    fields.push_back(Wrap(image));          // 20
     std::string record;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         record += (i ? vizizovive::FIELD_SEPARATOR : "") + fields[i];

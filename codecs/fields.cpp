@@ -12,8 +12,9 @@ namespace {
 
 // Length of the character that starts at position: two bytes for a lead byte with a byte after
 // it, else one.
-std::size_t CharacterLength(const std::string &text, std::size_t position) {
-    bool lead = platform::IsLeadByte(static_cast<unsigned char>(text[position]));
+std::size_t CharacterLength(const std::string &text, std::size_t position,
+                            const unsigned char *leadBytes) {
+    const bool lead = leadBytes[static_cast<unsigned char>(text[position])] != 0;
     return lead && position + 1 < text.size() ? 2 : 1;
 }
 
@@ -26,6 +27,7 @@ bool SeparatorAt(const std::string &text, std::size_t position, const std::strin
 // One walk from left to right over character starts; after a match the walk resumes right
 // behind the separator, which is where a search in the remaining text would start.
 void SplitFields(std::string text, std::string separator, FieldList &fields) {
+    const unsigned char *leadBytes = platform::LeadByteTable();
     std::size_t fieldStart = 0;
     std::size_t position = 0;
     while (!separator.empty() && position + separator.size() <= text.size()) {
@@ -34,7 +36,7 @@ void SplitFields(std::string text, std::string separator, FieldList &fields) {
             position += separator.size();
             fieldStart = position;
         } else {
-            position += CharacterLength(text, position);
+            position += CharacterLength(text, position, leadBytes);
         }
     }
     fields.emplace_back(text, fieldStart, std::string::npos);

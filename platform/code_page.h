@@ -8,6 +8,10 @@ namespace vizizovive::platform {
 
 bool IsLeadByte(unsigned char byte);
 
+// The same test as a table of 256 flags (1 for a lead byte), for loops over long texts. It
+// stays valid for the life of the process; a change of code page selects another table.
+const unsigned char *LeadByteTable();
+
 int ActiveCodePage();
 
 // Returns false, keeping the former code page, for a value that is not a positive number.

@@ -13,11 +13,18 @@ class CommandError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Arguments that do not fit together: one line and exit status 2, as a parse error.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Each adds its subcommand to the application; the subcommand's callback runs the work and
 // stores the exit status in exitStatus.
 void AddConvertCommand(CLI::App &app, int &exitStatus);
 void AddSealCommand(CLI::App &app, int &exitStatus);
 void AddShowCommand(CLI::App &app, int &exitStatus);
 void AddOpenCommand(CLI::App &app, int &exitStatus);
+void AddBatchCommand(CLI::App &app, int &exitStatus);
 
 }  // namespace vizizovive::tools

@@ -13,6 +13,7 @@ int main(int argc, char **argv) {
     AddSealCommand(app, exitStatus);
     AddShowCommand(app, exitStatus);
     AddOpenCommand(app, exitStatus);
+    AddBatchCommand(app, exitStatus);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &help) {
@@ -22,6 +23,9 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForVersion &version) {
         return app.exit(version);
     } catch (const CLI::ParseError &error) {
+        std::cerr << "vizizovive: " << error.what() << " (see vizizovive --help)\n";
+        return 2;
+    } catch (const UsageError &error) {
         std::cerr << "vizizovive: " << error.what() << " (see vizizovive --help)\n";
         return 2;
     } catch (const CommandError &error) {

@@ -19,30 +19,40 @@ bool IsNameEnd(char byte) {
     return IsWhitespace(byte) || std::strchr("!\"'/;<=>?\\", byte) != nullptr;
 }
 
-struct ElementText {
-    std::string text;
-    std::uint32_t startTagLength;
-    std::uint32_t endTagLength;
+struct TagLengths {
+    std::uint32_t startTag;
+    std::uint32_t endTag;
 };
 
-// "<N>D'</N>" with escaped data, or "<N/>" without; composed in one buffer of the exact size.
-ElementText ComposeElement(const char *name, std::size_t nameLength, const char *data) {
-    ElementText element;
+// "<N>D'</N>" with escaped data, or "<N/>" without, composed in text at its exact size (with room
+// for the line break that follows). The buffer is the document's own and keeps its capacity from
+// one element to the next.
+TagLengths ComposeElement(const char *name, std::size_t nameLength, const char *data,
+                          std::string &text) {
+    text.reserve(2 * nameLength + 7);
     if (data == nullptr || *data == '\0') {
-        element.text.reserve(nameLength + 3 + 2);
-        element.text.append("<").append(name, nameLength).append("/>");
-        element.startTagLength = static_cast<std::uint32_t>(nameLength + 3);
-        element.endTagLength = 0;
-        return element;
+        text.resize(nameLength + 3);
+        char *out = &text[0];
+        *out++ = '<';
+        std::memcpy(out, name, nameLength);
+        std::memcpy(out + nameLength, "/>", 2);
+        return {static_cast<std::uint32_t>(nameLength + 3), 0};
     }
-    std::string escaped = EscapeText(data);
-    element.text.reserve(2 * nameLength + 5 + escaped.size() + 2);
-    element.text.append("<").append(name, nameLength).append(">");
-    element.text.append(escaped);
-    element.text.append("</").append(name, nameLength).append(">");
-    element.startTagLength = static_cast<std::uint32_t>(nameLength + 2);
-    element.endTagLength = static_cast<std::uint32_t>(nameLength + 3);
-    return element;
+    const std::size_t dataLength = std::strlen(data);
+    const std::size_t escapedLength = EscapedLength(data, dataLength);
+    text.reserve(2 * nameLength + 5 + escapedLength + 2);
+    text.resize(2 * nameLength + 5 + escapedLength);
+    char *out = &text[0];
+    *out++ = '<';
+    std::memcpy(out, name, nameLength);
+    out += nameLength;
+    *out++ = '>';
+    out = WriteEscaped(data, dataLength, out);
+    *out++ = '<';
+    *out++ = '/';
+    std::memcpy(out, name, nameLength);
+    out[nameLength] = '>';
+    return {static_cast<std::uint32_t>(nameLength + 2), static_cast<std::uint32_t>(nameLength + 3)};
 }
 
 }  // namespace
@@ -64,22 +74,23 @@ bool CXmlDoc::AddElement(const char *name, const char *data) {
     if (nameLength > ELEMENT_NAME_LIMIT) {
         return false;
     }
-    ElementText element = ComposeElement(name, nameLength, data);
-    const auto length = static_cast<std::int32_t>(element.text.size());
+    std::string &text = elementText;
+    const TagLengths tags = ComposeElement(name, nameLength, data, text);
+    const auto length = static_cast<std::int32_t>(text.size());
 
     const std::int32_t entry = AllocateEntry();
     const std::int32_t parent = parentIndex;
     std::int32_t reference = currentIndex;
-    const Insertion insertion = InsertNodeText(parent, reference, element.text);
+    const Insertion insertion = InsertNodeText(parent, reference, text);
 
     ElementEntry &added = At(entry);
     added.start = insertion.offset;
     added.length = length;
-    added.SetTagLengths(element.startTagLength, element.endTagLength);
+    added.SetTagLengths(tags.startTag, tags.endTag);
     added.firstChild = 0;
     added.flagsAndLevel = 0;
     LinkElement(parent, reference, entry);
-    ShiftOffsets(entry, static_cast<std::int32_t>(element.text.size()) - insertion.replaced);
+    ShiftOffsets(entry, static_cast<std::int32_t>(text.size()) - insertion.replaced);
     SetPosition(parent, entry, 0);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "xml/escape.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/code_page.h"
@@ -11,23 +12,40 @@ namespace {
 // The longest replacement is 5 bytes; checking for 6 before each step leaves it room.
 constexpr std::size_t kStepMargin = 6;
 
-const char *ReplacementOf(char byte) {
+// Markup bytes, and their replacements with their lengths.
+constexpr bool IsMarkup(unsigned char byte) {
+    return byte == '<' || byte == '&' || byte == '>';
+}
+
+struct Replacement {
+    const char *text;
+    std::size_t length;
+};
+
+inline Replacement ReplacementOf(char byte) {
     switch (byte) {
         case '<':
-            return "&lt;";
+            return {"&lt;", 4};
         case '&':
-            return "&amp;";
-        case '>':
-            return "&gt;";
+            return {"&amp;", 5};
         default:
-            return nullptr;
+            return {"&gt;", 4};
     }
+}
+
+// Plain bytes are neither markup nor lead bytes.
+inline bool IsPlain(unsigned char byte, const unsigned char *leadBytes) {
+    return !IsMarkup(byte) && leadBytes[byte] == 0;
 }
 
 }  // namespace
 
+// Each character is a step, before which the room is quadrupled when the bytes written plus 6
+// exceed it. A run of plain bytes is copied at once, cut where such a check would grow the room,
+// so the room grows exactly as it would one character at a time.
 EscapeOutcome EscapeTextMeasured(const char *text) {
     const std::size_t length = std::strlen(text);
+    const unsigned char *leadBytes = platform::LeadByteTable();
     EscapeOutcome outcome{std::string(), length + length / 10 + 7, 0};
     std::string &out = outcome.text;
     out.resize(outcome.room);
@@ -39,18 +57,27 @@ EscapeOutcome EscapeTextMeasured(const char *text) {
             ++outcome.growths;
             out.resize(outcome.room);
         }
-        if (const char *replacement = ReplacementOf(text[position])) {
-            std::size_t size = std::strlen(replacement);
-            std::memcpy(&out[written], replacement, size);
-            written += size;
+        const auto byte = static_cast<unsigned char>(text[position]);
+        if (IsMarkup(byte)) {
+            const Replacement replacement = ReplacementOf(text[position]);
+            std::memcpy(&out[written], replacement.text, replacement.length);
+            written += replacement.length;
             ++position;
-            continue;
-        }
-        bool pair = platform::IsLeadByte(static_cast<unsigned char>(text[position])) &&
-                    position + 1 < length;
-        out[written++] = text[position++];
-        if (pair) {
+        } else if (leadBytes[byte] != 0 && position + 1 < length) {
             out[written++] = text[position++];
+            out[written++] = text[position++];
+        } else {
+            // Plain bytes whose steps all pass the room check: one at written + k passes while
+            // written + k + 6 <= room.
+            const std::size_t passing = outcome.room - kStepMargin - written + 1;
+            std::size_t run = 1;
+            while (run < passing && position + run < length &&
+                   IsPlain(static_cast<unsigned char>(text[position + run]), leadBytes)) {
+                ++run;
+            }
+            std::memcpy(&out[written], text + position, run);
+            written += run;
+            position += run;
         }
     }
     out.resize(written);
@@ -59,6 +86,41 @@ EscapeOutcome EscapeTextMeasured(const char *text) {
 
 std::string EscapeText(const char *text) {
     return std::move(EscapeTextMeasured(text).text);
+}
+
+std::size_t EscapedLength(const char *text, std::size_t length) {
+    const unsigned char *leadBytes = platform::LeadByteTable();
+    std::size_t escaped = length;
+    for (std::size_t position = 0; position < length; ++position) {
+        const auto byte = static_cast<unsigned char>(text[position]);
+        if (IsMarkup(byte)) {
+            escaped += ReplacementOf(text[position]).length - 1;
+        } else if (leadBytes[byte] != 0) {
+            ++position;  // the byte after a lead byte is never replaced
+        }
+    }
+    return escaped;
+}
+
+// Plain bytes are copied one by one: the texts of elements are short, and a call to copy a few
+// bytes costs more than the bytes.
+char *WriteEscaped(const char *text, std::size_t length, char *out) {
+    const unsigned char *leadBytes = platform::LeadByteTable();
+    for (std::size_t position = 0; position < length;) {
+        const auto byte = static_cast<unsigned char>(text[position]);
+        if (IsMarkup(byte)) {
+            const Replacement replacement = ReplacementOf(text[position++]);
+            for (std::size_t i = 0; i < replacement.length; ++i) {
+                *out++ = replacement.text[i];
+            }
+        } else if (leadBytes[byte] != 0 && position + 1 < length) {
+            *out++ = text[position++];
+            *out++ = text[position++];
+        } else {
+            *out++ = text[position++];
+        }
+    }
+    return out;
 }
 
 }  // namespace vizizovive

@@ -75,6 +75,8 @@ class CXmlDoc {
     std::int32_t nextFreshIndex = 0;
     std::int32_t nodeType = NODE_NONE;
     std::unique_ptr<ElementIndex> elementIndex;
+    // The text of the element being added, kept between calls for its capacity.
+    std::string elementText;
 };
 
 // Splices replacement into text in place of count bytes at offset; a span that would reach past

@@ -22,7 +22,33 @@ bool IsLeadByteOf(int codePage, unsigned char byte) {
     }
 }
 
+struct LeadByteTables {
+    unsigned char chinese[256]{};   // 936, 949, 950
+    unsigned char japanese[256]{};  // 932
+    unsigned char singleByte[256]{};
+    LeadByteTables() {
+        for (int byte = 0; byte < 256; ++byte) {
+            chinese[byte] = IsLeadByteOf(936, static_cast<unsigned char>(byte)) ? 1 : 0;
+            japanese[byte] = IsLeadByteOf(932, static_cast<unsigned char>(byte)) ? 1 : 0;
+        }
+    }
+};
+
 }  // namespace
+
+const unsigned char *LeadByteTable() {
+    static const LeadByteTables tables;
+    switch (activeCodePage.load(std::memory_order_relaxed)) {
+        case 936:
+        case 949:
+        case 950:
+            return tables.chinese;
+        case 932:
+            return tables.japanese;
+        default:
+            return tables.singleByte;
+    }
+}
 
 bool IsLeadByte(unsigned char byte) {
     return IsLeadByteOf(activeCodePage.load(std::memory_order_relaxed), byte);

@@ -9,6 +9,19 @@ bool IsLeadByte(unsigned char byte) {
     return IsDBCSLeadByte(byte) != FALSE;
 }
 
+// The system's code page does not change while the process runs: one table serves.
+const unsigned char *LeadByteTable() {
+    static const struct Table {
+        unsigned char flags[256];
+        Table() {
+            for (int byte = 0; byte < 256; ++byte) {
+                flags[byte] = IsDBCSLeadByte(static_cast<BYTE>(byte)) ? 1 : 0;
+            }
+        }
+    } table;
+    return table.flags;
+}
+
 int ActiveCodePage() {
     return static_cast<int>(GetACP());
 }

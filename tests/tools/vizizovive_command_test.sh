@@ -3,8 +3,8 @@
 # round trip from a producer's files to the merge data.
 set -uo pipefail
 
-vizizovive=$1
-examples=$2
+vizizovive=$(realpath "$1")
+examples=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -74,7 +74,7 @@ for arguments in "" "convert" "convert only-one" "seal --key x" "frobnicate" "sh
     check "'$arguments' is a usage error" test "$code" -eq 2
     check "'$arguments' says so in one line" test "$(wc -l < "$work/stderr")" -eq 1
 done
-for subcommand in convert seal show open; do
+for subcommand in convert seal show open batch; do
     check "$subcommand --help" test "$(status_of "$vizizovive" "$subcommand" --help)" -eq 0
     check "$subcommand --help shows usage" grep -q "^Usage:" "$work/stdout"
 done
@@ -101,6 +101,28 @@ head -c 3000 /dev/urandom > "$work/picture.bin"
 check "round trip keeps the picture bytes" cmp -s "$work/picture.bin" "$work/rt-picture.bin"
 check "round trip keeps markup in a name" grep -q "^sealname: a&b<c>$" "$work/rt-show"
 check "round trip encodes the certificate bytes" grep -q "^bs64certname: Af8Q$" "$work/rt-show"
+
+# batch: a folder with a nested one and one bad input, then a list file.
+mkdir -p "$work/batch/in/nested" "$work/batch/out"
+for name in one two three; do cp "$examples/input.txt" "$work/batch/in/$name.txt"; done
+cp "$examples/input.txt" "$work/batch/in/nested/four.txt"
+echo "not a record" > "$work/batch/in/nested/bad.txt"
+check "batch with a failing input exits 1" test "$(status_of "$vizizovive" batch \
+    "$work/batch/in" -o "$work/batch/out" --key "$examples/demo.key" -j 2 --progress lines)" -eq 1
+check "batch keeps the relative names" cmp -s "$work/batch/out/nested/four.txt" "$work/out.txt"
+check "batch counts the results" grep -qE "^0 +4 +the output file has been written" "$work/stdout"
+check "batch lists the failed input" grep -q "nested/bad.txt: result 101" "$work/stdout"
+check "batch writes nothing for the failed input" test ! -e "$work/batch/out/nested/bad.txt"
+check "batch shows progress lines off a terminal" grep -q "^progress: 5/5 converted" "$work/stderr"
+rm "$work/batch/in/nested/bad.txt"
+check "batch of good inputs exits 0" test "$(status_of "$vizizovive" batch "$work/batch/in" \
+    -o "$work/batch/out2" --key "$examples/demo.key" --progress none)" -eq 0
+(cd "$work/batch/in" && printf 'one.txt\r\nnested/four.txt\n\n' > "$work/batch/list.txt")
+check "batch --list exits 0" test "$(cd "$work/batch/in" && status_of "$vizizovive" batch \
+    --list "$work/batch/list.txt" -o "$work/batch/out3" --key "$examples/demo.key")" -eq 0
+check "batch --list converts what it names" test -f "$work/batch/out3/nested/four.txt"
+check "batch without inputs is a usage error" test "$(status_of "$vizizovive" batch \
+    -o "$work/batch/out4")" -eq 2
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

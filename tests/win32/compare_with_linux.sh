@@ -5,7 +5,7 @@
 set -uo pipefail
 wine_run=$1
 host=$2
-vizizovive=$3
+vizizovive=$(realpath "$3")
 examples=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
