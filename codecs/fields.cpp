@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codecs/ascii_words.h"
 #include "platform/code_page.h"
 #include "platform/guid.h"
 
@@ -19,7 +20,17 @@ std::size_t CharacterLength(const std::string &text, std::size_t position,
 }
 
 bool SeparatorAt(const std::string &text, std::size_t position, const std::string &separator) {
-    return text.compare(position, separator.size(), separator) == 0;
+    return std::memcmp(text.data() + position, separator.data(), separator.size()) == 0;
+}
+
+// Whether eight bytes at position can be passed over whole: ASCII bytes are characters of their
+// own, and none of them can begin the separator.
+bool CanSkipWord(const std::string &text, std::size_t position, const std::string &separator) {
+    if (position + 8 > text.size()) {
+        return false;
+    }
+    const std::uint64_t word = LoadWord(text.data() + position);
+    return IsAsciiWord(word) && !HasByte(word, static_cast<unsigned char>(separator[0]));
 }
 
 }  // namespace
@@ -31,7 +42,9 @@ void SplitFields(std::string text, std::string separator, FieldList &fields) {
     std::size_t fieldStart = 0;
     std::size_t position = 0;
     while (!separator.empty() && position + separator.size() <= text.size()) {
-        if (SeparatorAt(text, position, separator)) {
+        if (CanSkipWord(text, position, separator)) {
+            position += 8;
+        } else if (SeparatorAt(text, position, separator)) {
             fields.emplace_back(text, fieldStart, position - fieldStart);
             position += separator.size();
             fieldStart = position;

@@ -12,16 +12,27 @@ std::string ReadInputText(const char *path) {
     return text;
 }
 
+// The text between pairs moves down in blocks, found with memchr.
 void RemoveCrLfPairs(std::string &text) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
+    char *const begin = &text[0];
+    const char *const end = begin + text.size();
+    char *kept = begin;
+    const char *from = begin;
+    const char *search = begin;
+    while (const void *found = std::memchr(search, '\r', static_cast<std::size_t>(end - search))) {
+        const char *cr = static_cast<const char *>(found);
+        if (cr + 1 < end && cr[1] == '\n') {
+            std::memmove(kept, from, static_cast<std::size_t>(cr - from));
+            kept += cr - from;
+            from = cr + 2;
+            search = from;
+        } else {
+            search = cr + 1;
         }
-        text[kept++] = text[i];
     }
-    text.resize(kept);
+    std::memmove(kept, from, static_cast<std::size_t>(end - from));
+    kept += end - from;
+    text.resize(static_cast<std::size_t>(kept - begin));
 }
 
 }  // namespace vizizovive

@@ -34,6 +34,17 @@ std::uint32_t StrictBase64DecodedSize(const unsigned char *text, std::uint32_t l
     std::uint64_t symbols = 0;
     int padding = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
+        // Eight plain symbols before any padding need no look at their places.
+        while (padding == 0 && length - i >= 8 &&
+               (kSymbols[text[i]] | kSymbols[text[i + 1]] | kSymbols[text[i + 2]] |
+                kSymbols[text[i + 3]] | kSymbols[text[i + 4]] | kSymbols[text[i + 5]] |
+                kSymbols[text[i + 6]] | kSymbols[text[i + 7]]) < 64) {
+            symbols += 8;
+            i += 8;
+        }
+        if (i >= length) {
+            break;
+        }
         const std::uint8_t kind = kSymbols[text[i]];
         if (kind == BASE64_SKIPPED) {
             continue;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "codecs/ascii_words.h"
 #include "platform/code_page.h"
 
 namespace vizizovive {
@@ -31,6 +32,12 @@ inline Replacement ReplacementOf(char byte) {
         default:
             return {"&gt;", 4};
     }
+}
+
+// Eight ASCII bytes without markup are eight plain one-byte characters.
+inline bool IsPlainWord(const char *text) {
+    const std::uint64_t word = LoadWord(text);
+    return IsAsciiWord(word) && !HasByte(word, '<') && !HasByte(word, '&') && !HasByte(word, '>');
 }
 
 // Plain bytes are neither markup nor lead bytes.
@@ -92,6 +99,12 @@ std::size_t EscapedLength(const char *text, std::size_t length) {
     const unsigned char *leadBytes = platform::LeadByteTable();
     std::size_t escaped = length;
     for (std::size_t position = 0; position < length; ++position) {
+        while (position + 8 <= length && IsPlainWord(text + position)) {
+            position += 8;
+        }
+        if (position >= length) {
+            break;
+        }
         const auto byte = static_cast<unsigned char>(text[position]);
         if (IsMarkup(byte)) {
             escaped += ReplacementOf(text[position]).length - 1;
@@ -107,6 +120,12 @@ std::size_t EscapedLength(const char *text, std::size_t length) {
 char *WriteEscaped(const char *text, std::size_t length, char *out) {
     const unsigned char *leadBytes = platform::LeadByteTable();
     for (std::size_t position = 0; position < length;) {
+        if (position + 8 <= length && IsPlainWord(text + position)) {
+            std::memcpy(out, text + position, 8);
+            out += 8;
+            position += 8;
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(text[position]);
         if (IsMarkup(byte)) {
             const Replacement replacement = ReplacementOf(text[position++]);
