@@ -19,6 +19,16 @@ bool IsNameEnd(char byte) {
     return IsWhitespace(byte) || std::strchr("!\"'/;<=>?\\", byte) != nullptr;
 }
 
+constexpr std::size_t kShortData = 256;
+
+// Names are short: a loop costs less than a call.
+inline char *CopyName(char *out, const char *name, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        out[i] = name[i];
+    }
+    return out + length;
+}
+
 struct TagLengths {
     std::uint32_t startTag;
     std::uint32_t endTag;
@@ -34,24 +44,36 @@ TagLengths ComposeElement(const char *name, std::size_t nameLength, const char *
         text.resize(nameLength + 3);
         char *out = &text[0];
         *out++ = '<';
-        std::memcpy(out, name, nameLength);
-        std::memcpy(out + nameLength, "/>", 2);
+        out = CopyName(out, name, nameLength);
+        out[0] = '/';
+        out[1] = '>';
         return {static_cast<std::uint32_t>(nameLength + 3), 0};
     }
     const std::size_t dataLength = std::strlen(data);
-    const std::size_t escapedLength = EscapedLength(data, dataLength);
+    // Short data is escaped once into a local buffer (five bytes a byte at most); long data is
+    // measured first, so that it needs no room beyond its own.
+    char shortEscaped[kShortData * 5];
+    const bool isShort = dataLength <= kShortData;
+    const std::size_t escapedLength =
+        isShort
+            ? static_cast<std::size_t>(WriteEscaped(data, dataLength, shortEscaped) - shortEscaped)
+            : EscapedLength(data, dataLength);
     text.reserve(2 * nameLength + 5 + escapedLength + 2);
     text.resize(2 * nameLength + 5 + escapedLength);
     char *out = &text[0];
     *out++ = '<';
-    std::memcpy(out, name, nameLength);
-    out += nameLength;
+    out = CopyName(out, name, nameLength);
     *out++ = '>';
-    out = WriteEscaped(data, dataLength, out);
+    if (isShort) {
+        std::memcpy(out, shortEscaped, escapedLength);
+        out += escapedLength;
+    } else {
+        out = WriteEscaped(data, dataLength, out);
+    }
     *out++ = '<';
     *out++ = '/';
-    std::memcpy(out, name, nameLength);
-    out[nameLength] = '>';
+    out = CopyName(out, name, nameLength);
+    *out = '>';
     return {static_cast<std::uint32_t>(nameLength + 2), static_cast<std::uint32_t>(nameLength + 3)};
 }
 

@@ -45,6 +45,19 @@ inline bool IsPlain(unsigned char byte, const unsigned char *leadBytes) {
     return !IsMarkup(byte) && leadBytes[byte] == 0;
 }
 
+// What a byte is, in one look-up: markup only among ASCII bytes, lead bytes only above it.
+enum ByteClass : unsigned char { kPlainByte = 0, kMarkupByte = 1, kLeadByte = 2 };
+
+struct AsciiClasses {
+    unsigned char of[128]{};
+    constexpr AsciiClasses() { of['<'] = of['&'] = of['>'] = kMarkupByte; }
+};
+constexpr AsciiClasses kAscii{};
+
+inline unsigned char ClassOf(unsigned char byte, const unsigned char *leadBytes) {
+    return byte < 0x80 ? kAscii.of[byte] : static_cast<unsigned char>(leadBytes[byte] << 1);
+}
+
 }  // namespace
 
 // Each character is a step, before which the room is quadrupled when the bytes written plus 6
@@ -105,10 +118,10 @@ std::size_t EscapedLength(const char *text, std::size_t length) {
         if (position >= length) {
             break;
         }
-        const auto byte = static_cast<unsigned char>(text[position]);
-        if (IsMarkup(byte)) {
-            escaped += ReplacementOf(text[position]).length - 1;
-        } else if (leadBytes[byte] != 0) {
+        const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
+        if (kind == kMarkupByte) {
+            escaped += text[position] == '&' ? 4 : 3;
+        } else if (kind == kLeadByte) {
             ++position;  // the byte after a lead byte is never replaced
         }
     }
@@ -126,13 +139,15 @@ char *WriteEscaped(const char *text, std::size_t length, char *out) {
             position += 8;
             continue;
         }
-        const auto byte = static_cast<unsigned char>(text[position]);
-        if (IsMarkup(byte)) {
+        const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
+        if (kind == kMarkupByte) {
             const Replacement replacement = ReplacementOf(text[position++]);
-            for (std::size_t i = 0; i < replacement.length; ++i) {
-                *out++ = replacement.text[i];
+            std::memcpy(out, replacement.text, 4);
+            if (replacement.length == 5) {
+                out[4] = ';';  // "&amp;" has one byte more
             }
-        } else if (leadBytes[byte] != 0 && position + 1 < length) {
+            out += replacement.length;
+        } else if (kind == kLeadByte && position + 1 < length) {
             *out++ = text[position++];
             *out++ = text[position++];
         } else {

@@ -26,6 +26,32 @@ struct GroupTables {
     }
 };
 
+// Two symbols at once: their 12 bits, or kNotAPair when either byte is not a plain symbol.
+constexpr std::uint16_t kNotAPair = 0x8000;
+
+struct PairTable {
+    std::array<std::uint16_t, 65536> value{};
+    PairTable() {
+        for (int first = 0; first < 256; ++first) {
+            for (int second = 0; second < 256; ++second) {
+                const std::uint8_t a = Base64SymbolValue(static_cast<unsigned char>(first));
+                const std::uint8_t b = Base64SymbolValue(static_cast<unsigned char>(second));
+                value[(first << 8) | second] =
+                    a < 64 && b < 64 ? static_cast<std::uint16_t>((a << 6) | b) : kNotAPair;
+            }
+        }
+    }
+};
+
+const PairTable &Pairs() {
+    static const PairTable table;
+    return table;
+}
+
+inline std::uint32_t PairAt(const PairTable &pairs, const unsigned char *text) {
+    return pairs.value[(static_cast<unsigned>(text[0]) << 8) | text[1]];
+}
+
 const GroupTables &Tables() {
     static const GroupTables tables;
     return tables;
@@ -52,16 +78,22 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
         if (filled == 0 && padding == 0) {
             // Eight plain symbols at a time make six bytes, stored in one 8-byte write while
             // the room allows it; the two bytes past them are overwritten next.
+            const PairTable &pairs = Pairs();
             while (length - i >= 16 && room - written >= 14) {
-                const std::uint32_t a = Four(tables, text + i);
-                const std::uint32_t b = Four(tables, text + i + 4);
-                const std::uint32_t c = Four(tables, text + i + 8);
-                const std::uint32_t d = Four(tables, text + i + 12);
-                if ((a | b | c | d) >= kNotASymbol) {
+                const std::uint32_t p0 = PairAt(pairs, text + i), p1 = PairAt(pairs, text + i + 2);
+                const std::uint32_t p2 = PairAt(pairs, text + i + 4),
+                                    p3 = PairAt(pairs, text + i + 6);
+                const std::uint32_t p4 = PairAt(pairs, text + i + 8),
+                                    p5 = PairAt(pairs, text + i + 10);
+                const std::uint32_t p6 = PairAt(pairs, text + i + 12),
+                                    p7 = PairAt(pairs, text + i + 14);
+                if ((p0 | p1 | p2 | p3 | p4 | p5 | p6 | p7) & kNotAPair) {
                     break;
                 }
-                std::uint64_t low = (std::uint64_t{a} << 40) | (std::uint64_t{b} << 16);
-                std::uint64_t high = (std::uint64_t{c} << 40) | (std::uint64_t{d} << 16);
+                std::uint64_t low = (std::uint64_t{p0} << 52) | (std::uint64_t{p1} << 40) |
+                                    (std::uint64_t{p2} << 28) | (std::uint64_t{p3} << 16);
+                std::uint64_t high = (std::uint64_t{p4} << 52) | (std::uint64_t{p5} << 40) |
+                                     (std::uint64_t{p6} << 28) | (std::uint64_t{p7} << 16);
 #if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
                 low = __builtin_bswap64(low);
                 high = __builtin_bswap64(high);
