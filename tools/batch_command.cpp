@@ -215,14 +215,7 @@ int RunBatch(const BatchOptions &options) {
     if (options.folder.empty() == options.listFile.empty()) {
         throw UsageError("batch: give either an input FOLDER or --list FILE");
     }
-    if (!options.keyFile.empty()) {
-        PayloadKey key;
-        ReadKeyFile(options.keyFile, key);
-        KTSetPayloadKey(key.Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
-    }
-    if (options.codePage != 0 && KTSetCodePage(options.codePage) != 0) {
-        throw CommandError("code page " + std::to_string(options.codePage) + " is not valid");
-    }
+    ApplyConversionSettings(options.keyFile, options.codePage);
     std::vector<Job> jobs = options.folder.empty()
                                 ? JobsFromList(options.listFile, options.outputFolder)
                                 : JobsFromFolder(options.folder, options.outputFolder);
@@ -254,9 +247,7 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
     command->add_option("-o,--output", options->outputFolder, "folder for the outputs")->required();
     command->add_option("-j,--jobs", options->jobs,
                         "conversions at once (default: the number of cores)");
-    command->add_option("--key", options->keyFile, "payload key file of 360 bytes");
-    command->add_option("--code-page", options->codePage,
-                        "multibyte code page of the record texts (default 936)");
+    AddConversionSettingOptions(*command, options->keyFile, options->codePage);
     command
         ->add_option("--progress", options->progress,
                      "auto (a bar on a terminal, lines otherwise), bar, lines or none")

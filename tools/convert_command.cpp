@@ -17,14 +17,7 @@ struct ConvertOptions {
 };
 
 int RunConvert(const ConvertOptions &options) {
-    if (!options.keyFile.empty()) {
-        PayloadKey key;
-        ReadKeyFile(options.keyFile, key);
-        KTSetPayloadKey(key.Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
-    }
-    if (options.codePage != 0 && KTSetCodePage(options.codePage) != 0) {
-        throw CommandError("code page " + std::to_string(options.codePage) + " is not valid");
-    }
+    ApplyConversionSettings(options.keyFile, options.codePage);
     const int result = KTConverToBStyleMergeData(options.input.c_str(), options.output.c_str());
     std::cout << "result " << result << ": " << ResultMeaning(result) << "\n";
     return result == KT_RESULT_OK ? 0 : 1;
@@ -42,11 +35,7 @@ void AddConvertCommand(CLI::App &app, int &exitStatus) {
     command->add_option("INPUT", options->input, "input file: base64 text of a sealed record")
         ->required();
     command->add_option("OUTPUT", options->output, "output file to create or replace")->required();
-    command->add_option("--key", options->keyFile,
-                        "payload key file of 360 bytes (default: $VIZIZOVIVE_KEY_FILE, else "
-                        "VIZizoVive.key beside the program)");
-    command->add_option("--code-page", options->codePage,
-                        "multibyte code page of the record texts (default 936)");
+    AddConversionSettingOptions(*command, options->keyFile, options->codePage);
     command->callback([options, &exitStatus] { exitStatus = RunConvert(*options); });
 }
 

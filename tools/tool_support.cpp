@@ -164,6 +164,25 @@ std::string DescribeImage(const std::string &b) {
     return size + ", not a known picture format";
 }
 
+void ApplyConversionSettings(const std::string &keyFile, int codePage) {
+    if (!keyFile.empty()) {
+        PayloadKey key;
+        ReadKeyFile(keyFile, key);
+        KTSetPayloadKey(key.Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
+    }
+    if (codePage != 0 && KTSetCodePage(codePage) != 0) {
+        throw CommandError("code page " + std::to_string(codePage) + " is not valid");
+    }
+}
+
+void AddConversionSettingOptions(CLI::App &command, std::string &keyFile, int &codePage) {
+    command.add_option("--key", keyFile,
+                       "payload key file of 360 bytes (default: $VIZIZOVIVE_KEY_FILE, else "
+                       "VIZizoVive.key beside the program)");
+    command.add_option("--code-page", codePage,
+                       "multibyte code page of the record texts (default 936)");
+}
+
 const char *ResultMeaning(int result) {
     switch (result) {
         case KT_RESULT_OK:

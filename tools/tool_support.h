@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "codecs/payload_key.h"
 
 namespace vizizovive::tools {
@@ -32,6 +34,13 @@ std::string Shortened(const std::string &value, std::size_t limit = 64);
 
 // One line about a picture: its format and dimensions where the format is known.
 std::string DescribeImage(const std::string &bytes);
+
+// The settings that convert and batch share: the key file (when given) becomes the host's key,
+// a code page other than 0 becomes the records' code page.
+void ApplyConversionSettings(const std::string &keyFile, int codePage);
+
+// Adds --key and --code-page for those settings to a subcommand.
+void AddConversionSettingOptions(CLI::App &command, std::string &keyFile, int &codePage);
 
 // The meaning of a result code of the conversion.
 const char *ResultMeaning(int result);

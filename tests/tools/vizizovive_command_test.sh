@@ -7,19 +7,9 @@ vizizovive=$(realpath "$1")
 examples=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passed=0
 
-check() {  # check NAME COMMAND... : the command must succeed
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $name"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=../check.sh
+source "$(dirname "$0")/../check.sh"
 
 status_of() { "$@" > "$work/stdout" 2> "$work/stderr"; echo $?; }
 
@@ -124,5 +114,4 @@ check "batch --list converts what it names" test -f "$work/batch/out3/nested/fou
 check "batch without inputs is a usage error" test "$(status_of "$vizizovive" batch \
     -o "$work/batch/out4")" -eq 2
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

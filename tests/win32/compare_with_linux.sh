@@ -10,19 +10,9 @@ examples=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 key=$examples/demo.key
-passed=0
-failures=0
 
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $name"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=../check.sh
+source "$(dirname "$0")/../check.sh"
 
 seal() {  # NAME IMAGE SIGNATURE [SEAL-OPTIONS...]
     local name=$1 image=$2 signature=$3
@@ -93,5 +83,4 @@ for name in "${cases[@]}"; do
     index=$((index + 1))
 done
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

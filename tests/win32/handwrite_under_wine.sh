@@ -8,19 +8,9 @@ resave=$2
 examples=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failures=0
 
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $name"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=../check.sh
+source "$(dirname "$0")/../check.sh"
 
 resave_in_place() { "$wine_run" "$resave" "Z:$1" "Z:$1" > /dev/null 2>&1; }
 
@@ -58,5 +48,4 @@ check "a text is not re-saved" test $? -ne 0
 check "and stays as it was" test "$(cat "$work/text.gif")" = "not a picture"
 check "nothing is left beside the pictures" test -z "$(find "$work" -name '*.~hw*')"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
