@@ -26,7 +26,9 @@ add_executable(vizizovive_tests
     xml/escape_test.cpp
     conversion/conversion_fixture.cpp
     conversion/conversion_test.cpp
-    conversion/merge_data_test.cpp)
+    conversion/merge_data_test.cpp
+    reliability/concurrency_test.cpp
+    reliability/file_fault_test.cpp)
 target_link_libraries(vizizovive_tests PRIVATE vizizovive_test_support gtest_main)
 target_link_options(vizizovive_tests PRIVATE ${windows_static_runtime})
 
