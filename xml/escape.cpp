@@ -50,7 +50,11 @@ enum ByteClass : unsigned char { kPlainByte = 0, kMarkupByte = 1, kLeadByte = 2 
 
 struct AsciiClasses {
     unsigned char of[128]{};
-    constexpr AsciiClasses() { of['<'] = of['&'] = of['>'] = kMarkupByte; }
+    constexpr AsciiClasses() {
+        of[static_cast<unsigned char>('<')] = kMarkupByte;
+        of[static_cast<unsigned char>('&')] = kMarkupByte;
+        of[static_cast<unsigned char>('>')] = kMarkupByte;
+    }
 };
 constexpr AsciiClasses kAscii{};
 
