@@ -9,6 +9,9 @@ void InitializeComponentServices() {}
 // libuuid's bytes are the GUID in network order: the three leading parts big-endian, then the
 // eight single bytes.
 bool CreateGuid(Guid &guid) {
+    if (GuidFaultInjected()) {
+        return false;
+    }
     uuid_t bytes;
     uuid_generate_random(bytes);
     guid.data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |

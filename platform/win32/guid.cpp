@@ -11,6 +11,9 @@ void InitializeComponentServices() {
 }
 
 bool CreateGuid(Guid &guid) {
+    if (GuidFaultInjected()) {
+        return false;
+    }
     GUID created;
     if (FAILED(CoCreateGuid(&created))) {
         return false;

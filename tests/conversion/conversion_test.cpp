@@ -11,7 +11,9 @@
 #include <functional>
 
 #include "codecs/base64_encode.h"
+#include "codecs/fields.h"
 #include "conversion/input_text.h"
+#include "platform/guid.h"
 #include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {
@@ -224,6 +226,32 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {kStart, kRead, kEnd}}),
     [](const ::testing::TestParamInfo<ResultCase> &info) { return info.param.name; });
+
+bool NoGuidToBeHad() {
+    return true;
+}
+
+// Without a GUID there is no unique name for the picture: 105 after its line, with the picture
+// unwrapped but no file made, and the former output left.
+TEST_F(ConversionTest, NoGuidGives105AndTouchesNoFile) {
+    WriteFile(output, "former output");
+    WriteFile(input, SealRecord().InputText());
+    platform::SetGuidFaultHook(NoGuidToBeHad);
+    const int result = Convert();
+    platform::SetGuidFaultHook(nullptr);
+    EXPECT_EQ(result, 105);
+    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{kStart, kRead, Line(105)}));
+    EXPECT_EQ(ReadFile(output), "former output");
+    EXPECT_TRUE(std::filesystem::is_empty(tempFolder));
+}
+
+TEST(MakeGuidText, EmptiesTheTextWhenNoGuidCanBeMade) {
+    std::string text = "former";
+    platform::SetGuidFaultHook(NoGuidToBeHad);
+    EXPECT_EQ(MakeGuidText(text), 0);
+    platform::SetGuidFaultHook(nullptr);
+    EXPECT_EQ(text, "");
+}
 
 TEST_F(ConversionTest, MissingInputIs404WithAMessageThatNamesIt) {
     WriteFile(output, "former output");
