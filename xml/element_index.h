@@ -21,19 +21,34 @@ struct ElementEntry {
     std::int32_t nextSibling;
     std::int32_t prevSibling;  // the first child names the last child
 
-    std::uint32_t StartTagLength() const { return tagLengths & START_TAG_LENGTH_LIMIT; }
-    std::uint32_t EndTagLength() const { return tagLengths >> 22; }
-    void SetTagLengths(std::uint32_t startTag, std::uint32_t endTag) {
+    constexpr std::uint32_t StartTagLength() const { return tagLengths & START_TAG_LENGTH_LIMIT; }
+    constexpr std::uint32_t EndTagLength() const { return tagLengths >> 22; }
+    constexpr void SetTagLengths(std::uint32_t startTag, std::uint32_t endTag) {
         tagLengths = (startTag & START_TAG_LENGTH_LIMIT) | (endTag << 22);
     }
-    std::uint32_t Level() const { return flagsAndLevel & 0xFFFF; }
-    void SetLevel(std::uint32_t level) {
+    constexpr std::uint32_t Level() const { return flagsAndLevel & 0xFFFF; }
+    constexpr void SetLevel(std::uint32_t level) {
         flagsAndLevel = (flagsAndLevel & 0xFFFF0000u) | (level & 0xFFFF);
     }
-    bool IsFirst() const { return (flagsAndLevel & ELEM_FIRST) != 0; }
+    constexpr bool IsFirst() const { return (flagsAndLevel & ELEM_FIRST) != 0; }
 };
 
 static_assert(sizeof(ElementEntry) == 8 * sizeof(std::uint32_t), "an entry is eight words");
+
+// The packed words, checked where the compiler can see them: start tag in bits 0-21, end tag in
+// bits 22-31, level in bits 0-15, flags (ELEM_FIRST among them) in bits 16-31.
+constexpr ElementEntry PackedEntryForCheck() {
+    ElementEntry entry{};
+    entry.SetTagLengths(START_TAG_LENGTH_LIMIT, 11);
+    entry.flagsAndLevel = ELEM_FIRST;
+    entry.SetLevel(0xFFFF);
+    return entry;
+}
+static_assert(PackedEntryForCheck().tagLengths == (0x3FFFFFu | (11u << 22)), "tag lengths");
+static_assert(PackedEntryForCheck().StartTagLength() == 0x3FFFFF, "start tag length");
+static_assert(PackedEntryForCheck().EndTagLength() == 11, "end tag length");
+static_assert(PackedEntryForCheck().flagsAndLevel == (ELEM_FIRST | 0xFFFFu), "flags and level");
+static_assert((ELEM_FIRST & 0xFFFFu) == 0, "ELEM_FIRST is a flag bit, above the level");
 
 // Segment k holds the entries k * 65536 to k * 65536 + 65535. Every segment but the last is
 // full; entries are not initialised when they are allocated.
