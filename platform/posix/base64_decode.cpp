@@ -1,5 +1,6 @@
 #include "platform/base64_decode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -79,14 +80,18 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             // Eight plain symbols at a time make six bytes, stored in one 8-byte write while
             // the room allows it; the two bytes past them are overwritten next.
             const PairTable &pairs = Pairs();
-            while (length - i >= 16 && room - written >= 14) {
-                const std::uint32_t p0 = PairAt(pairs, text + i), p1 = PairAt(pairs, text + i + 2);
-                const std::uint32_t p2 = PairAt(pairs, text + i + 4),
-                                    p3 = PairAt(pairs, text + i + 6);
-                const std::uint32_t p4 = PairAt(pairs, text + i + 8),
-                                    p5 = PairAt(pairs, text + i + 10);
-                const std::uint32_t p6 = PairAt(pairs, text + i + 12),
-                                    p7 = PairAt(pairs, text + i + 14);
+            // Sixteen symbols make twelve bytes, stored as two overlapping 8-byte writes; the
+            // blocks that fit the text and the room are counted once.
+            const std::uint32_t byRoom = room - written >= 14 ? (room - written - 14) / 12 + 1 : 0;
+            const std::uint32_t blocks = std::min((length - i) / 16, byRoom);
+            const unsigned char *in = text + i;
+            unsigned char *to = out + written;
+            std::uint32_t done = 0;
+            for (; done < blocks; ++done, in += 16, to += 12) {
+                const std::uint32_t p0 = PairAt(pairs, in), p1 = PairAt(pairs, in + 2);
+                const std::uint32_t p2 = PairAt(pairs, in + 4), p3 = PairAt(pairs, in + 6);
+                const std::uint32_t p4 = PairAt(pairs, in + 8), p5 = PairAt(pairs, in + 10);
+                const std::uint32_t p6 = PairAt(pairs, in + 12), p7 = PairAt(pairs, in + 14);
                 if ((p0 | p1 | p2 | p3 | p4 | p5 | p6 | p7) & kNotAPair) {
                     break;
                 }
@@ -98,12 +103,12 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
                 low = __builtin_bswap64(low);
                 high = __builtin_bswap64(high);
 #endif
-                std::memcpy(out + written, &low, sizeof low);
-                std::memcpy(out + written + 6, &high, sizeof high);
-                written += 12;
-                symbols += 16;
-                i += 16;
+                std::memcpy(to, &low, sizeof low);
+                std::memcpy(to + 6, &high, sizeof high);
             }
+            i += 16 * done;
+            written += 12 * done;
+            symbols += 16 * done;
             while (length - i >= 8 && room - written >= 8) {
                 const std::uint32_t first = Four(tables, text + i);
                 const std::uint32_t second = Four(tables, text + i + 4);
