@@ -54,6 +54,16 @@ void BM_Rc4Transform(benchmark::State &state) {
 }
 BENCHMARK(BM_Rc4Transform);
 
+// A fresh key schedule and the keystream over the whole buffer, as Rc4Transform does.
+void OpenSslRc4(EVP_CIPHER_CTX *context, EVP_CIPHER *rc4, const std::vector<unsigned char> &in,
+                std::vector<unsigned char> &out) {
+    int length = 0;
+    EVP_EncryptInit_ex(context, rc4, nullptr, nullptr, nullptr);
+    EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(Key().size()));
+    EVP_EncryptInit_ex(context, nullptr, nullptr, Key().data(), nullptr);
+    EVP_EncryptUpdate(context, out.data(), &length, in.data(), static_cast<int>(in.size()));
+}
+
 // OpenSSL's RC4 lives in its legacy provider.
 void BM_OpenSslRc4(benchmark::State &state) {
     static OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(nullptr, "legacy");
@@ -68,27 +78,15 @@ void BM_OpenSslRc4(benchmark::State &state) {
     EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
     std::vector<unsigned char> buffer = Data(), out(buffer.size());
     // Both must give the same bytes, or the comparison means nothing.
-    {
-        std::vector<unsigned char> ours = Data();
-        vizizovive::Rc4Transform(ours.data(), ours.size(), Key().data(), Key().size());
-        int length = 0;
-        EVP_EncryptInit_ex(context, rc4, nullptr, nullptr, nullptr);
-        EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(Key().size()));
-        EVP_EncryptInit_ex(context, nullptr, nullptr, Key().data(), nullptr);
-        EVP_EncryptUpdate(context, out.data(), &length, buffer.data(),
-                          static_cast<int>(buffer.size()));
-        if (out != ours) {
-            state.SkipWithError("OpenSSL's RC4 and ours differ");
-            return;
-        }
+    std::vector<unsigned char> ours = Data();
+    vizizovive::Rc4Transform(ours.data(), ours.size(), Key().data(), Key().size());
+    OpenSslRc4(context, rc4, buffer, out);
+    if (out != ours) {
+        state.SkipWithError("OpenSSL's RC4 and ours differ");
+        return;
     }
     for (auto _ : state) {
-        int length = 0;
-        EVP_EncryptInit_ex(context, rc4, nullptr, nullptr, nullptr);
-        EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(Key().size()));
-        EVP_EncryptInit_ex(context, nullptr, nullptr, Key().data(), nullptr);
-        EVP_EncryptUpdate(context, out.data(), &length, buffer.data(),
-                          static_cast<int>(buffer.size()));
+        OpenSslRc4(context, rc4, buffer, out);
         benchmark::DoNotOptimize(out.data());
     }
     EVP_CIPHER_CTX_free(context);

@@ -13,11 +13,7 @@ namespace {
 // The longest replacement is 5 bytes; checking for 6 before each step leaves it room.
 constexpr std::size_t kStepMargin = 6;
 
-// Markup bytes, and their replacements with their lengths.
-constexpr bool IsMarkup(unsigned char byte) {
-    return byte == '<' || byte == '&' || byte == '>';
-}
-
+// The replacements of the markup bytes, with their lengths.
 struct Replacement {
     const char *text;
     std::size_t length;
@@ -38,11 +34,6 @@ inline Replacement ReplacementOf(char byte) {
 inline bool IsPlainWord(const char *text) {
     const std::uint64_t word = LoadWord(text);
     return IsAsciiWord(word) && !HasByte(word, '<') && !HasByte(word, '&') && !HasByte(word, '>');
-}
-
-// Plain bytes are neither markup nor lead bytes.
-inline bool IsPlain(unsigned char byte, const unsigned char *leadBytes) {
-    return !IsMarkup(byte) && leadBytes[byte] == 0;
 }
 
 // What a byte is, in one look-up: markup only among ASCII bytes, lead bytes only above it.
@@ -81,13 +72,13 @@ EscapeOutcome EscapeTextMeasured(const char *text) {
             ++outcome.growths;
             out.resize(outcome.room);
         }
-        const auto byte = static_cast<unsigned char>(text[position]);
-        if (IsMarkup(byte)) {
+        const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
+        if (kind == kMarkupByte) {
             const Replacement replacement = ReplacementOf(text[position]);
             std::memcpy(&out[written], replacement.text, replacement.length);
             written += replacement.length;
             ++position;
-        } else if (leadBytes[byte] != 0 && position + 1 < length) {
+        } else if (kind == kLeadByte && position + 1 < length) {
             out[written++] = text[position++];
             out[written++] = text[position++];
         } else {
@@ -96,7 +87,8 @@ EscapeOutcome EscapeTextMeasured(const char *text) {
             const std::size_t passing = outcome.room - kStepMargin - written + 1;
             std::size_t run = 1;
             while (run < passing && position + run < length &&
-                   IsPlain(static_cast<unsigned char>(text[position + run]), leadBytes)) {
+                   ClassOf(static_cast<unsigned char>(text[position + run]), leadBytes) ==
+                       kPlainByte) {
                 ++run;
             }
             std::memcpy(&out[written], text + position, run);
@@ -124,7 +116,7 @@ std::size_t EscapedLength(const char *text, std::size_t length) {
         }
         const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
         if (kind == kMarkupByte) {
-            escaped += text[position] == '&' ? 4 : 3;
+            escaped += ReplacementOf(text[position]).length - 1;
         } else if (kind == kLeadByte) {
             ++position;  // the byte after a lead byte is never replaced
         }

@@ -12,23 +12,9 @@ target_include_directories(vizizovive_test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vizizovive_test_support PUBLIC vizizovive_internal gtest crypt32 ole32
     oleaut32 uuid)
 
-# Suites that need an outside judge only Linux has (giflib, pugixml's offsets) stay there.
-add_executable(vizizovive_tests
-    codecs/base64_encode_test.cpp
-    codecs/fields_test.cpp
-    codecs/payload_key_test.cpp
-    codecs/payload_test.cpp
-    codecs/rc4_test.cpp
-    platform/base64_decode_test.cpp
-    platform/file_test.cpp
-    xml/element_building_test.cpp
-    xml/element_index_test.cpp
-    xml/escape_test.cpp
-    conversion/conversion_fixture.cpp
-    conversion/conversion_test.cpp
-    conversion/merge_data_test.cpp
-    reliability/concurrency_test.cpp
-    reliability/file_fault_test.cpp)
+# Suites that need an outside judge only Linux has (giflib, pugixml's offsets), or POSIX
+# processes and mounts, stay there.
+add_executable(vizizovive_tests ${VIZIZOVIVE_COMMON_TESTS})
 target_link_libraries(vizizovive_tests PRIVATE vizizovive_test_support gtest_main)
 target_link_options(vizizovive_tests PRIVATE ${windows_static_runtime})
 
