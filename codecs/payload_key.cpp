@@ -49,7 +49,7 @@ void ReadKeyFile(const std::string &path, PayloadKey &key) {
     platform::File file;
     std::uint64_t length = 0;
     try {
-        file.Open(path.c_str(), platform::OpenMode::ReadExisting);
+        file.Open(path.c_str(), platform::OpenMode::ReadShared);
         length = file.GetLength();
         if (length == PAYLOAD_KEY_LENGTH) {
             length = file.Read(key.MutableBytes(), PAYLOAD_KEY_LENGTH);

@@ -62,9 +62,11 @@ KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink);
 
 #if !defined(_WIN32)
 /*
- * Sets the multibyte code page of record texts (936 by default; 932, 949 and 950 are also
- * double-byte; any other is single-byte). Returns 0 on success, nonzero for a code page that
- * is not a positive number. Windows takes the system's ANSI code page instead.
+ * Sets the code page of record texts (936 by default). Accepted: the double-byte code pages
+ * 932, 936, 949, 950 and 1361, whose lead byte and the byte after it are one character, and
+ * the single-byte code pages 437, 720, 737, 775, 850, 852, 855, 857, 858, 860 to 866, 869, 874,
+ * 1250 to 1258, 20127, 28591 to 28599, 28603 and 28605. Returns 0 on success, nonzero (keeping
+ * the former code page) for any other value. Windows takes the system's ANSI code page instead.
  */
 KT_API int KT_CALL KTSetCodePage(int codePage);
 #endif

@@ -1,6 +1,11 @@
 #include "conversion/output_file.h"
 
-#include "codecs/fields.h"
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
 #include "conversion/scoped_file_removal.h"
 #include "platform/file.h"
 
@@ -8,26 +13,87 @@ namespace vizizovive {
 
 namespace {
 
-std::string PartialFileName(const char *path) {
-    std::string guidText;
-    if (!MakeGuidText(guidText)) {
-        throw platform::FileError(platform::FileOperation::Create, path,
-                                  "no unique name for the new file could be made");
+// Names that are taken are tried again with other bits; so many taken names in a row mean
+// something else is wrong.
+constexpr int kTemporaryNameAttempts = 64;
+
+std::uint64_t MixBits(std::uint64_t value) {
+    value += 0x9E3779B97F4A7C15ull;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+    return value ^ (value >> 31);
+}
+
+// Sixteen hex digits that differ between calls, threads and processes. They need not be
+// unpredictable: the file is made with O_EXCL, and a taken name is only tried again.
+std::string UniqueDigits() {
+    static std::atomic<std::uint64_t> counter{0};
+    const auto now = static_cast<std::uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const auto thread = static_cast<std::uint64_t>(
+        std::hash<std::thread::id>()(std::this_thread::get_id()));
+    const std::uint64_t local = reinterpret_cast<std::uintptr_t>(&counter);
+    std::uint64_t bits = MixBits(now ^ MixBits(thread ^ MixBits(local + counter.fetch_add(1))));
+    static const char kHexDigits[] = "0123456789abcdef";
+    std::string digits(16, '0');
+    for (char &digit : digits) {
+        digit = kHexDigits[bits & 15];
+        bits >>= 4;
     }
-    return std::string(path) + "." + guidText + ".partial";
+    return digits;
+}
+
+// A short name of fixed length beside the target, so that an output name up to the file
+// system's limit still leaves room for it.
+std::string TemporaryNameBeside(const std::string &target) {
+    return platform::FolderOfPath(target) + ".vzv" + UniqueDigits() + ".tmp";
+}
+
+// Makes a new file beside the target; errors name the host's path.
+void CreateTemporaryBeside(const platform::OutputTarget &target, const char *shownPath,
+                           std::string &temporary, platform::File &file) {
+    // Replacing an existing file: private until it has the former file's permissions.
+    const platform::OpenMode mode = target.exists ? platform::OpenMode::CreateNewPrivate
+                                                  : platform::OpenMode::CreateNew;
+    for (int attempt = 1;; ++attempt) {
+        temporary = TemporaryNameBeside(target.path);
+        try {
+            file.Open(temporary.c_str(), mode, shownPath);
+            return;
+        } catch (const platform::FileError &error) {
+            if (!error.NameTaken() || attempt == kTemporaryNameAttempts) {
+                throw;
+            }
+        }
+    }
+}
+
+void WriteInPlace(const char *path, const std::string &text) {
+    platform::File file;
+    file.Open(path, platform::OpenMode::WriteExisting);
+    file.Write(text.data(), text.size());
+    file.Close();
 }
 
 }  // namespace
 
 void WriteFileWhole(const char *path, const std::string &text) {
-    const std::string partial = PartialFileName(path);
-    ScopedFileRemoval removal(partial);
+    const platform::OutputTarget target = platform::FindOutputTarget(path);
+    if (target.writtenInPlace) {
+        WriteInPlace(path, text);
+        return;
+    }
+    std::string temporary;
+    ScopedFileRemoval removal(temporary);
     platform::File file;
-    file.Open(partial.c_str(), platform::OpenMode::CreateNew);
+    CreateTemporaryBeside(target, path, temporary, file);
     removal.Arm();
+    if (target.exists) {
+        file.CopyPermissionsFrom(target.path.c_str());
+    }
     file.Write(text.data(), text.size());
     file.Close();
-    platform::MoveFileReplacing(partial.c_str(), path);
+    platform::MoveFileReplacing(temporary.c_str(), target.path.c_str(), path);
     removal.Disarm();
 }
 

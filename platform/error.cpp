@@ -38,9 +38,11 @@ std::string ComposeFileDescription(FileOperation operation, const std::string &p
 
 }  // namespace
 
-FileError::FileError(FileOperation operation, const std::string &path, const std::string &reason)
+FileError::FileError(FileOperation operation, const std::string &path, const std::string &reason,
+                     bool nameTaken)
     : PlatformError(ComposeFileDescription(operation, path, reason)),
       operation_(operation),
-      reason_(reason) {}
+      reason_(reason),
+      nameTaken_(nameTaken) {}
 
 }  // namespace vizizovive::platform

@@ -24,15 +24,19 @@ enum class FileOperation { Open, Create, Length, Read, Write, Close, Rename, Del
 // and the system's reason.
 class FileError : public PlatformError {
   public:
-    FileError(FileOperation operation, const std::string &path, const std::string &reason);
+    FileError(FileOperation operation, const std::string &path, const std::string &reason,
+              bool nameTaken = false);
 
     FileOperation Operation() const { return operation_; }
+    // A new file could not be made because the name is already taken.
+    bool NameTaken() const { return nameTaken_; }
     // The system's reason alone, without the operation and the file.
     const std::string &Reason() const { return reason_; }
 
   private:
     FileOperation operation_;
     std::string reason_;
+    bool nameTaken_;
 };
 
 }  // namespace vizizovive::platform

@@ -1,6 +1,7 @@
 // Files whose operations raise FileError on failure.
 //
-// A file is opened without sharing: while one File holds it, other openers are refused.
+// A file is opened without sharing, except with ReadShared: while one File holds it, other
+// openers are refused.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,10 @@ namespace vizizovive::platform {
 
 enum class OpenMode {
     ReadExisting,      // the file must exist; opened for reading
+    ReadShared,        // as ReadExisting, and any number of other openers may read it at once
     CreateNew,         // the file must not exist; created for writing
     CreateNewPrivate,  // as CreateNew, and only its owner may read or write it
+    WriteExisting,     // the file must exist; opened for writing and emptied where it can be
 };
 
 class File {
@@ -24,12 +27,18 @@ class File {
     File &operator=(const File &) = delete;
     ~File();  // closes without raising
 
-    void Open(const char *path, OpenMode mode);
+    // Errors name shownPath when one is given (the name a caller knows), else path.
+    void Open(const char *path, OpenMode mode, const char *shownPath = nullptr);
     std::uint64_t GetLength();
     // Reads until count bytes have arrived or the file ends; returns the bytes read.
     std::size_t Read(void *buffer, std::size_t count);
     void Write(const void *buffer, std::size_t count);
     void Close();
+
+    // Gives the open file the permission bits of the file at path, and its owner and group
+    // where the process may set them. Windows files take their folder's rights; there it does
+    // nothing.
+    void CopyPermissionsFrom(const char *path);
 
     bool IsOpen() const;
 
@@ -48,7 +57,25 @@ std::string ReadWholeFile(const char *path);
 // Deletes a file; the result says whether it went.
 bool DeleteFileAt(const char *path);
 
-// Moves source over destination, replacing a file that is already there in one step.
-void MoveFileReplacing(const char *source, const char *destination);
+// Moves source over destination, replacing a file that is already there in one step. Errors
+// name shownPath when one is given, else destination.
+void MoveFileReplacing(const char *source, const char *destination,
+                       const char *shownPath = nullptr);
+
+// What lies at a path that is to get new content.
+struct OutputTarget {
+    // The file that the new content replaces: the path itself, or the last name that the
+    // symbolic links at the path lead to (which need not exist yet).
+    std::string path;
+    bool exists = false;
+    // Something other than a regular file (a device, a pipe, a folder): written into through
+    // the path, never replaced.
+    bool writtenInPlace = false;
+};
+
+OutputTarget FindOutputTarget(const char *path);
+
+// The folder part of path with its final separator, or empty for a bare name.
+std::string FolderOfPath(const std::string &path);
 
 }  // namespace vizizovive::platform

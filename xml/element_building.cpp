@@ -85,10 +85,16 @@ void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
     offset = offset < length ? offset : length;
     count = count < length - offset ? count : length - offset;
     const std::size_t newLength = length + replacement.size() - count;
-    if (newLength > text.capacity()) {
-        text.reserve(newLength + newLength / 2 + 128);
+    if (newLength <= text.capacity()) {
+        text.replace(offset, count, replacement);
+        return;
     }
-    text.replace(offset, count, replacement);
+    // reserve on a string that has grown would at least double its capacity; a fresh one
+    // takes exactly the size asked for. The spliced text is composed there in one copy.
+    std::string grown;
+    grown.reserve(newLength + newLength / 2 + 128);
+    grown.append(text, 0, offset).append(replacement).append(text, offset + count);
+    text.swap(grown);
 }
 
 bool CXmlDoc::AddElement(const char *name, const char *data) {

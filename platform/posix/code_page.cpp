@@ -17,6 +17,29 @@ bool IsLeadByteOf(int codePage, unsigned char byte) {
             return byte >= 0x81 && byte <= 0xFE;
         case 932:  // Japanese (Shift JIS)
             return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        case 1361:  // Korean (Johab)
+            return (byte >= 0x84 && byte <= 0xD3) || (byte >= 0xD8 && byte <= 0xDE) ||
+                   (byte >= 0xE0 && byte <= 0xF9);
+        default:
+            return false;
+    }
+}
+
+bool IsDoubleByte(int codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
+           codePage == 1361;
+}
+
+// The single-byte code pages of Windows: every byte is a character of its own.
+bool IsSingleByte(int codePage) {
+    switch (codePage) {
+        case 437: case 720: case 737: case 775: case 850: case 852: case 855: case 857:
+        case 858: case 860: case 861: case 862: case 863: case 864: case 865: case 866:
+        case 869: case 874: case 1250: case 1251: case 1252: case 1253: case 1254: case 1255:
+        case 1256: case 1257: case 1258: case 20127: case 28591: case 28592: case 28593:
+        case 28594: case 28595: case 28596: case 28597: case 28598: case 28599: case 28603:
+        case 28605:
+            return true;
         default:
             return false;
     }
@@ -25,11 +48,13 @@ bool IsLeadByteOf(int codePage, unsigned char byte) {
 struct LeadByteTables {
     unsigned char chinese[256]{};   // 936, 949, 950
     unsigned char japanese[256]{};  // 932
+    unsigned char johab[256]{};     // 1361
     unsigned char singleByte[256]{};
     LeadByteTables() {
         for (int byte = 0; byte < 256; ++byte) {
             chinese[byte] = IsLeadByteOf(936, static_cast<unsigned char>(byte)) ? 1 : 0;
             japanese[byte] = IsLeadByteOf(932, static_cast<unsigned char>(byte)) ? 1 : 0;
+            johab[byte] = IsLeadByteOf(1361, static_cast<unsigned char>(byte)) ? 1 : 0;
         }
     }
 };
@@ -45,6 +70,8 @@ const unsigned char *LeadByteTable() {
             return tables.chinese;
         case 932:
             return tables.japanese;
+        case 1361:
+            return tables.johab;
         default:
             return tables.singleByte;
     }
@@ -59,7 +86,7 @@ int ActiveCodePage() {
 }
 
 bool SetActiveCodePage(int codePage) {
-    if (codePage <= 0) {
+    if (!IsDoubleByte(codePage) && !IsSingleByte(codePage)) {
         return false;
     }
     activeCodePage.store(codePage, std::memory_order_relaxed);

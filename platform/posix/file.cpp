@@ -22,12 +22,24 @@ std::string SystemReason(int error) {
 int OpenFlags(OpenMode mode) {
     switch (mode) {
         case OpenMode::ReadExisting:
+        case OpenMode::ReadShared:
             return O_RDONLY;
         case OpenMode::CreateNew:
         case OpenMode::CreateNewPrivate:
             return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+        case OpenMode::WriteExisting:
+            return O_WRONLY | O_TRUNC;
     }
     return O_RDONLY;
+}
+
+bool IsCreating(OpenMode mode) {
+    return mode == OpenMode::CreateNew || mode == OpenMode::CreateNewPrivate;
+}
+
+// Shared readers and what is written in place (a device, a pipe) take no lock.
+bool TakesExclusiveLock(OpenMode mode) {
+    return mode != OpenMode::ReadShared && mode != OpenMode::WriteExisting;
 }
 
 // Refuses a second opener as a file opened without sharing would; the lock goes with the
@@ -63,24 +75,28 @@ mode_t Permissions(OpenMode mode) {
 
 }  // namespace
 
-void File::Open(const char *path, OpenMode mode) {
+void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     // The name is copied before the file exists, so that no failure comes between making the
     // file and holding it.
-    std::string name(path);
-    const bool creating = mode != OpenMode::ReadExisting;
+    std::string name(shownPath != nullptr ? shownPath : path);
+    const bool creating = IsCreating(mode);
     const FileOperation operation = creating ? FileOperation::Create : FileOperation::Open;
     if (FileFaultInjected(operation, path)) {
-        throw FileError(operation, path, INJECTED_FAULT_REASON);
+        throw FileError(operation, name, INJECTED_FAULT_REASON);
     }
     int descriptor = ::open(path, OpenFlags(mode) | O_CLOEXEC, Permissions(mode));
     if (descriptor < 0) {
-        throw FileError(operation, path, SystemReason(errno));
+        const int error = errno;
+        throw FileError(operation, name, SystemReason(error), creating && error == EEXIST);
     }
-    struct stat status {};
     int refusal = 0;
-    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-        refusal = EISDIR;
-    } else if (!LockExclusively(descriptor)) {
+    if (!creating) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+            refusal = EISDIR;
+        }
+    }
+    if (refusal == 0 && TakesExclusiveLock(mode) && !LockExclusively(descriptor)) {
         refusal = EBUSY;
     }
     if (refusal != 0) {
@@ -89,7 +105,7 @@ void File::Open(const char *path, OpenMode mode) {
             ::unlink(path);
         }
         throw FileError(
-            operation, path,
+            operation, name,
             refusal == EBUSY ? "the file is in use by another opener" : SystemReason(refusal));
     }
     descriptor_ = descriptor;
@@ -159,17 +175,95 @@ void File::Close() {
     }
 }
 
+void File::CopyPermissionsFrom(const char *path) {
+    struct stat status {};
+    if (::stat(path, &status) != 0) {
+        return;
+    }
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits. Only a
+    // privileged process may give a file away, so a refusal leaves the process's own.
+    if (::fchown(descriptor_, status.st_uid, status.st_gid) != 0) {
+        (void)::fchown(descriptor_, static_cast<uid_t>(-1), status.st_gid);
+    }
+    if (::fchmod(descriptor_, status.st_mode & 07777) != 0) {
+        throw FileError(FileOperation::Write, path_, SystemReason(errno));
+    }
+}
+
 bool DeleteFileAt(const char *path) {
     return !FileFaultInjected(FileOperation::Delete, path) && ::unlink(path) == 0;
 }
 
-void MoveFileReplacing(const char *source, const char *destination) {
+void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {
+    const char *shown = shownPath != nullptr ? shownPath : destination;
     if (FileFaultInjected(FileOperation::Rename, destination)) {
-        throw FileError(FileOperation::Rename, destination, INJECTED_FAULT_REASON);
+        throw FileError(FileOperation::Rename, shown, INJECTED_FAULT_REASON);
     }
     if (std::rename(source, destination) != 0) {
-        throw FileError(FileOperation::Rename, destination, SystemReason(errno));
+        throw FileError(FileOperation::Rename, shown, SystemReason(errno));
     }
+}
+
+namespace {
+
+// Links are followed at most this many times, as the kernel does before it gives ELOOP.
+constexpr int kLinkHopLimit = 40;
+
+// The text of the symbolic link at path, as a path: one relative to the link's folder is
+// taken from there.
+bool ReadLinkTarget(const std::string &path, std::string &target) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), &text[0], text.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(length) < text.size()) {
+            text.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        text.resize(text.size() * 2);
+    }
+    target = !text.empty() && text[0] == '/' ? text : FolderOfPath(path) + text;
+    return true;
+}
+
+}  // namespace
+
+// A regular file is replaced under its own name; links lead to the name they end at; anything
+// else (a device, a pipe, a folder, a loop of links) is opened through the path, as the kernel
+// resolves it.
+OutputTarget FindOutputTarget(const char *path) {
+    OutputTarget found;
+    found.path = path;
+    for (int hop = 0; hop <= kLinkHopLimit; ++hop) {
+        struct stat status {};
+        if (::lstat(found.path.c_str(), &status) != 0) {
+            return found;
+        }
+        found.exists = true;
+        if (!S_ISLNK(status.st_mode)) {
+            found.writtenInPlace = !S_ISREG(status.st_mode);
+            return found;
+        }
+        struct stat followed {};
+        std::string next;
+        if ((::stat(found.path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) ||
+            !ReadLinkTarget(found.path, next)) {
+            break;
+        }
+        found.path.swap(next);
+        found.exists = false;
+    }
+    found.path = path;
+    found.exists = true;
+    found.writtenInPlace = true;
+    return found;
+}
+
+std::string FolderOfPath(const std::string &path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace vizizovive::platform

@@ -28,21 +28,54 @@ bool File::IsOpen() const {
     return handle_ != nullptr;
 }
 
-// No sharing: while the file is open, every other opener is refused.
-void File::Open(const char *path, OpenMode mode) {
+namespace {
+
+bool IsCreating(OpenMode mode) {
+    return mode == OpenMode::CreateNew || mode == OpenMode::CreateNewPrivate;
+}
+
+DWORD DesiredAccess(OpenMode mode) {
+    return mode == OpenMode::ReadExisting || mode == OpenMode::ReadShared ? GENERIC_READ
+                                                                          : GENERIC_WRITE;
+}
+
+// No sharing, except for shared readers: while the file is open, every other opener is
+// refused. A shared reader lets others read, write, rename and delete, so a key file can be
+// replaced while hosts read it.
+DWORD ShareMode(OpenMode mode) {
+    return mode == OpenMode::ReadShared ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                        : 0;
+}
+
+DWORD Disposition(OpenMode mode) {
+    if (IsCreating(mode)) {
+        return CREATE_NEW;
+    }
+    return mode == OpenMode::WriteExisting ? TRUNCATE_EXISTING : OPEN_EXISTING;
+}
+
+}  // namespace
+
+void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     // The name is copied before the file exists, so that no failure comes between making the
     // file and holding it.
-    std::string name(path);
-    const bool creating = mode != OpenMode::ReadExisting;
+    std::string name(shownPath != nullptr ? shownPath : path);
+    const bool creating = IsCreating(mode);
     const FileOperation operation = creating ? FileOperation::Create : FileOperation::Open;
     if (FileFaultInjected(operation, path)) {
-        throw FileError(operation, path, INJECTED_FAULT_REASON);
+        throw FileError(operation, name, INJECTED_FAULT_REASON);
     }
-    HANDLE handle =
-        CreateFileA(path, creating ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
-                    creating ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(path, DesiredAccess(mode), ShareMode(mode), nullptr,
+                                Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && mode == OpenMode::WriteExisting) {
+        // Devices cannot be truncated.
+        handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
-        throw FileError(operation, path, LastErrorText());
+        const DWORD error = GetLastError();
+        throw FileError(operation, name, WindowsErrorText(error),
+                        creating && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS));
     }
     handle_ = handle;
     path_.swap(name);
@@ -110,17 +143,52 @@ void File::Close() {
     }
 }
 
+void File::CopyPermissionsFrom(const char *) {}
+
 bool DeleteFileAt(const char *path) {
     return !FileFaultInjected(FileOperation::Delete, path) && DeleteFileA(path) != FALSE;
 }
 
-void MoveFileReplacing(const char *source, const char *destination) {
+void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {
+    const char *shown = shownPath != nullptr ? shownPath : destination;
     if (FileFaultInjected(FileOperation::Rename, destination)) {
-        throw FileError(FileOperation::Rename, destination, INJECTED_FAULT_REASON);
+        throw FileError(FileOperation::Rename, shown, INJECTED_FAULT_REASON);
     }
     if (!MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw FileError(FileOperation::Rename, destination, LastErrorText());
+        throw FileError(FileOperation::Rename, shown, LastErrorText());
     }
+}
+
+// A name that opens as something other than a disk file (NUL, CON, a pipe) is written into;
+// everything else is replaced under its own name.
+OutputTarget FindOutputTarget(const char *path) {
+    OutputTarget found;
+    found.path = path;
+    HANDLE handle =
+        CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return found;
+    }
+    found.exists = true;
+    found.writtenInPlace = GetFileType(handle) != FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return found;
+}
+
+// Either separator ends the folder; a 0x5C that is the trail byte of a double-byte character
+// does not.
+std::string FolderOfPath(const std::string &path) {
+    std::string::size_type end = 0;
+    for (std::string::size_type i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (IsDBCSLeadByte(byte) && i + 1 < path.size()) {
+            ++i;
+        } else if (byte == '\\' || byte == '/' || (byte == ':' && i == 1)) {
+            end = i + 1;
+        }
+    }
+    return path.substr(0, end);
 }
 
 }  // namespace vizizovive::platform
