@@ -30,8 +30,8 @@ std::string UniqueDigits() {
     static std::atomic<std::uint64_t> counter{0};
     const auto now = static_cast<std::uint64_t>(
         std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    const auto thread = static_cast<std::uint64_t>(
-        std::hash<std::thread::id>()(std::this_thread::get_id()));
+    const auto thread =
+        static_cast<std::uint64_t>(std::hash<std::thread::id>()(std::this_thread::get_id()));
     const std::uint64_t local = reinterpret_cast<std::uintptr_t>(&counter);
     std::uint64_t bits = MixBits(now ^ MixBits(thread ^ MixBits(local + counter.fetch_add(1))));
     static const char kHexDigits[] = "0123456789abcdef";
@@ -53,8 +53,8 @@ std::string TemporaryNameBeside(const std::string &target) {
 void CreateTemporaryBeside(const platform::OutputTarget &target, const char *shownPath,
                            std::string &temporary, platform::File &file) {
     // Replacing an existing file: private until it has the former file's permissions.
-    const platform::OpenMode mode = target.exists ? platform::OpenMode::CreateNewPrivate
-                                                  : platform::OpenMode::CreateNew;
+    const platform::OpenMode mode =
+        target.exists ? platform::OpenMode::CreateNewPrivate : platform::OpenMode::CreateNew;
     for (int attempt = 1;; ++attempt) {
         temporary = TemporaryNameBeside(target.path);
         try {

@@ -31,18 +31,18 @@ bool IsDoubleByte(int codePage) {
 }
 
 // The single-byte code pages of Windows: every byte is a character of its own.
+constexpr int kSingleByteCodePages[] = {
+    437,  720,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,
+    864,  865,   866,   869,   874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,
+    1258, 20127, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
+
 bool IsSingleByte(int codePage) {
-    switch (codePage) {
-        case 437: case 720: case 737: case 775: case 850: case 852: case 855: case 857:
-        case 858: case 860: case 861: case 862: case 863: case 864: case 865: case 866:
-        case 869: case 874: case 1250: case 1251: case 1252: case 1253: case 1254: case 1255:
-        case 1256: case 1257: case 1258: case 20127: case 28591: case 28592: case 28593:
-        case 28594: case 28595: case 28596: case 28597: case 28598: case 28599: case 28603:
-        case 28605:
+    for (int known : kSingleByteCodePages) {
+        if (known == codePage) {
             return true;
-        default:
-            return false;
+        }
     }
+    return false;
 }
 
 struct LeadByteTables {

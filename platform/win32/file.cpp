@@ -69,8 +69,8 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
                                 Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && mode == OpenMode::WriteExisting) {
         // Devices cannot be truncated.
-        handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     }
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -164,9 +164,8 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
 OutputTarget FindOutputTarget(const char *path) {
     OutputTarget found;
     found.path = path;
-    HANDLE handle =
-        CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return found;
     }
