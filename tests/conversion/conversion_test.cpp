@@ -13,6 +13,7 @@
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
 #include "conversion/input_text.h"
+#include "platform/code_page.h"
 #include "platform/guid.h"
 #include "tests/conversion/conversion_fixture.h"
 
@@ -302,6 +303,28 @@ TEST_F(ConversionTest, KeyFileNamedByTheVariableIsUsed) {
     UnsetEnvironment(PAYLOAD_KEY_FILE_VARIABLE);
 }
 
+// The key file is read for every conversion: one replaced between two conversions is the key
+// of the next.
+TEST_F(ConversionTest, AReplacedKeyFileIsTheKeyOfTheNextConversion) {
+    ForgetHostPayloadKey();
+    const std::string keyFile = work.File("deployed.key");
+    SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, keyFile);
+    SealRecord first;
+    SealRecord second;
+    second.key = Bytes(PAYLOAD_KEY_LENGTH, 'B');
+
+    WriteFile(keyFile, first.key);
+    EXPECT_EQ(ConvertRecord(first), 0);
+    // Replaced by moving a new file over it, as a deployment does, and then in place.
+    WriteFile(work.File("new.key"), second.key);
+    std::filesystem::rename(work.File("new.key"), keyFile);
+    EXPECT_NE(ConvertRecord(first), 0);
+    EXPECT_EQ(ConvertRecord(second), 0);
+    WriteFile(keyFile, first.key);
+    EXPECT_EQ(ConvertRecord(first), 0);
+    UnsetEnvironment(PAYLOAD_KEY_FILE_VARIABLE);
+}
+
 TEST_F(ConversionTest, CrLfLinesGiveTheSameOutputAsOneLine) {
     const std::string text = SealRecord().InputText();
     ASSERT_EQ(ConvertRecord(SealRecord()), 0);
@@ -463,11 +486,35 @@ TEST(TraceSink, NullRestoresTheStandardErrorSink) {
                            "pointer\n");
 }
 
-TEST(CodePage, AcceptsPositiveCodePagesOnly) {
-    EXPECT_EQ(KTSetCodePage(1252), 0);
-    EXPECT_EQ(KTSetCodePage(0), 1);
-    EXPECT_EQ(KTSetCodePage(-5), 1);
+TEST(CodePage, AcceptsTheCodePagesWhoseLeadBytesAreKnown) {
+    for (int codePage : {932, 936, 949, 950, 1361, 437, 874, 1250, 1252, 1258, 20127, 28591}) {
+        EXPECT_EQ(KTSetCodePage(codePage), 0) << codePage;
+        EXPECT_EQ(platform::ActiveCodePage(), codePage);
+    }
+    // Unknown lead bytes would split texts wrongly: refused, and the setting stays.
+    for (int codePage : {0, -5, 1, 65001, 1200, 54936, 51949, 99999}) {
+        EXPECT_EQ(KTSetCodePage(codePage), 1) << codePage;
+        EXPECT_EQ(platform::ActiveCodePage(), 28591);
+    }
     EXPECT_EQ(KTSetCodePage(936), 0);
+}
+
+// 0xD4 leads a character under 936 but not under Johab, where 0xA1 0xF6 after it separates.
+TEST(CodePage, JohabLeadBytesDecideWhereFieldsBegin) {
+    const std::string record =
+        "a\xD4\xA1\xF6"
+        "b";
+    const auto split = [](int codePage, const std::string &text) {
+        EXPECT_EQ(KTSetCodePage(codePage), 0);
+        FieldList fields;
+        SplitFields(text, FIELD_SEPARATOR, fields);
+        return fields;
+    };
+    EXPECT_EQ(split(1361, record), (FieldList{"a\xD4", "b"}));
+    EXPECT_EQ(split(936, record), (FieldList{record}));
+    // 0x84 leads under both, so the separator's first byte is a trail byte.
+    EXPECT_EQ(split(1361, "\x84\xA1\xF6"), (FieldList{"\x84\xA1\xF6"}));
+    KTSetCodePage(936);
 }
 #endif
 

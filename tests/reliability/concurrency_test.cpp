@@ -21,7 +21,25 @@ int RoundsPerThread() {
     return 200;
 }
 
-TEST_F(ConversionTest, SixteenThreadsConvertTheirOwnRecords) {
+enum class KeySource { Host, KeyFile };
+
+// The host's key, or only the key file that VIZIZOVIVE_KEY_FILE names, as hosts that never set
+// the key deploy it.
+class ManyThreads : public ConversionTest, public ::testing::WithParamInterface<KeySource> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == KeySource::KeyFile) {
+            ForgetHostPayloadKey();
+            WriteFile(keyFile, TestKeyBytes());
+            SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, keyFile);
+        }
+    }
+    void TearDown() override { UnsetEnvironment(PAYLOAD_KEY_FILE_VARIABLE); }
+
+    const std::string keyFile = work.File("key");
+};
+
+TEST_P(ManyThreads, SixteenThreadsConvertTheirOwnRecords) {
     constexpr int kThreads = 16;
     const int rounds = RoundsPerThread();
     std::atomic<int> wrong{0};
@@ -57,6 +75,12 @@ TEST_F(ConversionTest, SixteenThreadsConvertTheirOwnRecords) {
     }
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyFrom, ManyThreads,
+                         ::testing::Values(KeySource::Host, KeySource::KeyFile),
+                         [](const auto &info) {
+                             return info.param == KeySource::Host ? "TheHost" : "AKeyFile";
+                         });
 
 }  // namespace
 }  // namespace vizizovive::testing

@@ -152,9 +152,9 @@ Bytes SealRecord::Plain() const {
             plain += FIELD_SEPARATOR;
         }
         if (i == 17) {
-            plain += rawPayloadFields ? rawSignatureField : WrapPayload(signature);
+            plain += rawPayloadFields ? rawSignatureField : WrapPayload(signature, key);
         } else if (i == 20) {
-            plain += rawPayloadFields ? rawImageField : WrapPayload(image);
+            plain += rawPayloadFields ? rawImageField : WrapPayload(image, key);
         } else {
             plain += fields[i];
         }
@@ -163,7 +163,7 @@ Bytes SealRecord::Plain() const {
 }
 
 std::string SealRecord::InputText() const {
-    return WrapPayload(Plain());
+    return WrapPayload(Plain(), key);
 }
 
 Bytes ReadFile(const std::string &path) {

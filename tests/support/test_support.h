@@ -114,6 +114,8 @@ struct SealRecord {
     bool rawPayloadFields = false;
     Bytes rawSignatureField;
     Bytes rawImageField;
+    // The producer's key for the record and its payloads.
+    Bytes key = TestKeyBytes();
 
     SealRecord();
     // The plain record: fields joined with the separator, 17 and 20 wrapped.

@@ -231,11 +231,37 @@ TEST(ReplaceSpan, SplicesAndCutsASpanAtTheEnd) {
     EXPECT_EQ(text, ">>hello!");
 }
 
+// The allocated size after each splice: new length + new length / 2 + 128 when the text
+// outgrows its buffer, else unchanged.
 TEST(ReplaceSpan, GrowsTheBufferByHalfAgainPlus128) {
     std::string text;
+    std::vector<std::size_t> capacities;
+    std::size_t expected = text.capacity();
+    for (std::size_t added : {100, 100, 100, 50, 28, 1, 1000, 99000, 1}) {
+        const std::size_t newLength = text.size() + added;
+        if (newLength > expected) {
+            expected = newLength + newLength / 2 + 128;
+        }
+        ReplaceSpan(text, text.size() / 2, 0, std::string(added, 'x'));
+        EXPECT_EQ(text.size(), newLength);
+        EXPECT_EQ(text.capacity(), expected) << "after adding " << added;
+        capacities.push_back(text.capacity());
+    }
+    // 100 -> 278; 300 outgrows 278 -> 578 (doubling would give 556); 1,379 -> 2,196;
+    // 100,379 -> 150,696.
+    EXPECT_EQ(capacities,
+              (std::vector<std::size_t>{278, 278, 578, 578, 578, 578, 2196, 150696, 150696}));
+    // A splice that shrinks or replaces in place keeps the buffer.
+    ReplaceSpan(text, 10, 5000, "y");
+    EXPECT_EQ(text.capacity(), expected);
+}
+
+// The splice that grows the buffer keeps the text around the span.
+TEST(ReplaceSpan, GrowingKeepsTheTextAroundTheSpan) {
+    std::string text = "abc";
     text.shrink_to_fit();
-    ReplaceSpan(text, 0, 0, std::string(100, 'x'));
-    EXPECT_GE(text.capacity(), 100u + 50u + 128u);
+    ReplaceSpan(text, 1, 1, std::string(40, '-'));
+    EXPECT_EQ(text, "a" + std::string(40, '-') + "c");
 }
 
 }  // namespace

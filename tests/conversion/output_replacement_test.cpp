@@ -1,0 +1,249 @@
+// How the output takes the place of what was at its path: what a former file keeps (its
+// permissions, owner, the links that lead to it), what is written into rather than replaced
+// (devices, pipes), how long a name may be, and that nothing is left beside it.
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "tests/conversion/conversion_fixture.h"
+
+namespace vizizovive::testing {
+namespace {
+
+#ifdef _WIN32
+constexpr char kSeparator[] = "\\";
+#else
+constexpr char kSeparator[] = "/";
+#endif
+
+class OutputReplacement : public ConversionTest {
+  protected:
+    OutputReplacement() { WriteFile(input, SealRecord().InputText()); }
+
+    int ConvertTo(const std::string &path) {
+        return KTConverToBStyleMergeData(input.c_str(), path.c_str());
+    }
+
+    // What a conversion writes to a plain new file.
+    std::string ExpectedOutput() {
+        const std::string plain = work.File("plain-output");
+        EXPECT_EQ(ConvertTo(plain), 0);
+        const std::string bytes = ReadFile(plain);
+        RemoveFile(plain);
+        return bytes;
+    }
+
+    // The names in the scratch folder besides input.txt and tmp.
+    std::vector<std::string> OtherNames() const {
+        std::vector<std::string> names;
+        for (const std::string &name : work.Names()) {
+            if (name != "input.txt" && name != "tmp") {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+};
+
+TEST_F(OutputReplacement, AMissingFolderIs404NamingTheHostsPathAndNoOtherName) {
+    const std::string target = work.File("absent") + kSeparator + "out.txt";
+    EXPECT_EQ(ConvertTo(target), 404);
+    const std::string last = trace.Lines().back();
+    EXPECT_NE(last.find("\"" + target + "\""), std::string::npos) << last;
+    EXPECT_EQ(last.find(".tmp"), std::string::npos) << last;
+    EXPECT_TRUE(OtherNames().empty());
+}
+
+TEST_F(OutputReplacement, NothingButTheOutputIsLeftBesideIt) {
+    WriteFile(output, "former output");
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_EQ(OtherNames(), std::vector<std::string>{"output.txt"});
+}
+
+#ifndef _WIN32
+mode_t ModeOf(const std::string &path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode;
+}
+
+// A name of the file system's longest: the short temporary name beside it still fits.
+TEST_F(OutputReplacement, AnOutputNameOf255BytesConverts) {
+    const std::string longest = work.File(std::string(255, 'n'));
+    EXPECT_EQ(ConvertTo(longest), 0) << trace.Lines().back();
+    WriteFile(longest, "former");
+    EXPECT_EQ(ConvertTo(longest), 0) << trace.Lines().back();
+    EXPECT_EQ(OtherNames().size(), 1u);
+}
+
+TEST_F(OutputReplacement, AFormerOutputKeepsItsPermissionBits) {
+    for (mode_t mode : {0640, 0600, 0604, 0444, 0755}) {
+        WriteFile(output, "former output");
+        ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+        EXPECT_EQ(Convert(), 0);
+        EXPECT_EQ(ModeOf(output) & 07777, mode) << std::oct << mode;
+    }
+}
+
+TEST_F(OutputReplacement, ANewOutputGetsWhatTheUmaskAllows) {
+    const mode_t former = ::umask(027);
+    EXPECT_EQ(Convert(), 0);
+    ::umask(former);
+    EXPECT_EQ(ModeOf(output) & 07777, 0640u);
+}
+
+TEST_F(OutputReplacement, AFormerOutputKeepsItsOwnerAndGroupWhereTheProcessMaySetThem) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another owner";
+    }
+    WriteFile(output, "former output");
+    ASSERT_EQ(::chown(output.c_str(), 4321, 8765), 0);
+    EXPECT_EQ(Convert(), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+}
+
+struct LinkCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, link text
+    std::string finalTarget;                                 // where the content lands
+    bool targetExists;
+};
+
+class OutputThroughLinks : public OutputReplacement,
+                           public ::testing::WithParamInterface<LinkCase> {};
+
+// The links stay as they were and the file they lead to holds the new output; a dangling link
+// gets the file it names.
+TEST_P(OutputThroughLinks, StayLinksAndTheirTargetHoldsTheOutput) {
+    const LinkCase &c = GetParam();
+    const std::string expected = ExpectedOutput();
+    std::filesystem::create_directory(work.File("sub"));
+    if (c.targetExists) {
+        WriteFile(work.File(c.finalTarget), "former output");
+        ASSERT_EQ(::chmod(work.File(c.finalTarget).c_str(), 0640), 0);
+    }
+    for (const auto &[link, text] : c.links) {
+        ASSERT_EQ(::symlink(text.c_str(), work.File(link).c_str()), 0) << link;
+    }
+    const std::string outputPath = work.File(c.links.front().first);
+    EXPECT_EQ(ConvertTo(outputPath), 0) << trace.Lines().back();
+    for (const auto &[link, text] : c.links) {
+        EXPECT_TRUE(S_ISLNK(ModeOf(work.File(link)))) << link;
+        EXPECT_EQ(std::filesystem::read_symlink(work.File(link)).string(), text);
+    }
+    EXPECT_EQ(ReadFile(work.File(c.finalTarget)), expected);
+    if (c.targetExists) {
+        EXPECT_EQ(ModeOf(work.File(c.finalTarget)) & 07777, 0640u);
+    }
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+    std::set<std::string> expectedNames = {"input.txt", c.finalTarget};
+    for (const auto &link : c.links) {
+        expectedNames.insert(link.first);
+    }
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(work.Path())) {
+        if (!entry.is_directory() || entry.is_symlink()) {
+            names.insert(entry.path().lexically_relative(work.Path()).string());
+        }
+    }
+    EXPECT_EQ(names, expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputThroughLinks,
+    ::testing::Values(LinkCase{"Relative", {{"link", "real.txt"}}, "real.txt", true},
+                      LinkCase{"IntoAFolder", {{"link", "sub/real.txt"}}, "sub/real.txt", true},
+                      LinkCase{"AChain",
+                               {{"link", "sub/middle"}, {"sub/middle", "../real.txt"}},
+                               "real.txt",
+                               true},
+                      LinkCase{"Dangling", {{"link", "new.txt"}}, "new.txt", false}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(OutputReplacement, AnAbsoluteLinkLeadsToItsTarget) {
+    const std::string expected = ExpectedOutput();
+    const std::string real = work.File("real.txt");
+    WriteFile(real, "former output");
+    ASSERT_EQ(::symlink(real.c_str(), output.c_str()), 0);
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_TRUE(S_ISLNK(ModeOf(output)));
+    EXPECT_EQ(ReadFile(real), expected);
+}
+
+TEST_F(OutputReplacement, ALoopOfLinksIs404NamingTheHostsPath) {
+    ASSERT_EQ(::symlink("loop-b", work.File("loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", work.File("loop-b").c_str()), 0);
+    EXPECT_EQ(ConvertTo(work.File("loop-a")), 404);
+    EXPECT_NE(trace.Lines().back().find("\"" + work.File("loop-a") + "\""), std::string::npos);
+    EXPECT_EQ(OtherNames().size(), 2u);
+}
+
+// A hard link to the former output is its own name for the former file: the new output gets
+// a file of its own, and the other name keeps the former content.
+TEST_F(OutputReplacement, AHardLinkToTheFormerOutputKeepsTheFormerContent) {
+    WriteFile(output, "former output");
+    ASSERT_EQ(::link(output.c_str(), work.File("other-name").c_str()), 0);
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_EQ(ReadFile(work.File("other-name")), "former output");
+    EXPECT_NE(ReadFile(output), "former output");
+}
+
+// A copy of /dev/null: written into, and still the device afterwards.
+TEST_F(OutputReplacement, ADeviceNodeIsWrittenIntoAndStaysADevice) {
+    const std::string device = work.File("null-device");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    }
+    EXPECT_EQ(ConvertTo(device), 0) << trace.Lines().back();
+    EXPECT_TRUE(S_ISCHR(ModeOf(device)));
+    EXPECT_EQ(OtherNames().size(), 1u);
+}
+
+// A pipe at the output path gets the output's bytes, as a reader on the other end sees them.
+TEST_F(OutputReplacement, AFifoIsWrittenIntoAndStaysAFifo) {
+    const std::string expected = ExpectedOutput();
+    const std::string fifo = work.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        const int descriptor = ::open(fifo.c_str(), O_RDONLY);
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0) {
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(descriptor);
+    });
+    EXPECT_EQ(ConvertTo(fifo), 0) << trace.Lines().back();
+    reader.join();
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+    EXPECT_EQ(OtherNames().size(), 1u);
+}
+
+// The same through a link, as /dev/stdout leads to the process's standard output.
+TEST_F(OutputReplacement, ALinkToADeviceStaysALinkToTheDevice) {
+    const std::string link = work.File("stdout-like");
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    EXPECT_EQ(ConvertTo(link), 0) << trace.Lines().back();
+    EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+    EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
+}
+#endif
+
+}  // namespace
+}  // namespace vizizovive::testing
