@@ -25,6 +25,9 @@ target_link_options(resave_gif PRIVATE ${windows_static_runtime})
 add_executable(host_loads_library win32/host_loads_library.c)
 target_link_options(host_loads_library PRIVATE -static-libgcc -static)
 
+add_executable(key_file_host reliability/key_file_host.cpp)
+target_link_options(key_file_host PRIVATE ${windows_static_runtime})
+
 set(wine_run ${PROJECT_SOURCE_DIR}/scripts/wine-run)
 
 add_test(NAME wine_prefix COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix)
@@ -50,4 +53,9 @@ if(VIZIZOVIVE_LINUX_BUILD)
                 $<TARGET_FILE:host_loads_library> ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
                 ${PROJECT_SOURCE_DIR}/examples)
     set_tests_properties(windows_dll_matches_linux_build PROPERTIES FIXTURES_REQUIRED wine)
+    add_test(NAME key_file_beside_dll_under_wine
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/key_file_beside_dll.sh ${wine_run}
+                $<TARGET_FILE:key_file_host> $<TARGET_FILE:VIZizoVive> $<TARGET_FILE:HandWriteDll>
+                ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(key_file_beside_dll_under_wine PROPERTIES FIXTURES_REQUIRED wine)
 endif()
