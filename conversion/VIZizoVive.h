@@ -35,6 +35,12 @@ extern "C" {
 #define KT_RESULT_FILE_OR_MEMORY_ERROR \
     404 /* a file or memory operation failed, or a bad argument */
 
+/*
+ * A static English sentence for a result code ("unknown result" for a code that is not one of
+ * the above). The text is never freed and never changes.
+ */
+KT_API const char *KT_CALL KTResultText(int result);
+
 /* Length in bytes of the payload key. */
 #define KT_PAYLOAD_KEY_LENGTH 360
 

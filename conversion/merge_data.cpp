@@ -13,25 +13,6 @@ namespace vizizovive {
 
 namespace {
 
-enum RecordField {
-    kSealName = 0,
-    kCommitMiddle = 1,
-    kCommitFirst = 2,
-    kComputerName = 3,
-    kSerial = 4,
-    kYFirst = 5,
-    kXFirst = 6,
-    kXSecond = 7,
-    kYSecond = 8,
-    kPage = 9,
-    kCommitLast = 12,
-    kSealInTime = 16,
-    kSignature = 17,
-    kProtectPos = 18,
-    kCertName = 19,
-    kSealImage = 20,
-};
-
 // The midpoint of two coordinates: the 32-bit sum (wrapping as the machine adds) halved toward
 // zero.
 std::int32_t Midpoint(const std::string &first, const std::string &second) {
@@ -47,7 +28,8 @@ std::int32_t NextPage(const std::string &field) {
 }
 
 std::string CommitInfo(const FieldList &fields) {
-    return fields[kCommitFirst] + "@" + fields[kCommitMiddle] + "@" + fields[kCommitLast];
+    return fields[RECORD_COMMIT_FIRST] + "@" + fields[RECORD_COMMIT_MIDDLE] + "@" +
+           fields[RECORD_COMMIT_LAST];
 }
 
 }  // namespace
@@ -99,30 +81,30 @@ void MergeDataStage::BeginMergeData() {
 
 int MergeDataStage::AddRecordElements(const FieldList &fields, const PayloadKey &key) {
     CXmlDoc &doc = *document_;
-    const std::int32_t page = NextPage(fields[kPage]);
+    const std::int32_t page = NextPage(fields[RECORD_PAGE]);
     doc.AddElement("startpage", page);
     doc.AddElement("endpage", page);
-    doc.AddElement("sealxpos", Midpoint(fields[kXFirst], fields[kXSecond]));
-    doc.AddElement("sealypos", Midpoint(fields[kYFirst], fields[kYSecond]));
-    doc.AddElement("sealname", fields[kSealName].c_str());
+    doc.AddElement("sealxpos", Midpoint(fields[RECORD_X_FIRST], fields[RECORD_X_SECOND]));
+    doc.AddElement("sealypos", Midpoint(fields[RECORD_Y_FIRST], fields[RECORD_Y_SECOND]));
+    doc.AddElement("sealname", fields[RECORD_SEAL_NAME].c_str());
     doc.AddElement("commitinfo", CommitInfo(fields).c_str());
-    doc.AddElement("serial", fields[kSerial].c_str());
-    doc.AddElement("bs64certname", Base64Encode(fields[kCertName]).c_str());
+    doc.AddElement("serial", fields[RECORD_SERIAL].c_str());
+    doc.AddElement("bs64certname", Base64Encode(fields[RECORD_CERT_NAME]).c_str());
 
     std::string sealData;
-    if (int result = EncodeSealImage(fields[kSealImage], key, sealData)) {
+    if (int result = EncodeSealImage(fields[RECORD_SEAL_IMAGE], key, sealData)) {
         return result;
     }
     doc.AddElement("bs64sealdata", sealData.c_str());
     sealData = std::string();
 
-    if (int result = AddSignatureElement(fields[kSignature], key)) {
+    if (int result = AddSignatureElement(fields[RECORD_SIGNATURE], key)) {
         return result;
     }
-    doc.AddElement("protectpos", fields[kProtectPos].c_str());
-    doc.AddElement("sealintime", SealInTime(fields[kSealInTime]).c_str());
+    doc.AddElement("protectpos", fields[RECORD_PROTECT_POS].c_str());
+    doc.AddElement("sealintime", SealInTime(fields[RECORD_SEAL_IN_TIME]).c_str());
     doc.AddElement("canbedelete", 1);
-    doc.AddElement("computername", fields[kComputerName].c_str());
+    doc.AddElement("computername", fields[RECORD_COMPUTER_NAME].c_str());
     return KT_RESULT_OK;
 }
 

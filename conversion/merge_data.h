@@ -7,12 +7,10 @@
 
 #include "codecs/fields.h"
 #include "codecs/payload_key.h"
+#include "conversion/record_layout.h"
 #include "xml/xml_doc.h"
 
 namespace vizizovive {
-
-// The record fields that the stage reads, 0 to 20.
-constexpr std::size_t RECORD_FIELD_COUNT = 21;
 
 // Signature bytes fill at most this many hexadecimal digits of "signatureinfo".
 constexpr std::size_t SIGNATURE_DIGITS = 12288;

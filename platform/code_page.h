@@ -14,6 +14,9 @@ const unsigned char *LeadByteTable();
 
 int ActiveCodePage();
 
+// Whether SetActiveCodePage takes the code page (POSIX; Windows takes the system's).
+bool IsKnownCodePage(int codePage);
+
 // Takes the double-byte code pages 932, 936, 949, 950 and 1361, and the single-byte code pages
 // of Windows (437, 720, 737, 775, 850, 852, 855, 857, 858, 860 to 866, 869, 874, 1250 to 1258,
 // 20127, 28591 to 28599, 28603 and 28605). Returns false, keeping the former code page, for

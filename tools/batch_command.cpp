@@ -1,4 +1,7 @@
 // vizizovive batch: converts many inputs at once, with progress and a summary of result codes.
+#include <fnmatch.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,15 +9,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "VIZizoVive.h"
 #include "tools/commands.h"
+#include "tools/interrupt.h"
+#include "tools/result_report.h"
 #include "tools/tool_support.h"
 
 namespace vizizovive::tools {
@@ -27,100 +34,256 @@ struct BatchOptions {
     std::string folder;
     std::string listFile;
     std::string outputFolder;
-    std::string keyFile;
+    CommandKey key;
     unsigned jobs = 0;
     int codePage = 0;
     std::string progress = "auto";
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+    bool json = false;
 };
 
 struct Job {
     fs::path input;
     fs::path output;
-    int result = -1;
-    std::string lastTrace;  // the line that says why, for a failure
+    int result = -1;  // -1: not converted (the batch was interrupted first)
+    ResultReport report;
 };
 
-// The trace lines of the conversion running on this thread.
-thread_local std::string *currentTrace = nullptr;
-void KeepLastTraceLine(const char *line) {
-    if (currentTrace != nullptr) {
-        *currentTrace = line;
-    }
+struct Skipped {
+    fs::path path;
+    std::string why;
+};
+
+struct Inputs {
+    std::vector<Job> jobs;
+    std::vector<Skipped> skipped;
+};
+
+std::string Quoted(const fs::path &path) {
+    return "\"" + Printable(path.string()) + "\"";
 }
 
-std::vector<Job> JobsFromFolder(const fs::path &folder, const fs::path &outputFolder) {
-    if (!fs::is_directory(folder)) {
-        throw CommandError("input folder \"" + folder.string() + "\" is not a folder");
-    }
-    std::vector<Job> jobs;
-    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            jobs.push_back(
-                {entry.path(), outputFolder / fs::relative(entry.path(), folder), -1, ""});
+// A glob with a "/" matches the path below the input folder, one without matches the name.
+bool Matches(const std::vector<std::string> &globs, const fs::path &relative) {
+    for (const std::string &glob : globs) {
+        const std::string subject = glob.find('/') != std::string::npos
+                                        ? relative.generic_string()
+                                        : relative.filename().string();
+        if (::fnmatch(glob.c_str(), subject.c_str(), 0) == 0) {
+            return true;
         }
     }
-    std::sort(jobs.begin(), jobs.end(),
-              [](const Job &a, const Job &b) { return a.input < b.input; });
-    return jobs;
+    return false;
 }
 
-// One input path a line; relative paths keep their folders below the output folder.
-std::vector<Job> JobsFromList(const fs::path &list, const fs::path &outputFolder) {
-    std::ifstream in(list);
-    if (!in) {
-        throw CommandError("list file \"" + list.string() + "\" cannot be read");
+// Whether the filters let an input through; why not, when they do not.
+bool PassesFilters(const BatchOptions &options, const fs::path &relative, std::string &why) {
+    if (!options.include.empty() && !Matches(options.include, relative)) {
+        why = "matches no --include";
+        return false;
     }
-    std::vector<Job> jobs;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
+    if (Matches(options.exclude, relative)) {
+        why = "matches --exclude";
+        return false;
+    }
+    return true;
+}
+
+void RequireFolder(const fs::path &folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        throw CommandError("input folder " + Quoted(folder) + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        throw CommandError("input folder " + Quoted(folder) + " is not a folder");
+    }
+}
+
+// Every regular file below the folder, in name order. The output folder, when it lies inside,
+// is not entered: its files are outputs, not inputs.
+Inputs InputsFromFolder(const BatchOptions &options) {
+    const fs::path folder(options.folder);
+    const fs::path outputFolder(options.outputFolder);
+    RequireFolder(folder);
+    Inputs inputs;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const fs::directory_entry &entry = *walk;
+        const fs::path relative = entry.path().lexically_relative(folder);
+        std::error_code ignored;
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+            if (fs::equivalent(entry.path(), outputFolder, ignored)) {
+                walk.disable_recursion_pending();
+                inputs.skipped.push_back({entry.path(), "the output folder"});
+            }
             continue;
-        const fs::path input(line);
-        const fs::path relative = input.is_absolute() ? input.filename() : input.lexically_normal();
-        jobs.push_back({input, outputFolder / relative, -1, ""});
+        }
+        std::string why;
+        if (entry.is_symlink(ignored) && !fs::exists(entry.path(), ignored)) {
+            inputs.skipped.push_back({entry.path(), "a symbolic link to nothing"});
+        } else if (entry.is_directory(ignored)) {
+            inputs.skipped.push_back({entry.path(), "a symbolic link to a folder, not followed"});
+        } else if (!entry.is_regular_file(ignored)) {
+            inputs.skipped.push_back({entry.path(), "not a regular file"});
+        } else if (!PassesFilters(options, relative, why)) {
+            inputs.skipped.push_back({entry.path(), why});
+        } else {
+            inputs.jobs.push_back({entry.path(), outputFolder / relative, -1, {}});
+        }
     }
-    return jobs;
+    if (error) {
+        throw CommandError("input folder " + Quoted(folder) + ": " + error.message());
+    }
+    std::sort(inputs.jobs.begin(), inputs.jobs.end(),
+              [](const Job &a, const Job &b) { return a.input < b.input; });
+    return inputs;
+}
+
+// Where a listed input's output goes: its relative path below the output folder, or its name
+// alone for an absolute path. A path that climbs out of the output folder is refused.
+fs::path ListedOutput(const fs::path &input, const fs::path &outputFolder, std::size_t line) {
+    const fs::path relative = input.is_absolute() ? input.filename() : input.lexically_normal();
+    if (relative.empty() || *relative.begin() == ".." || relative.filename().empty()) {
+        throw UsageError("--list line " + std::to_string(line) + ": " + Quoted(input) +
+                         " would write outside the output folder; nothing was converted");
+    }
+    return outputFolder / relative;
+}
+
+// One input path a line, from a file or (for "-") standard input.
+Inputs InputsFromList(const BatchOptions &options) {
+    std::ifstream file;
+    std::istream *in = &std::cin;
+    if (options.listFile != "-") {
+        file.open(options.listFile);
+        if (!file) {
+            throw CommandError("list file " + Quoted(options.listFile) + ": " +
+                               std::strerror(errno));
+        }
+        in = &file;
+    }
+    Inputs inputs;
+    std::string line;
+    for (std::size_t number = 1; std::getline(*in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            continue;
+        }
+        const fs::path input(line);
+        const fs::path output = ListedOutput(input, options.outputFolder, number);
+        std::string why;
+        if (PassesFilters(options, input.is_absolute() ? input.filename() : input, why)) {
+            inputs.jobs.push_back({input, output, -1, {}});
+        } else {
+            inputs.skipped.push_back({input, why});
+        }
+    }
+    if (in->bad()) {
+        throw CommandError("list file " + Quoted(options.listFile) + ": " + std::strerror(errno));
+    }
+    return inputs;
+}
+
+// Before anything is converted: no two inputs may write one output, and no output may be an
+// input (by any name or link), so no record is ever replaced by merge data.
+void RefuseDestructiveJobs(const std::vector<Job> &jobs) {
+    std::map<std::string, const Job *> byOutput;
+    std::set<std::pair<dev_t, ino_t>> inputFiles;
+    for (const Job &job : jobs) {
+        const auto [other, fresh] = byOutput.emplace(job.output.lexically_normal().string(), &job);
+        if (!fresh) {
+            throw UsageError("the inputs " + Quoted(other->second->input) + " and " +
+                             Quoted(job.input) + " would both write " + Quoted(job.output) +
+                             "; nothing was converted");
+        }
+        struct stat status {};
+        if (::stat(job.input.c_str(), &status) == 0) {
+            inputFiles.insert({status.st_dev, status.st_ino});
+        }
+    }
+    for (const Job &job : jobs) {
+        struct stat status {};
+        if (::stat(job.output.c_str(), &status) == 0 &&
+            inputFiles.count({status.st_dev, status.st_ino}) != 0) {
+            throw UsageError("the output " + Quoted(job.output) +
+                             " is an input file; nothing was converted (choose an output "
+                             "folder outside the inputs)");
+        }
+    }
 }
 
 struct Progress {
-    std::atomic<std::size_t> done{0};
+    std::atomic<std::size_t> converted{0};
+    std::atomic<std::size_t> failed{0};
     std::size_t total = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    double Elapsed() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
 };
 
-std::string Rate(const Progress &progress, std::size_t done, double &secondsLeft) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.started).count();
-    const double rate = elapsed > 0 ? done / elapsed : 0;
-    secondsLeft = rate > 0 ? (progress.total - done) / rate : 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f/s", rate);
+// "12 s", "3 min 5 s", "1 h 2 min".
+std::string Duration(double seconds) {
+    const long whole = static_cast<long>(seconds + 0.5);
+    char text[48];
+    if (whole < 60) {
+        std::snprintf(text, sizeof text, "%ld s", whole);
+    } else if (whole < 3600) {
+        std::snprintf(text, sizeof text, "%ld min %ld s", whole / 60, whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld h %ld min", whole / 3600, whole % 3600 / 60);
+    }
     return text;
 }
 
+// Counts, elapsed time and, once there is a rate to go by, the time left.
+std::string ProgressText(const Progress &progress) {
+    const std::size_t converted = progress.converted.load();
+    const std::size_t failed = progress.failed.load();
+    const std::size_t done = converted + failed;
+    const double elapsed = progress.Elapsed();
+    std::string text = std::to_string(done) + "/" + std::to_string(progress.total) + ": " +
+                       std::to_string(converted) + " converted, " + std::to_string(failed) +
+                       " failed, " + Duration(elapsed) + " elapsed";
+    if (done > 0 && done < progress.total && elapsed >= 0.5) {
+        text += ", about " + Duration((progress.total - done) * elapsed / done) + " left";
+    }
+    return text;
+}
+
+int TerminalWidth() {
+    struct winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// The bar takes what the terminal leaves after the text, so the line never wraps.
 void DrawBar(const Progress &progress, bool final) {
-    const std::size_t done = progress.done.load();
-    double left = 0;
-    const std::string rate = Rate(progress, done, left);
-    constexpr int kWidth = 30;
-    const int filled =
-        progress.total == 0 ? kWidth : static_cast<int>(kWidth * done / progress.total);
-    std::fprintf(stderr, "\r[%s%s] %zu/%zu  %s  %.0f s left ", std::string(filled, '#').c_str(),
-                 std::string(kWidth - filled, '.').c_str(), done, progress.total, rate.c_str(),
-                 left);
-    if (final)
-        std::fprintf(stderr, "\n");
+    const std::string text = ProgressText(progress);
+    const int room = TerminalWidth() - static_cast<int>(text.size()) - 4;
+    std::string line = text;
+    if (room >= 10) {
+        const int width = std::min(room, 40);
+        const std::size_t done = progress.converted.load() + progress.failed.load();
+        const int filled =
+            progress.total == 0 ? width : static_cast<int>(width * done / progress.total);
+        line = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " + text;
+    } else {
+        line = line.substr(0, static_cast<std::size_t>(std::max(0, TerminalWidth() - 1)));
+    }
+    std::fprintf(stderr, "\r\033[K%s%s", line.c_str(), final ? "\n" : "");
     std::fflush(stderr);
 }
 
 void PrintLine(const Progress &progress) {
-    const std::size_t done = progress.done.load();
-    double left = 0;
-    const std::string rate = Rate(progress, done, left);
-    std::fprintf(stderr, "progress: %zu/%zu converted (%s, about %.0f s left)\n", done,
-                 progress.total, rate.c_str(), left);
+    std::fprintf(stderr, "progress: %s\n", ProgressText(progress).c_str());
 }
 
 // Redraws the bar ten times a second, or prints a line every five seconds, until stopped.
@@ -129,22 +292,26 @@ class ProgressReporter {
     ProgressReporter(const Progress &progress, const std::string &mode) : progress_(progress) {
         bar_ = mode == "bar" || (mode == "auto" && ::isatty(STDERR_FILENO));
         quiet_ = mode == "none";
-        if (!quiet_)
+        if (!quiet_) {
             thread_ = std::thread([this] { Run(); });
+        }
     }
     ~ProgressReporter() { Stop(); }
     void Stop() {
         {
             std::lock_guard<std::mutex> guard(lock_);
-            if (stopped_)
+            if (stopped_) {
                 return;
+            }
             stopped_ = true;
         }
         wake_.notify_all();
-        if (thread_.joinable())
+        if (thread_.joinable()) {
             thread_.join();
-        if (!quiet_)
+        }
+        if (!quiet_) {
             bar_ ? DrawBar(progress_, true) : PrintLine(progress_);
+        }
     }
 
   private:
@@ -165,72 +332,152 @@ class ProgressReporter {
     std::thread thread_;
 };
 
-void Convert(std::vector<Job> &jobs, unsigned threads, Progress &progress) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        std::string trace;
-        currentTrace = &trace;
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            Job &job = jobs[i];
-            std::error_code error;
-            fs::create_directories(job.output.parent_path(), error);
-            trace.clear();
-            job.result =
-                KTConverToBStyleMergeData(job.input.string().c_str(), job.output.string().c_str());
-            job.lastTrace = trace;
-            ++progress.done;
-        }
-        currentTrace = nullptr;
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &thread : pool)
-        thread.join();
+void ConvertOne(Job &job, Progress &progress) {
+    std::error_code ignored;
+    fs::create_directories(job.output.parent_path(), ignored);
+    TraceRecorder::BeginConversion();
+    job.result = KTConverToBStyleMergeData(job.input.c_str(), job.output.c_str());
+    job.report = ReportConversion(job.result, job.input.string());
+    ++(job.result == KT_RESULT_OK ? progress.converted : progress.failed);
 }
 
-int Summarize(const std::vector<Job> &jobs) {
-    std::map<int, std::size_t> counts;
-    for (const Job &job : jobs)
-        ++counts[job.result];
-    std::printf("%-8s %-8s %s\n", "result", "inputs", "meaning");
-    for (const auto &entry : counts) {
-        std::printf("%-8d %-8zu %s\n", entry.first, entry.second, ResultMeaning(entry.first));
+// Threads take the inputs in turn; after a signal they take no more, and the conversions
+// already running finish (each cleans up after itself).
+void ConvertAll(std::vector<Job> &jobs, unsigned threads, Progress &progress) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        while (InterruptWatch::Caught() == 0) {
+            const std::size_t i = next++;
+            if (i >= jobs.size()) {
+                return;
+            }
+            ConvertOne(jobs[i], progress);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
     }
-    std::size_t failed = jobs.size() - counts[KT_RESULT_OK];
-    if (failed > 0) {
+    work();
+    for (std::thread &thread : pool) {
+        thread.join();
+    }
+}
+
+struct Summary {
+    std::map<int, std::size_t> counts;  // by result; -1 for inputs not converted
+    std::size_t failed = 0;
+    std::size_t notConverted = 0;
+};
+
+Summary Summarize(const std::vector<Job> &jobs) {
+    Summary summary;
+    for (const Job &job : jobs) {
+        ++summary.counts[job.result];
+        summary.failed += job.result != KT_RESULT_OK && job.result != -1;
+        summary.notConverted += job.result == -1;
+    }
+    return summary;
+}
+
+void PrintSummary(const Inputs &inputs, const Summary &summary, double elapsed, int signal) {
+    std::printf("%-8s %-8s %s\n", "result", "inputs", "meaning");
+    for (const auto &[result, count] : summary.counts) {
+        if (result != -1) {
+            std::printf("%-8d %-8zu %s\n", result, count, KTResultText(result));
+        }
+    }
+    if (summary.failed > 0) {
         std::printf("\nfailed inputs:\n");
-        for (const Job &job : jobs) {
-            if (job.result != KT_RESULT_OK) {
-                std::printf("%s: result %d: %s\n", job.input.string().c_str(), job.result,
-                            job.lastTrace.c_str());
+        for (const Job &job : inputs.jobs) {
+            if (job.result != KT_RESULT_OK && job.result != -1) {
+                std::printf("%s: %s\n", Printable(job.input.string()).c_str(),
+                            ReportLine(job.report).c_str());
             }
         }
     }
-    return failed == 0 ? 0 : 1;
+    if (!inputs.skipped.empty()) {
+        std::printf("\nskipped:\n");
+        for (const Skipped &skipped : inputs.skipped) {
+            std::printf("%s: %s\n", Printable(skipped.path.string()).c_str(), skipped.why.c_str());
+        }
+    }
+    const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
+    std::printf("\n%zu inputs: %zu converted, %zu failed, %zu skipped, in %s\n", inputs.jobs.size(),
+                converted, summary.failed, inputs.skipped.size(), Duration(elapsed).c_str());
+    if (signal != 0) {
+        std::printf("interrupted by %s: %zu inputs not converted\n", SignalName(signal),
+                    summary.notConverted);
+    }
+}
+
+void PrintJsonSummary(const Inputs &inputs, const Summary &summary, double elapsed, int signal) {
+    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+    for (const auto &[result, count] : summary.counts) {
+        if (result != -1) {
+            counts[std::to_string(result)] = count;
+        }
+    }
+    nlohmann::ordered_json failures = nlohmann::ordered_json::array();
+    for (const Job &job : inputs.jobs) {
+        if (job.result != KT_RESULT_OK && job.result != -1) {
+            nlohmann::ordered_json failure{{"input", job.input.string()},
+                                           {"output", job.output.string()}};
+            failure.update(ReportJson(job.report));
+            failures.push_back(failure);
+        }
+    }
+    nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
+    for (const Skipped &entry : inputs.skipped) {
+        skipped.push_back({{"path", entry.path.string()}, {"why", entry.why}});
+    }
+    PrintJson({{"inputs", inputs.jobs.size()},
+               {"converted", summary.counts.count(0) ? summary.counts.at(0) : 0},
+               {"failed", summary.failed},
+               {"not_converted", summary.notConverted},
+               {"skipped", skipped},
+               {"counts", counts},
+               {"failures", failures},
+               {"elapsed_seconds", elapsed},
+               {"interrupted_by", signal == 0 ? nlohmann::ordered_json() : SignalName(signal)}});
 }
 
 int RunBatch(const BatchOptions &options) {
     if (options.folder.empty() == options.listFile.empty()) {
-        throw UsageError("batch: give either an input FOLDER or --list FILE");
+        throw UsageError("give either an input FOLDER or --list FILE");
     }
-    ApplyConversionSettings(options.keyFile, options.codePage);
-    std::vector<Job> jobs = options.folder.empty()
-                                ? JobsFromList(options.listFile, options.outputFolder)
-                                : JobsFromFolder(options.folder, options.outputFolder);
+    // A bad key stops the batch once, before any input.
+    options.key.UseForConversions();
+    if (options.codePage != 0) {
+        KTSetCodePage(options.codePage);
+    }
+    Inputs inputs = options.folder.empty() ? InputsFromList(options) : InputsFromFolder(options);
+    RefuseDestructiveJobs(inputs.jobs);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = std::max(1u, std::min<unsigned>(options.jobs ? options.jobs : cores,
-                                                             static_cast<unsigned>(jobs.size())));
-    KTSetTraceSink(KeepLastTraceLine);
+    const unsigned threads =
+        std::max(1u, std::min<unsigned>(options.jobs ? options.jobs : cores,
+                                        static_cast<unsigned>(inputs.jobs.size())));
     Progress progress;
-    progress.total = jobs.size();
+    progress.total = inputs.jobs.size();
+    int signal = 0;
     {
-        ProgressReporter reporter(progress, options.progress);
-        Convert(jobs, threads, progress);
+        InterruptWatch watch;
+        TraceRecorder recorder(false);
+        ProgressReporter reporter(progress, options.json ? "none" : options.progress);
+        ConvertAll(inputs.jobs, threads, progress);
+        reporter.Stop();
+        signal = InterruptWatch::Caught();
     }
-    KTSetTraceSink(nullptr);
-    return Summarize(jobs);
+    const Summary summary = Summarize(inputs.jobs);
+    if (options.json) {
+        PrintJsonSummary(inputs, summary, progress.Elapsed(), signal);
+    } else {
+        PrintSummary(inputs, summary, progress.Elapsed(), signal);
+    }
+    if (signal != 0) {
+        return 128 + signal;
+    }
+    return summary.failed == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -238,20 +485,37 @@ int RunBatch(const BatchOptions &options) {
 void AddBatchCommand(CLI::App &app, int &exitStatus) {
     auto options = std::make_shared<BatchOptions>();
     CLI::App *command = app.add_subcommand(
-        "batch",
-        "Convert every file below a folder (recursively), or every file a list names, into an "
-        "output folder with the same relative names. Shows progress, then a table of result "
-        "codes and the inputs that failed. Exit status 0 only when every input converted.");
+        "batch", "Convert many input files at once, with progress and a summary.");
+    command->footer(Wrapped(
+        "Converts every regular file below a folder (recursively), or every file a list names, "
+        "into an output folder with the same relative names. The output folder is skipped when "
+        "it lies inside the input folder; outputs that would replace an input, two inputs with "
+        "one output, and list entries that would write outside the output folder are refused "
+        "before anything is converted. Shows progress, then a table of result codes, the "
+        "inputs that failed with the reason, and the entries skipped. On SIGINT or SIGTERM it "
+        "takes no more inputs, lets the running conversions finish, prints the summary and "
+        "exits 130 or 143. Exit status 0 only when every input converted, 1 when some failed, "
+        "2 for a usage error."));
     command->add_option("FOLDER", options->folder, "folder of input files");
-    command->add_option("--list", options->listFile, "file naming one input path a line");
+    command->add_option("--list", options->listFile,
+                        "file naming one input path a line ('-': standard input)");
     command->add_option("-o,--output", options->outputFolder, "folder for the outputs")->required();
     command->add_option("-j,--jobs", options->jobs,
                         "conversions at once (default: the number of cores)");
-    AddConversionSettingOptions(*command, options->keyFile, options->codePage);
+    command->add_option("--include", options->include,
+                        "convert only inputs that match this glob (a glob with '/' matches the "
+                        "path below the folder, else the name); may be repeated");
+    command->add_option("--exclude", options->exclude,
+                        "skip inputs that match this glob; may be repeated");
+    options->key.AddOption(*command);
+    AddCodePageOption(*command, options->codePage, "code page of the record texts");
     command
         ->add_option("--progress", options->progress,
                      "auto (a bar on a terminal, lines otherwise), bar, lines or none")
         ->check(CLI::IsMember({"auto", "bar", "lines", "none"}));
+    command->add_flag("--json", options->json,
+                      "print the summary as one JSON object (counts by result, failures with "
+                      "reasons, skipped entries, elapsed seconds) and no progress");
     command->callback([options, &exitStatus] { exitStatus = RunBatch(*options); });
 }
 

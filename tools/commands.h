@@ -7,13 +7,17 @@
 
 namespace vizizovive::tools {
 
+// The program's name in usage lines and messages, whatever path started it.
+constexpr char PROGRAM_NAME[] = "vizizovive";
+
 // A failure that ends a subcommand with a one-line message and exit status 1.
 class CommandError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// Arguments that do not fit together: one line and exit status 2, as a parse error.
+// Arguments that do not fit together, or work that is refused before it starts because it
+// would destroy an input: one line and exit status 2, as a parse error.
 class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -26,5 +30,8 @@ void AddSealCommand(CLI::App &app, int &exitStatus);
 void AddShowCommand(CLI::App &app, int &exitStatus);
 void AddOpenCommand(CLI::App &app, int &exitStatus);
 void AddBatchCommand(CLI::App &app, int &exitStatus);
+// "man [COMMAND]": the manual page of the command or a subcommand, in roff, made from the
+// same help texts that --help prints.
+void AddManCommand(CLI::App &app, int &exitStatus);
 
 }  // namespace vizizovive::tools

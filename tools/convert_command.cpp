@@ -3,6 +3,8 @@
 
 #include "VIZizoVive.h"
 #include "tools/commands.h"
+#include "tools/interrupt.h"
+#include "tools/result_report.h"
 #include "tools/tool_support.h"
 
 namespace vizizovive::tools {
@@ -12,14 +14,50 @@ namespace {
 struct ConvertOptions {
     std::string input;
     std::string output;
-    std::string keyFile;
+    CommandKey key;
     int codePage = 0;
+    bool json = false;
 };
 
+// The output would replace the input, whatever the spelling or the links: refused, since the
+// input is often the only copy of the record.
+void RefuseOutputOverInput(const ConvertOptions &options) {
+    if (SameFile(options.input, options.output)) {
+        throw UsageError("the output \"" + options.output +
+                         "\" is the input file; nothing was "
+                         "converted (choose another output)");
+    }
+}
+
 int RunConvert(const ConvertOptions &options) {
-    ApplyConversionSettings(options.keyFile, options.codePage);
-    const int result = KTConverToBStyleMergeData(options.input.c_str(), options.output.c_str());
-    std::cout << "result " << result << ": " << ResultMeaning(result) << "\n";
+    RefuseOutputOverInput(options);
+    options.key.UseForConversions();
+    if (options.codePage != 0) {
+        KTSetCodePage(options.codePage);
+    }
+    int result = 0;
+    ResultReport report;
+    {
+        // A signal waits for the conversion, which then leaves its output whole or not at all,
+        // and nothing else.
+        InterruptWatch watch;
+        TraceRecorder recorder(!options.json);
+        TraceRecorder::BeginConversion();
+        result = KTConverToBStyleMergeData(options.input.c_str(), options.output.c_str());
+        report = ReportConversion(result, options.input);
+        if (const int signal = InterruptWatch::Caught()) {
+            std::cerr << PROGRAM_NAME << " convert: interrupted by " << SignalName(signal)
+                      << " after the conversion finished\n";
+            return 128 + signal;
+        }
+    }
+    if (options.json) {
+        nlohmann::ordered_json json{{"input", options.input}, {"output", options.output}};
+        json.update(ReportJson(report));
+        PrintJson(json);
+    } else {
+        std::cout << ReportLine(report) << "\n";
+    }
     return result == KT_RESULT_OK ? 0 : 1;
 }
 
@@ -28,14 +66,22 @@ int RunConvert(const ConvertOptions &options) {
 void AddConvertCommand(CLI::App &app, int &exitStatus) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App *command = app.add_subcommand(
-        "convert",
-        "Convert one input file into merge data, as a host's call of "
-        "KTConverToBStyleMergeData does. Trace lines go to standard error; the result code and "
-        "its meaning are printed. Exit status 0 only for result 0.");
+        "convert", "Convert one input file into merge data, as a host's call does.");
+    command->footer(Wrapped(
+        "Runs KTConverToBStyleMergeData on INPUT and OUTPUT. Trace lines go to standard error; "
+        "the result code, its meaning and the likely cause of a failure are printed. An output "
+        "that is the input (by any name or link) is refused. The key is --key, else the file "
+        "that VIZIZOVIVE_KEY_FILE names. On SIGINT or SIGTERM the running conversion finishes "
+        "(its output whole or not at all) and the command exits 130 or 143. Exit status 0 only "
+        "for result 0, 1 for another result, 2 for a usage error."));
     command->add_option("INPUT", options->input, "input file: base64 text of a sealed record")
         ->required();
     command->add_option("OUTPUT", options->output, "output file to create or replace")->required();
-    AddConversionSettingOptions(*command, options->keyFile, options->codePage);
+    options->key.AddOption(*command);
+    AddCodePageOption(*command, options->codePage, "code page of the record texts");
+    command->add_flag("--json", options->json,
+                      "print the result as a JSON object (input, output, result, meaning, "
+                      "reason, hint) and no trace");
     command->callback([options, &exitStatus] { exitStatus = RunConvert(*options); });
 }
 

@@ -1,89 +1,149 @@
 // vizizovive open: unwraps an input file and lists its fields, for finding out why a record
-// does not convert.
+// does not convert, and where a field will not survive as written.
 #include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "VIZizoVive.h"
 #include "codecs/fields.h"
 #include "conversion/input_text.h"
 #include "conversion/merge_data.h"
 #include "tools/commands.h"
+#include "tools/result_report.h"
 #include "tools/tool_support.h"
 
 namespace vizizovive::tools {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 struct OpenOptions {
     std::string input;
-    std::string keyFile;
+    CommandKey key;
     bool json = false;
     int codePage = 936;
 };
 
-const char *FieldUse(std::size_t field) {
-    static const char *const kUses[] = {"sealname",
-                                        "commitinfo (middle)",
-                                        "commitinfo (first)",
-                                        "computername",
-                                        "serial",
-                                        "sealypos",
-                                        "sealxpos",
-                                        "sealxpos",
-                                        "sealypos",
-                                        "startpage, endpage",
-                                        "not read",
-                                        "not read",
-                                        "commitinfo (last)",
-                                        "not read",
-                                        "not read",
-                                        "not read",
-                                        "sealintime",
-                                        "signatureinfo (payload)",
-                                        "protectpos",
-                                        "bs64certname",
-                                        "bs64sealdata (payload)"};
-    return field < RECORD_FIELD_COUNT ? kUses[field] : "not read";
-}
-
-struct FieldReport {
-    std::string summary;
-    std::string problem;  // empty when the field converts
+struct Findings {
+    std::vector<std::string> problems;  // what stops the conversion, with its result
+    std::vector<std::string> warnings;  // what the conversion changes
 };
 
-FieldReport ReportPayload(std::size_t field, const std::string &text, const PayloadKey &key) {
-    std::string plain;
-    if (!UnwrapText(text, key, plain)) {
-        return {"payload of " + std::to_string(text.size()) + " characters that does not unwrap",
-                field == 20 ? "result 102" : "result 106"};
-    }
-    if (field == 20) {
-        return {"picture: " + DescribeImage(plain), ""};
-    }
-    FieldReport report{"signature: " + std::to_string(plain.size()) + " bytes", ""};
-    if (plain.size() > SIGNATURE_BYTE_LIMIT) {
-        report.problem = "result 106: more than " + std::to_string(SIGNATURE_BYTE_LIMIT) + " bytes";
-    }
-    return report;
+std::string FieldLabel(std::size_t field) {
+    return "field " + std::to_string(field);
 }
 
-FieldReport ReportField(std::size_t field, const std::string &text, const PayloadKey &key,
-                        int codePage) {
-    if (field == 17 || field == 20) {
-        return ReportPayload(field, text, key);
+// A payload field as a structured value: what it holds once unwrapped.
+Json PayloadJson(std::size_t field, const std::string &text, const PayloadKey &key,
+                 Findings &findings) {
+    const bool picture = field == RECORD_SEAL_IMAGE;
+    Json json{{"kind", picture ? "picture" : "signature"}};
+    std::string plain;
+    if (!UnwrapText(text, key, plain)) {
+        json["unwraps"] = false;
+        json["characters"] = text.size();
+        findings.problems.push_back(
+            FieldLabel(field) + ": result " + std::to_string(picture ? 102 : 106) + ": " +
+            KTResultText(picture ? KT_RESULT_IMAGE_NOT_UNWRAPPED : KT_RESULT_SIGNATURE_REFUSED) +
+            " (a payload of " + std::to_string(text.size()) + " characters)");
+        return json;
     }
-    return {"\"" + ToUtf8(Shortened(text), codePage) + "\"", ""};
+    json["unwraps"] = true;
+    json["bytes"] = plain.size();
+    if (picture) {
+        const PictureInfo info = IdentifyPicture(plain);
+        json["format"] = info.format.empty() ? Json() : Json(info.format);
+        json["width"] = info.width >= 0 ? Json(info.width) : Json();
+        json["height"] = info.height >= 0 ? Json(info.height) : Json();
+    } else if (plain.size() > SIGNATURE_BYTE_LIMIT) {
+        findings.problems.push_back(FieldLabel(field) +
+                                    ": result 106: " + std::to_string(plain.size()) +
+                                    " bytes, more than " + std::to_string(SIGNATURE_BYTE_LIMIT));
+    }
+    return json;
+}
+
+std::string PayloadSummary(const Json &payload) {
+    if (!payload["unwraps"].get<bool>()) {
+        return "payload of " + std::to_string(payload["characters"].get<std::size_t>()) +
+               " characters that does not unwrap";
+    }
+    std::string summary = payload["kind"].get<std::string>() + ": " +
+                          std::to_string(payload["bytes"].get<std::size_t>()) + " bytes";
+    if (payload.contains("format")) {
+        summary += payload["format"].is_null() ? ", not a known picture format"
+                                               : ", " + payload["format"].get<std::string>();
+        if (!payload["width"].is_null()) {
+            summary += ", " + std::to_string(payload["width"].get<long>()) + " x " +
+                       std::to_string(payload["height"].get<long>());
+        }
+    }
+    return summary;
+}
+
+// Whether a number field reads as what it says: blanks, a sign and decimal digits only, within
+// 32 bits.
+bool IsPlainNumber(const std::string &text) {
+    std::size_t at = text.find_first_not_of(" \t\r\n\v\f");
+    if (at != std::string::npos && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    if (at == std::string::npos || at >= text.size() ||
+        text.find_first_not_of("0123456789", at) != std::string::npos) {
+        return false;
+    }
+    const std::int32_t value = FieldInteger(text);
+    return value != INT32_MAX && value != INT32_MIN;
+}
+
+// What the conversion will make of a text field that differs from what it says.
+void WarnAboutField(std::size_t field, const std::string &text, Findings &findings) {
+    const RecordFieldUse &use = RecordFieldUseOf(field);
+    const std::string label = FieldLabel(field) + " (" + use.element + ")";
+    switch (use.rule) {
+        case FieldRule::Midpoint:
+        case FieldRule::NextPage:
+            if (!IsPlainNumber(text)) {
+                findings.warnings.push_back(label + ": \"" + Printable(text) +
+                                            "\" is not a plain number; it is read as " +
+                                            std::to_string(FieldInteger(text)));
+            }
+            break;
+        case FieldRule::SealInTime:
+            if (text.size() < 3) {
+                findings.warnings.push_back(label + ": " + std::to_string(text.size()) +
+                                            " bytes; sealintime drops the first two, so it "
+                                            "will be empty");
+            } else if (text.size() > 16) {
+                findings.warnings.push_back(label + ": " + std::to_string(text.size()) +
+                                            " bytes; sealintime keeps only bytes 3 to 16");
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// A text field as a value that seal takes back: UTF-8 text where the bytes convert, else
+// {"hex": ...}.
+Json TextFieldJson(const std::string &bytes, int codePage) {
+    const Utf8Text text = ToUtf8(bytes, codePage);
+    if (text.lossless) {
+        return text.text;
+    }
+    return Json{{"hex", HexText(bytes)}};
 }
 
 std::string ReadRecord(const std::string &path, const PayloadKey &key) {
-    std::string text = ReadBytes(path);
-    text.resize(std::strlen(text.c_str()));
+    std::string bytes = ReadBytes(path, "input file");
+    std::string text = bytes.substr(0, std::strlen(bytes.c_str()));
     RemoveCrLfPairs(text);
     std::string plain;
     if (!UnwrapText(text, key, plain)) {
-        throw CommandError("input file \"" + path +
-                           "\": the text does not unwrap (result 101): it is empty or not "
-                           "strict base64");
+        throw CommandError("input file \"" + Printable(path) +
+                           "\": result 101: " + KTResultText(KT_RESULT_INPUT_NOT_UNWRAPPED) + "; " +
+                           WhyNotBase64(bytes));
     }
     plain.resize(std::strlen(plain.c_str()));
     return plain;
@@ -91,38 +151,51 @@ std::string ReadRecord(const std::string &path, const PayloadKey &key) {
 
 int RunOpen(const OpenOptions &options) {
     PayloadKey key;
-    ReadKeyFile(options.keyFile, key);
+    options.key.Load(key);
     FieldList fields;
     SplitFields(ReadRecord(options.input, key), FIELD_SEPARATOR, fields);
-    std::vector<std::string> problems;
+    Findings findings;
     if (fields.size() < RECORD_FIELD_COUNT) {
-        problems.push_back("result 104: " + std::to_string(fields.size()) +
-                           " fields; a record needs 21 (a wrong key also gives this)");
+        findings.problems.push_back("result 104: " + std::to_string(fields.size()) +
+                                    " fields; a record needs 21: " + WRONG_KEY_HINT);
     }
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    if (fields.size() > RECORD_FIELD_COUNT) {
+        findings.warnings.push_back("fields " + std::to_string(RECORD_FIELD_COUNT) + " to " +
+                                    std::to_string(fields.size() - 1) + " are not read");
+    }
+    Json values = Json::array();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const FieldReport report = ReportField(i, fields[i], key, options.codePage);
-        if (!report.problem.empty()) {
-            problems.push_back("field " + std::to_string(i) + ": " + report.problem);
+        const RecordFieldUse &use = RecordFieldUseOf(i);
+        const bool payload = use.rule == FieldRule::Signature || use.rule == FieldRule::Picture;
+        const Json value = payload ? PayloadJson(i, fields[i], key, findings)
+                                   : TextFieldJson(fields[i], options.codePage);
+        if (!payload) {
+            WarnAboutField(i, fields[i], findings);
         }
-        if (options.json) {
-            list.push_back({{"field", i},
-                            {"use", FieldUse(i)},
-                            {"length", fields[i].size()},
-                            {"value", report.summary}});
-        } else {
-            std::cout << i << "\t" << FieldUse(i) << "\t" << report.summary << "\n";
+        values.push_back(value);
+        if (!options.json) {
+            const std::string shown =
+                payload
+                    ? PayloadSummary(value)
+                    : "\"" + Printable(ToUtf8(Shortened(fields[i]), options.codePage).text) + "\"";
+            std::cout << i << "\t" << (*use.element ? use.element : "not read") << "\t" << shown
+                      << "\n";
         }
     }
     if (options.json) {
-        std::cout << nlohmann::ordered_json{{"fields", list}, {"problems", problems}}.dump(2)
-                  << "\n";
+        PrintJson({{"input", options.input},
+                   {"fields", values},
+                   {"problems", findings.problems},
+                   {"warnings", findings.warnings}});
     } else {
-        for (const std::string &problem : problems) {
+        for (const std::string &warning : findings.warnings) {
+            std::cout << "warning: " << warning << "\n";
+        }
+        for (const std::string &problem : findings.problems) {
             std::cout << "problem: " << problem << "\n";
         }
     }
-    return problems.empty() ? 0 : 1;
+    return findings.problems.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -130,16 +203,24 @@ int RunOpen(const OpenOptions &options) {
 void AddOpenCommand(CLI::App &app, int &exitStatus) {
     auto options = std::make_shared<OpenOptions>();
     CLI::App *command = app.add_subcommand(
-        "open",
-        "Unwrap an input file and list its fields by number with what each is used for; "
-        "payloads show their size, and the picture its format and dimensions. Exit status 1 "
-        "when something in the record would stop the conversion.");
+        "open", "List the fields of an input file, to find out why it does not convert.");
+    command->footer(Wrapped(
+        "Unwraps an input file and lists its fields by number with the element each goes "
+        "into; payloads show their size, and the picture its format and dimensions. Warns "
+        "where the conversion will change a field (a number that is not one, a short "
+        "sealintime) and names what would stop it. The key is --key, else the file that "
+        "VIZIZOVIVE_KEY_FILE names. Exit status 1 when something in the record would stop the "
+        "conversion."));
     command->add_option("INPUT", options->input, "input file: base64 text of a sealed record")
         ->required();
-    command->add_option("--key", options->keyFile, "payload key file of 360 bytes")->required();
-    command->add_flag("--json", options->json, "print the fields as JSON");
-    command->add_option("--code-page", options->codePage,
-                        "code page of the texts, for printing them as UTF-8 (default 936)");
+    options->key.AddOption(*command);
+    command->add_flag("--json", options->json,
+                      "print {input, fields, problems, warnings}: text fields as UTF-8 strings "
+                      "(or {\"hex\": ...} where the bytes do not convert), payloads as "
+                      "{kind, unwraps, bytes, format, width, height}; seal --fields takes it "
+                      "back");
+    AddCodePageOption(*command, options->codePage,
+                      "code page of the texts, for printing them as UTF-8");
     command->callback([options, &exitStatus] { exitStatus = RunOpen(*options); });
 }
 

@@ -9,6 +9,7 @@
 #include "codecs/fields.h"
 #include "codecs/rc4.h"
 #include "conversion/merge_data.h"
+#include "conversion/record_layout.h"
 #include "tools/commands.h"
 #include "tools/tool_support.h"
 
@@ -16,11 +17,10 @@ namespace vizizovive::tools {
 
 namespace {
 
-constexpr std::size_t kSignatureField = 17;
-constexpr std::size_t kImageField = 20;
-
 struct SealOptions {
-    std::string keyFile;
+    CommandKey key;
+    int codePage = 936;
+    bool json = false;
     std::string fieldsFile;
     std::string imageFile;
     std::string signatureFile;
@@ -39,13 +39,19 @@ std::string FromHex(const std::string &hex, std::size_t field) {
     return bytes;
 }
 
-// A field is a string (its UTF-8 bytes as they are), {"hex": "..."} for any bytes, or null.
-std::string FieldBytes(const nlohmann::json &value, std::size_t field) {
-    if (value.is_null()) {
+// A payload as open --json shows it; seal makes the payloads from --image and --signature.
+bool IsPayloadDescription(const nlohmann::json &value) {
+    return value.is_object() && value.contains("kind");
+}
+
+// A field is a string (UTF-8 text, converted to the record's code page), {"hex": "..."} for
+// any bytes, or null.
+std::string FieldBytes(const nlohmann::json &value, std::size_t field, int codePage) {
+    if (value.is_null() || IsPayloadDescription(value)) {
         return std::string();
     }
     if (value.is_string()) {
-        return value.get<std::string>();
+        return FromUtf8(value.get<std::string>(), codePage, "field " + std::to_string(field));
     }
     if (value.is_object() && value.size() == 1 && value.contains("hex") &&
         value["hex"].is_string()) {
@@ -62,31 +68,35 @@ std::size_t FieldNumber(const std::string &key) {
     return static_cast<std::size_t>(std::stoul(key));
 }
 
-std::map<std::size_t, std::string> ReadFieldsFile(const std::string &path) {
+std::map<std::size_t, std::string> ReadFieldsFile(const std::string &path, int codePage) {
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(ReadBytes(path));
+        document = nlohmann::json::parse(ReadBytes(path, "fields file"));
     } catch (const nlohmann::json::exception &error) {
         throw CommandError("fields file \"" + path + "\": " + error.what());
+    }
+    // What open --json prints: its "fields" are the fields.
+    if (document.is_object() && document.contains("fields") && document["fields"].is_array()) {
+        document = nlohmann::json(document["fields"]);
     }
     std::map<std::size_t, std::string> fields;
     if (document.is_array()) {
         for (std::size_t i = 0; i < document.size(); ++i) {
-            fields[i] = FieldBytes(document[i], i);
+            fields[i] = FieldBytes(document[i], i, codePage);
         }
     } else if (document.is_object()) {
         for (const auto &item : document.items()) {
             const std::size_t number = FieldNumber(item.key());
-            fields[number] = FieldBytes(item.value(), number);
+            fields[number] = FieldBytes(item.value(), number, codePage);
         }
     } else {
         throw CommandError("fields file \"" + path + "\": expected an array or an object");
     }
-    for (std::size_t payload : {kSignatureField, kImageField}) {
+    for (std::size_t payload : {RECORD_SIGNATURE, RECORD_SEAL_IMAGE}) {
         if (fields.count(payload) != 0 && !fields[payload].empty()) {
             throw CommandError("fields file \"" + path + "\": field " + std::to_string(payload) +
                                " comes from " +
-                               (payload == kImageField ? "--image" : "--signature"));
+                               (payload == RECORD_SEAL_IMAGE ? "--image" : "--signature"));
         }
     }
     return fields;
@@ -135,28 +145,46 @@ std::string BreakIntoLines(const std::string &text, std::size_t lineLength) {
 
 int RunSeal(const SealOptions &options) {
     PayloadKey key;
-    ReadKeyFile(options.keyFile, key);
-    std::map<std::size_t, std::string> given = ReadFieldsFile(options.fieldsFile);
+    options.key.Load(key);
+    std::map<std::size_t, std::string> given = ReadFieldsFile(options.fieldsFile, options.codePage);
     const std::size_t count = std::max(
         RECORD_FIELD_COUNT, given.rbegin() == given.rend() ? 0 : given.rbegin()->first + 1);
     std::vector<std::string> fields(count);
     for (const auto &field : given) {
         fields[field.first] = field.second;
     }
-    const std::string signature = ReadBytes(options.signatureFile);
+    const std::string signature = ReadBytes(options.signatureFile, "signature file");
     if (signature.size() > SIGNATURE_BYTE_LIMIT) {
         std::cerr << "vizizovive: warning: the signature has " << signature.size()
                   << " bytes; the conversion refuses more than " << SIGNATURE_BYTE_LIMIT
                   << " (result 106)\n";
     }
-    fields[kSignatureField] = Wrap(signature, key);
-    fields[kImageField] = Wrap(ReadBytes(options.imageFile), key);
+    fields[RECORD_SIGNATURE] = Wrap(signature, key);
+    fields[RECORD_SEAL_IMAGE] = Wrap(ReadBytes(options.imageFile, "image file"), key);
 
     const std::string record = JoinRecord(fields);
     CheckRecordSplitsBack(record, fields);
     WriteBytes(options.output, BreakIntoLines(Wrap(record, key), options.lineLength));
-    std::cout << "wrote " << options.output << ": " << count << " fields\n";
+    if (options.json) {
+        PrintJson({{"output", options.output}, {"fields", count}});
+    } else {
+        std::cout << "wrote " << options.output << ": " << count << " fields\n";
+    }
     return 0;
+}
+
+// What the conversion makes of each field, for the producer who fills them.
+std::string FieldTable() {
+    std::string table =
+        "Fields of a record (field number: element, what the conversion makes "
+        "of it):\n";
+    for (std::size_t field = 0; field < RECORD_FIELD_COUNT; ++field) {
+        const RecordFieldUse &use = RecordFieldUseOf(field);
+        table += "  " + std::to_string(field) + ": " +
+                 (*use.element ? std::string(use.element) + ", " : std::string()) +
+                 use.description + "\n";
+    }
+    return table + "Numbers are read as atoi reads them: \"12.5cm\" is 12, \"abc\" is 0.";
 }
 
 }  // namespace
@@ -164,16 +192,22 @@ int RunSeal(const SealOptions &options) {
 void AddSealCommand(CLI::App &app, int &exitStatus) {
     auto options = std::make_shared<SealOptions>();
     CLI::App *command = app.add_subcommand(
-        "seal",
-        "Make an input file as a producer does: the fields, with the picture wrapped into field "
-        "20 and the signature into field 17, joined with the separator and wrapped under the "
-        "key.");
-    command->add_option("--key", options->keyFile, "payload key file of 360 bytes")->required();
+        "seal", "Make an input file from fields, a picture and a signature, as a producer does.");
+    command->footer(Wrapped("The fields, with the picture wrapped into field 20 and the "
+                            "signature into field 17, are joined with the separator and "
+                            "wrapped under the key (--key, else the file that "
+                            "VIZIZOVIVE_KEY_FILE names).") +
+                    "\n\n" + FieldTable());
+    options->key.AddOption(*command);
     command
         ->add_option("--fields", options->fieldsFile,
-                     "JSON file of the text fields: an array, or an object from field number to "
-                     "text; a field may be {\"hex\": \"A1B2\"} for any bytes, or null for empty")
+                     "JSON file of the text fields: an array, an object from field number to "
+                     "text, or what open --json prints; a text is UTF-8 and is converted to "
+                     "--code-page, a field may be {\"hex\": \"A1B2\"} for any bytes, or null "
+                     "for empty")
         ->required();
+    AddCodePageOption(*command, options->codePage, "code page of the record's texts");
+    command->add_flag("--json", options->json, "print {output, fields} as JSON");
     command->add_option("--image", options->imageFile, "seal picture for field 20")->required();
     command->add_option("--signature", options->signatureFile, "signature bytes for field 17")
         ->required();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "codecs/base64_encode.h"
 #include "tools/commands.h"
 #include "tools/tool_support.h"
 
@@ -23,7 +24,8 @@ struct Element {
 };
 
 std::vector<Element> ReadDocument(const std::string &path) {
-    const std::string text = DecodeBase64Text(ReadBytes(path), "output file \"" + path + "\"");
+    const std::string text =
+        DecodeBase64Text(ReadBytes(path, "output file"), "output file \"" + path + "\"");
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
@@ -57,20 +59,32 @@ void WriteImage(const std::vector<Element> &elements, const std::string &path) {
     throw CommandError("the document has no bs64sealdata");
 }
 
+// An object keyed by element name, each value its text in UTF-8. Elements whose bytes do not
+// convert from the code page also give their bytes, as base64, under "raw_base64".
+nlohmann::ordered_json ElementsJson(const std::vector<Element> &elements, int codePage) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    nlohmann::ordered_json raw = nlohmann::ordered_json::object();
+    for (const Element &element : elements) {
+        const Utf8Text text = ToUtf8(element.value, codePage);
+        json[element.name] = text.text;
+        if (!text.lossless) {
+            raw[element.name] = Base64Encode(element.value);
+        }
+    }
+    if (!raw.empty()) {
+        json["raw_base64"] = raw;
+    }
+    return json;
+}
+
 int RunShow(const ShowOptions &options) {
     const std::vector<Element> elements = ReadDocument(options.output);
     if (options.json) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const Element &element : elements) {
-            list.push_back({{"name", element.name},
-                            {"value", ToUtf8(Shortened(element.value), options.codePage)},
-                            {"length", element.value.size()}});
-        }
-        std::cout << nlohmann::ordered_json{{"sealinfo", list}}.dump(2) << "\n";
+        PrintJson(ElementsJson(elements, options.codePage));
     } else {
         for (const Element &element : elements) {
-            std::cout << element.name << ": " << ToUtf8(Shortened(element.value), options.codePage)
-                      << "\n";
+            std::cout << element.name << ": "
+                      << Printable(ToUtf8(Shortened(element.value), options.codePage).text) << "\n";
         }
     }
     if (!options.imageOut.empty()) {
@@ -83,16 +97,21 @@ int RunShow(const ShowOptions &options) {
 
 void AddShowCommand(CLI::App &app, int &exitStatus) {
     auto options = std::make_shared<ShowOptions>();
-    CLI::App *command = app.add_subcommand(
-        "show",
-        "Decode an output file and print each element of its sealinfo document with its value; "
-        "long values are shortened and show their length in bytes.");
+    CLI::App *command =
+        app.add_subcommand("show", "Print the merge data of an output file, element by element.");
+    command->footer(Wrapped(
+        "Decodes an output file and prints each element of its sealinfo document with its "
+        "value; long values are shortened and show their length in bytes, control characters "
+        "are shown as \\xNN. With --json, one object keyed by element name holds every value "
+        "whole, in UTF-8."));
     command->add_option("OUTPUT", options->output, "output file of a conversion")->required();
     command->add_option("--image-out", options->imageOut,
                         "also write the seal picture (bs64sealdata) to this file");
-    command->add_flag("--json", options->json, "print the elements as JSON");
-    command->add_option("--code-page", options->codePage,
-                        "code page of the texts, for printing them as UTF-8 (default 936)");
+    command->add_flag("--json", options->json,
+                      "print one JSON object: element name to its whole text in UTF-8, and "
+                      "\"raw_base64\" with the bytes of elements that do not convert");
+    AddCodePageOption(*command, options->codePage,
+                      "code page of the texts, for printing them as UTF-8");
     command->callback([options, &exitStatus] { exitStatus = RunShow(*options); });
 }
 

@@ -1,28 +1,32 @@
 #include "tools/tool_support.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "VIZizoVive.h"
 #include "codecs/payload.h"
-#include "conversion/output_file.h"
 #include "platform/base64_decode.h"
+#include "conversion/output_file.h"
+#include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "tools/commands.h"
 
 namespace vizizovive::tools {
 
-std::string ReadBytes(const std::string &path) {
+std::string ReadBytes(const std::string &path, const std::string &what) {
     try {
         return platform::ReadWholeFile(path.c_str());
-    } catch (const platform::PlatformError &error) {
-        // Open errors name the file already; read errors do not.
-        const std::string message = error.what();
-        const bool named = message.find(path) != std::string::npos;
-        throw CommandError(named ? message : message + " (" + path + ")");
+    } catch (const platform::FileError &error) {
+        throw CommandError(what + " \"" + path + "\": " + error.Reason());
     }
 }
 
@@ -34,16 +38,11 @@ void WriteBytes(const std::string &path, const std::string &bytes) {
     }
 }
 
-void ReadKeyFile(const std::string &path, PayloadKey &key) {
-    std::string bytes = ReadBytes(path);
-    if (bytes.size() != PAYLOAD_KEY_LENGTH) {
-        const std::size_t size = bytes.size();
-        WipeSecret(&bytes[0], bytes.size());
-        throw CommandError("key file \"" + path + "\" holds " + std::to_string(size) +
-                           " bytes; a key file holds " + std::to_string(PAYLOAD_KEY_LENGTH));
-    }
-    std::memcpy(key.MutableBytes(), bytes.data(), PAYLOAD_KEY_LENGTH);
-    WipeSecret(&bytes[0], bytes.size());
+bool SameFile(const std::string &first, const std::string &second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string DecodeBase64Text(const std::string &text, const std::string &what) {
@@ -72,35 +71,178 @@ bool UnwrapText(const std::string &text, const PayloadKey &key, std::string &pla
     return true;
 }
 
-std::string ToUtf8(const std::string &bytes, int codePage) {
-    iconv_t converter = iconv_open("UTF-8", ("CP" + std::to_string(codePage)).c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        converter = iconv_open("UTF-8", "ISO-8859-1");
-    }
-    std::string out;
-    std::vector<char> room(bytes.size() * 4 + 16);
-    char *in = const_cast<char *>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        char *next = room.data();
-        std::size_t outLeft = room.size();
-        std::size_t result = iconv(converter, &in, &inLeft, &next, &outLeft);
-        out.append(room.data(), static_cast<std::size_t>(next - room.data()));
-        if (result == static_cast<std::size_t>(-1) && inLeft > 0) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that does not convert
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(converter);
-    return out;
-}
-
 std::string Shortened(const std::string &value, std::size_t limit) {
     if (value.size() <= limit) {
         return value;
     }
     return value.substr(0, limit - 16) + "... (" + std::to_string(value.size()) + " bytes)";
+}
+
+void CommandKey::AddOption(CLI::App &command) {
+    command.add_option("--key", option_,
+                       "payload key file of 360 bytes (default: the file that "
+                       "$VIZIZOVIVE_KEY_FILE names)");
+}
+
+void CommandKey::Load(PayloadKey &key) const {
+    const char *variable = std::getenv(PAYLOAD_KEY_FILE_VARIABLE);
+    const bool fromOption = !option_.empty();
+    if (!fromOption && (variable == nullptr || *variable == '\0')) {
+        throw UsageError("no payload key: give --key FILE or set VIZIZOVIVE_KEY_FILE");
+    }
+    const std::string path = fromOption ? option_ : variable;
+    const std::string source = fromOption ? "key file" : "key file (from VIZIZOVIVE_KEY_FILE)";
+    std::string bytes = ReadBytes(path, source);
+    const std::size_t size = bytes.size();
+    if (size == PAYLOAD_KEY_LENGTH) {
+        std::memcpy(key.MutableBytes(), bytes.data(), PAYLOAD_KEY_LENGTH);
+    }
+    WipeSecret(&bytes[0], bytes.size());
+    if (size != PAYLOAD_KEY_LENGTH) {
+        throw CommandError(source + " \"" + path + "\" holds " + std::to_string(size) +
+                           " bytes; a key file holds " + std::to_string(PAYLOAD_KEY_LENGTH));
+    }
+}
+
+void CommandKey::UseForConversions() const {
+    PayloadKey key;
+    Load(key);
+    KTSetPayloadKey(key.Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
+}
+
+void AddCodePageOption(CLI::App &command, int &codePage, const std::string &purpose) {
+    const CLI::Validator known(
+        [](std::string &text) -> std::string {
+            int value = 0;
+            if (!CLI::detail::lexical_cast(text, value) || !platform::IsKnownCodePage(value)) {
+                return "code page " + text +
+                       " is not one the library knows (932, 936, 949, 950, 1361, or a "
+                       "single-byte Windows code page such as 1252)";
+            }
+            return std::string();
+        },
+        "CODEPAGE");
+    command.add_option("--code-page", codePage, purpose + " (default 936)")->check(known);
+}
+
+namespace {
+
+// The name iconv knows a Windows code page by.
+std::string IconvName(int codePage) {
+    if (codePage == 1361) {
+        return "JOHAB";
+    }
+    if (codePage == 20127) {
+        return "ASCII";
+    }
+    if (codePage >= 28591 && codePage <= 28605) {
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+    }
+    return "CP" + std::to_string(codePage);
+}
+
+class Converter {
+  public:
+    Converter(const std::string &to, const std::string &from)
+        : handle_(iconv_open(to.c_str(), from.c_str())) {
+        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+            throw CommandError("this system cannot convert " + from + " to " + to);
+        }
+    }
+    ~Converter() { iconv_close(handle_); }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+
+    // Converts from in onward into out; false (in at the byte that stopped it) when a byte does
+    // not convert.
+    bool Run(const char *&in, std::size_t &inLeft, std::string &out) {
+        std::vector<char> room(inLeft * 4 + 16);
+        char *next = room.data();
+        std::size_t outLeft = room.size();
+        char *input = const_cast<char *>(in);
+        const std::size_t result = iconv(handle_, &input, &inLeft, &next, &outLeft);
+        in = input;
+        out.append(room.data(), static_cast<std::size_t>(next - room.data()));
+        return result != static_cast<std::size_t>(-1) || inLeft == 0;
+    }
+
+  private:
+    iconv_t handle_;
+};
+
+// The UTF-8 character at text[at] and its length; 0 when the bytes there are not UTF-8.
+std::size_t Utf8CharacterLength(const std::string &text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+Utf8Text ToUtf8(const std::string &bytes, int codePage) {
+    Converter converter("UTF-8", IconvName(codePage));
+    Utf8Text converted;
+    const char *in = bytes.data();
+    std::size_t inLeft = bytes.size();
+    while (!converter.Run(in, inLeft, converted.text)) {
+        converted.text += "\xEF\xBF\xBD";  // U+FFFD for a byte that does not convert
+        converted.lossless = false;
+        ++in;
+        --inLeft;
+    }
+    return converted;
+}
+
+std::string FromUtf8(const std::string &text, int codePage, const std::string &what) {
+    Converter converter(IconvName(codePage), "UTF-8");
+    std::string bytes;
+    const char *in = text.data();
+    std::size_t inLeft = text.size();
+    if (converter.Run(in, inLeft, bytes)) {
+        return bytes;
+    }
+    const auto at = static_cast<std::size_t>(in - text.data());
+    const std::size_t length = Utf8CharacterLength(text, at);
+    if (length == 0) {
+        throw CommandError(what + ": the text is not UTF-8 (at byte " + std::to_string(at) +
+                           "); give other bytes as {\"hex\": \"...\"}");
+    }
+    throw CommandError(what + ": code page " + std::to_string(codePage) +
+                       " cannot hold the character \"" + text.substr(at, length) +
+                       "\"; give its bytes as {\"hex\": \"...\"} or choose --code-page");
+}
+
+std::string Printable(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                          c1 ? static_cast<unsigned char>(text[++i]) : byte);
+            out += escaped;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -109,99 +251,95 @@ unsigned LittleEndian16(const std::string &b, std::size_t at) {
     return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-unsigned long BigEndian32(const std::string &b, std::size_t at) {
-    unsigned long value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(b[at + i]);
-    }
-    return value;
+unsigned BigEndian16(const std::string &b, std::size_t at) {
+    return (static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]);
 }
 
-std::string Dimensions(unsigned long width, unsigned long height) {
-    return std::to_string(width) + " x " + std::to_string(height);
+unsigned long BigEndian32(const std::string &b, std::size_t at) {
+    return (static_cast<unsigned long>(BigEndian16(b, at)) << 16) | BigEndian16(b, at + 2);
 }
 
 // The first start-of-frame marker of a JPEG holds its height and width.
-std::string JpegDimensions(const std::string &b) {
+void ReadJpegDimensions(const std::string &b, PictureInfo &info) {
     std::size_t at = 2;
     while (at + 9 < b.size() && static_cast<unsigned char>(b[at]) == 0xFF) {
         const unsigned marker = static_cast<unsigned char>(b[at + 1]);
-        const unsigned length =
-            (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
         const bool startOfFrame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
-            const unsigned height = (static_cast<unsigned char>(b[at + 5]) << 8) |
-                                    static_cast<unsigned char>(b[at + 6]);
-            const unsigned width = (static_cast<unsigned char>(b[at + 7]) << 8) |
-                                   static_cast<unsigned char>(b[at + 8]);
-            return ", " + Dimensions(width, height);
+            info.height = BigEndian16(b, at + 5);
+            info.width = BigEndian16(b, at + 7);
+            return;
         }
-        at += 2 + length;
+        at += 2 + BigEndian16(b, at + 2);
     }
-    return "";
 }
 
 }  // namespace
 
-std::string DescribeImage(const std::string &b) {
-    const std::string size = std::to_string(b.size()) + " bytes";
+PictureInfo IdentifyPicture(const std::string &b) {
+    PictureInfo info;
     if (b.size() >= 10 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0)) {
-        return size + ", " + b.substr(0, 6) + ", " +
-               Dimensions(LittleEndian16(b, 6), LittleEndian16(b, 8));
+        info = {b.substr(0, 6), LittleEndian16(b, 6), LittleEndian16(b, 8)};
+    } else if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) {
+        info = {"PNG", static_cast<long>(BigEndian32(b, 16)),
+                static_cast<long>(BigEndian32(b, 20))};
+    } else if (b.size() >= 4 && b.compare(0, 2, "\xFF\xD8") == 0) {
+        info.format = "JPEG";
+        ReadJpegDimensions(b, info);
+    } else if (b.size() >= 26 && b.compare(0, 2, "BM") == 0) {
+        info = {"BMP", static_cast<long>(LittleEndian16(b, 18) | (LittleEndian16(b, 20) << 16)),
+                static_cast<long>(LittleEndian16(b, 22) | (LittleEndian16(b, 24) << 16))};
     }
-    if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) {
-        return size + ", PNG, " + Dimensions(BigEndian32(b, 16), BigEndian32(b, 20));
-    }
-    if (b.size() >= 4 && b.compare(0, 2, "\xFF\xD8") == 0) {
-        return size + ", JPEG" + JpegDimensions(b);
-    }
-    if (b.size() >= 26 && b.compare(0, 2, "BM") == 0) {
-        return size + ", BMP, " +
-               Dimensions(LittleEndian16(b, 18) | (LittleEndian16(b, 20) << 16),
-                          LittleEndian16(b, 22) | (LittleEndian16(b, 24) << 16));
-    }
-    return size + ", not a known picture format";
+    return info;
 }
 
-void ApplyConversionSettings(const std::string &keyFile, int codePage) {
-    if (!keyFile.empty()) {
-        PayloadKey key;
-        ReadKeyFile(keyFile, key);
-        KTSetPayloadKey(key.Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
+std::string DescribeImage(const std::string &bytes) {
+    const PictureInfo info = IdentifyPicture(bytes);
+    std::string text = std::to_string(bytes.size()) + " bytes";
+    if (info.format.empty()) {
+        return text + ", not a known picture format";
     }
-    if (codePage != 0 && KTSetCodePage(codePage) != 0) {
-        throw CommandError("code page " + std::to_string(codePage) + " is not valid");
+    text += ", " + info.format;
+    if (info.width >= 0) {
+        text += ", " + std::to_string(info.width) + " x " + std::to_string(info.height);
     }
+    return text;
 }
 
-void AddConversionSettingOptions(CLI::App &command, std::string &keyFile, int &codePage) {
-    command.add_option("--key", keyFile,
-                       "payload key file of 360 bytes (default: $VIZIZOVIVE_KEY_FILE, else "
-                       "VIZizoVive.key beside the program)");
-    command.add_option("--code-page", codePage,
-                       "multibyte code page of the record texts (default 936)");
+void PrintJson(const nlohmann::ordered_json &document) {
+    std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << "\n";
 }
 
-const char *ResultMeaning(int result) {
-    switch (result) {
-        case KT_RESULT_OK:
-            return "the output file has been written";
-        case KT_RESULT_INPUT_NOT_UNWRAPPED:
-            return "the input text does not unwrap under the key";
-        case KT_RESULT_IMAGE_NOT_UNWRAPPED:
-            return "field 20, the seal image, does not unwrap";
-        case KT_RESULT_TOO_FEW_FIELDS:
-            return "the record has fewer than 21 fields";
-        case KT_RESULT_NO_TEMP_NAME:
-            return "no unique name could be made for the temporary image file";
-        case KT_RESULT_SIGNATURE_REFUSED:
-            return "field 17, the signature, does not unwrap or has more than 6144 bytes";
-        case KT_RESULT_FILE_OR_MEMORY_ERROR:
-            return "a file or memory operation failed (see the trace)";
-        default:
-            return "unknown result";
+std::string Wrapped(const std::string &text, std::size_t width) {
+    std::string out;
+    std::size_t lineLength = 0;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += "\n";
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += " ";
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
     }
+    return out;
+}
+
+std::string HexText(const std::string &bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
 }
 
 }  // namespace vizizovive::tools

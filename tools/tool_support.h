@@ -1,23 +1,45 @@
-// What the subcommands share: files, the key file, base64 and text for display.
+// What the subcommands share: files, the key, code pages, text for display and pictures.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "codecs/payload_key.h"
 
 namespace vizizovive::tools {
 
-// A file's bytes; a CommandError names the file when it cannot be read.
-std::string ReadBytes(const std::string &path);
+// A file's bytes; a CommandError names the file (as what, e.g. "input file") and the system's
+// reason when it cannot be read.
+std::string ReadBytes(const std::string &path, const std::string &what = "file");
 
-// Writes the file whole or not at all; a CommandError names it on failure.
+// Writes the file whole or not at all, as the library writes its output; a CommandError names
+// it on failure.
 void WriteBytes(const std::string &path, const std::string &bytes);
 
-// Reads a key file of exactly 360 bytes into key.
-void ReadKeyFile(const std::string &path, PayloadKey &key);
+// Whether two paths name one file (the same device and inode, through links); false when
+// either does not exist.
+bool SameFile(const std::string &first, const std::string &second);
+
+// The one key rule of every command: --key when given, else the file that VIZIZOVIVE_KEY_FILE
+// names. Neither is a usage error. The key is read and checked here, once, before any input.
+class CommandKey {
+  public:
+    // Adds --key to a command.
+    void AddOption(CLI::App &command);
+    // Reads the key file into key; a CommandError names the file, where it came from and why.
+    void Load(PayloadKey &key) const;
+    // Loads the key and makes it the host's key for the conversions that follow.
+    void UseForConversions() const;
+
+  private:
+    std::string option_;
+};
+
+// Adds --code-page: only the code pages that the library knows pass (a usage error otherwise).
+void AddCodePageOption(CLI::App &command, int &codePage, const std::string &purpose);
 
 // The strict platform decoder; a CommandError says what was being decoded.
 std::string DecodeBase64Text(const std::string &text, const std::string &what);
@@ -25,24 +47,44 @@ std::string DecodeBase64Text(const std::string &text, const std::string &what);
 // Unwraps a payload; false when it does not unwrap.
 bool UnwrapText(const std::string &text, const PayloadKey &key, std::string &plain);
 
-// Bytes of the given code page as UTF-8 for a terminal or JSON; bytes that do not convert
-// become U+FFFD.
-std::string ToUtf8(const std::string &bytes, int codePage);
-
-// The value itself, or its first characters and its length when it is long.
+// The value itself, or its first characters and its length when it is long (for terminals).
 std::string Shortened(const std::string &value, std::size_t limit = 64);
 
-// One line about a picture: its format and dimensions where the format is known.
+// Bytes of the given code page as UTF-8; lossless is false when a byte did not convert (it
+// becomes U+FFFD).
+struct Utf8Text {
+    std::string text;
+    bool lossless = true;
+};
+Utf8Text ToUtf8(const std::string &bytes, int codePage);
+
+// UTF-8 text as bytes of the code page. A CommandError names what (e.g. "field 0") and the
+// first character that the code page cannot hold, or says that the text is not UTF-8.
+std::string FromUtf8(const std::string &text, int codePage, const std::string &what);
+
+// Text for a terminal: control characters (C0, DEL and C1) written as \xNN, so nothing in a
+// record can move the cursor or change the terminal's state.
+std::string Printable(const std::string &text);
+
+// What a picture's first bytes say: its format and, where known, its dimensions.
+struct PictureInfo {
+    std::string format;  // "GIF89a", "PNG", ...; empty when unknown
+    long width = -1;
+    long height = -1;
+};
+PictureInfo IdentifyPicture(const std::string &bytes);
+
+// One line about a picture: its size, format and dimensions where the format is known.
 std::string DescribeImage(const std::string &bytes);
 
-// The settings that convert and batch share: the key file (when given) becomes the host's key,
-// a code page other than 0 becomes the records' code page.
-void ApplyConversionSettings(const std::string &keyFile, int codePage);
+// Prints a JSON document on standard output; bytes that are not UTF-8 in its strings become
+// U+FFFD rather than stopping the output.
+void PrintJson(const nlohmann::ordered_json &document);
 
-// Adds --key and --code-page for those settings to a subcommand.
-void AddConversionSettingOptions(CLI::App &command, std::string &keyFile, int &codePage);
+// Text broken into lines of at most width characters at spaces, for help texts.
+std::string Wrapped(const std::string &text, std::size_t width = 80);
 
-// The meaning of a result code of the conversion.
-const char *ResultMeaning(int result);
+// Bytes as lowercase hexadecimal digits.
+std::string HexText(const std::string &bytes);
 
 }  // namespace vizizovive::tools

@@ -85,8 +85,12 @@ int ActiveCodePage() {
     return activeCodePage.load(std::memory_order_relaxed);
 }
 
+bool IsKnownCodePage(int codePage) {
+    return IsDoubleByte(codePage) || IsSingleByte(codePage);
+}
+
 bool SetActiveCodePage(int codePage) {
-    if (!IsDoubleByte(codePage) && !IsSingleByte(codePage)) {
+    if (!IsKnownCodePage(codePage)) {
         return false;
     }
     activeCodePage.store(codePage, std::memory_order_relaxed);

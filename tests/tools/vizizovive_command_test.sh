@@ -38,7 +38,7 @@ check "the re-saved picture shows what the example shows" \
     gifdiff "$examples/seal.gif" "$work/seal.gif"
 check "show --json is JSON with the element names" test "$(status_of "$vizizovive" show \
     "$work/out.txt" --json)" -eq 0
-check "show --json names computername" grep -q '"name": "computername"' "$work/stdout"
+check "show --json is keyed by element name" jq -e '.computername and .serial' "$work/stdout"
 
 # open: the fields of the example, and the problems of a record made with another key.
 check "open exits 0 on the example" test "$(status_of "$vizizovive" open \
@@ -57,12 +57,18 @@ check "convert with another key exits 1" test "$(status_of "$vizizovive" convert
 check "convert names result 104" grep -q "^result 104: " "$work/stdout"
 check "the former output stays" test "$(cat "$work/kept.txt")" = "former"
 
-# Usage errors: one line on standard error and exit status 2.
+# Usage errors: the error, then the usage of the command it belongs to, and exit status 2.
 for arguments in "" "convert" "convert only-one" "seal --key x" "frobnicate" "show"; do
     # shellcheck disable=SC2086
     code=$(status_of "$vizizovive" $arguments)
+    set -- $arguments
+    command=${1:-}
+    [ "$command" = frobnicate ] && command=""
     check "'$arguments' is a usage error" test "$code" -eq 2
-    check "'$arguments' says so in one line" test "$(wc -l < "$work/stderr")" -eq 1
+    check "'$arguments' says so first" grep -q "^vizizovive${command:+ $command}: " \
+        <(head -n 1 "$work/stderr")
+    check "'$arguments' shows its usage" grep -qx \
+        "Usage: vizizovive${command:+ $command} \[OPTIONS\].*" <(sed -n 2p "$work/stderr")
 done
 for subcommand in convert seal show open batch; do
     check "$subcommand --help" test "$(status_of "$vizizovive" "$subcommand" --help)" -eq 0
@@ -103,7 +109,8 @@ check "batch keeps the relative names" cmp -s "$work/batch/out/nested/four.txt" 
 check "batch counts the results" grep -qE "^0 +4 +the output file has been written" "$work/stdout"
 check "batch lists the failed input" grep -q "nested/bad.txt: result 101" "$work/stdout"
 check "batch writes nothing for the failed input" test ! -e "$work/batch/out/nested/bad.txt"
-check "batch shows progress lines off a terminal" grep -q "^progress: 5/5 converted" "$work/stderr"
+check "batch shows progress lines off a terminal" \
+    grep -q "^progress: 5/5: 4 converted, 1 failed, [0-9]* s elapsed$" "$work/stderr"
 rm "$work/batch/in/nested/bad.txt"
 check "batch of good inputs exits 0" test "$(status_of "$vizizovive" batch "$work/batch/in" \
     -o "$work/batch/out2" --key "$examples/demo.key" --progress none)" -eq 0

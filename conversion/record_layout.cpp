@@ -1,0 +1,46 @@
+#include "conversion/record_layout.h"
+
+namespace vizizovive {
+
+namespace {
+
+const RecordFieldUse kUnused{"", FieldRule::Unused, "not read"};
+
+const RecordFieldUse kFieldUses[RECORD_FIELD_COUNT] = {
+    {"sealname", FieldRule::AsIs, "as it is"},
+    {"commitinfo", FieldRule::Commit,
+     "the middle part of commitinfo: field 2 @ field 1 @ field 12"},
+    {"commitinfo", FieldRule::Commit, "the first part of commitinfo"},
+    {"computername", FieldRule::AsIs, "as it is"},
+    {"serial", FieldRule::AsIs, "as it is"},
+    {"sealypos", FieldRule::Midpoint,
+     "a number; sealypos is (field 5 + field 8) / 2, halved toward zero"},
+    {"sealxpos", FieldRule::Midpoint,
+     "a number; sealxpos is (field 6 + field 7) / 2, halved toward zero"},
+    {"sealxpos", FieldRule::Midpoint, "a number, paired with field 6"},
+    {"sealypos", FieldRule::Midpoint, "a number, paired with field 5"},
+    {"startpage, endpage", FieldRule::NextPage, "a number; both pages are field 9 + 1"},
+    kUnused,
+    kUnused,
+    {"commitinfo", FieldRule::Commit, "the last part of commitinfo"},
+    kUnused,
+    kUnused,
+    kUnused,
+    {"sealintime", FieldRule::SealInTime,
+     "bytes 3 to 16: the first two bytes are dropped and at most 14 kept"},
+    {"signatureinfo", FieldRule::Signature,
+     "a payload of at most 6144 bytes, written as \"<\", two uppercase hex digits a byte, "
+     "\"0\" up to 12288 digits, \">\""},
+    {"protectpos", FieldRule::AsIs, "as it is"},
+    {"bs64certname", FieldRule::Base64, "its bytes as base64"},
+    {"bs64sealdata", FieldRule::Picture,
+     "a payload: the picture, re-saved by SaveGifAsGif, as base64"},
+};
+
+}  // namespace
+
+const RecordFieldUse &RecordFieldUseOf(std::size_t field) {
+    return field < RECORD_FIELD_COUNT ? kFieldUses[field] : kUnused;
+}
+
+}  // namespace vizizovive

@@ -1,0 +1,159 @@
+#include "tools/result_report.h"
+
+#include <iostream>
+#include <mutex>
+
+#include "VIZizoVive.h"
+#include "platform/file.h"
+#include "tools/tool_support.h"
+
+namespace vizizovive::tools {
+
+const char WRONG_KEY_HINT[] =
+    "the record unwraps but does not split into 21 fields; a wrong key is the usual cause "
+    "(check --key or VIZIZOVIVE_KEY_FILE)";
+
+namespace {
+
+thread_local std::vector<std::string> threadLines;
+bool echoLines = false;
+std::mutex echoLock;
+
+void KT_CALL RecordLine(const char *line) {
+    threadLines.emplace_back(line);
+    if (echoLines) {
+        std::lock_guard<std::mutex> guard(echoLock);
+        std::cerr << Printable(line) << "\n";
+    }
+}
+
+// Progress lines ("=" x 42 and a mark or a code) and the success line say nothing of a cause.
+bool IsProgressLine(const std::string &line) {
+    return line == "Convert...End..." ||
+           (line.size() > 42 && line.compare(0, 42, std::string(42, '=')) == 0);
+}
+
+std::string HintFor(int result, const std::string &inputBytes) {
+    switch (result) {
+        case KT_RESULT_INPUT_NOT_UNWRAPPED:
+            return WhyNotBase64(inputBytes);
+        case KT_RESULT_TOO_FEW_FIELDS:
+            return WRONG_KEY_HINT;
+        case KT_RESULT_IMAGE_NOT_UNWRAPPED:
+            return "field 20 is empty or not strict base64 (see 'vizizovive open')";
+        case KT_RESULT_SIGNATURE_REFUSED:
+            return "field 17 is empty, not strict base64, or more than 6144 bytes (see "
+                   "'vizizovive open')";
+        default:
+            return std::string();
+    }
+}
+
+bool IsBase64Symbol(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+}  // namespace
+
+TraceRecorder::TraceRecorder(bool echo) {
+    echoLines = echo;
+    KTSetTraceSink(RecordLine);
+}
+
+TraceRecorder::~TraceRecorder() {
+    KTSetTraceSink(nullptr);
+}
+
+void TraceRecorder::BeginConversion() {
+    threadLines.clear();
+}
+
+const std::vector<std::string> &TraceRecorder::ConversionLines() {
+    return threadLines;
+}
+
+std::string WhyNotBase64(const std::string &bytes) {
+    if (bytes.empty() || bytes[0] == '\0') {
+        return "the input file is empty";
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        return "the input starts with a UTF-8 byte-order mark (EF BB BF), which is not base64; "
+               "save it without one";
+    }
+    std::size_t symbols = 0;
+    bool urlSafe = false;
+    bool other = false;
+    for (const char c : bytes) {
+        if (c == '\0') {
+            break;
+        }
+        if (IsBase64Symbol(c) || c == '=') {
+            ++symbols;
+        } else if (c == '-' || c == '_') {
+            urlSafe = true;
+        } else if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
+            other = true;
+        }
+    }
+    if (urlSafe && !other) {
+        return "the text uses the URL-safe base64 alphabet ('-' and '_'), not the standard one";
+    }
+    if (!other && symbols % 4 != 0) {
+        return "the base64 text is cut short or has extra characters: " + std::to_string(symbols) +
+               " symbols, not a multiple of 4 (a truncated file?)";
+    }
+    return "the text is not strict base64 (a character outside the alphabet, or '=' before the "
+           "end)";
+}
+
+ResultReport ReportResult(int result, const std::vector<std::string> &traceLines,
+                          const std::string &inputBytes) {
+    ResultReport report;
+    report.result = result;
+    report.meaning = KTResultText(result);
+    for (auto line = traceLines.rbegin(); line != traceLines.rend(); ++line) {
+        if (!IsProgressLine(*line)) {
+            report.reason = *line;
+            break;
+        }
+    }
+    if (result != KT_RESULT_OK) {
+        report.hint = HintFor(result, inputBytes);
+    }
+    return report;
+}
+
+ResultReport ReportConversion(int result, const std::string &inputPath) {
+    std::string inputBytes;
+    if (result == KT_RESULT_INPUT_NOT_UNWRAPPED) {
+        try {
+            inputBytes = platform::ReadWholeFile(inputPath.c_str());
+        } catch (const platform::PlatformError &) {
+            // The input went since the conversion read it: no hint from its bytes.
+        }
+    }
+    return ReportResult(result, TraceRecorder::ConversionLines(), inputBytes);
+}
+
+std::string ReportLine(const ResultReport &report) {
+    std::string line = "result " + std::to_string(report.result) + ": " + report.meaning;
+    if (!report.reason.empty()) {
+        line += ": " + report.reason;
+    }
+    if (!report.hint.empty()) {
+        line += "; " + report.hint;
+    }
+    return Printable(line);
+}
+
+nlohmann::ordered_json ReportJson(const ResultReport &report) {
+    nlohmann::ordered_json json{{"result", report.result}, {"meaning", report.meaning}};
+    json["reason"] =
+        report.reason.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(report.reason);
+    json["hint"] =
+        report.hint.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(report.hint);
+    return json;
+}
+
+}  // namespace vizizovive::tools
