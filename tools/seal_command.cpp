@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
 #include "codecs/rc4.h"
@@ -146,6 +147,8 @@ std::string BreakIntoLines(const std::string &text, std::size_t lineLength) {
 int RunSeal(const SealOptions &options) {
     PayloadKey key;
     options.key.Load(key);
+    // The separator is judged as a converter of this code page splits the record.
+    KTSetCodePage(options.codePage);
     std::map<std::size_t, std::string> given = ReadFieldsFile(options.fieldsFile, options.codePage);
     const std::size_t count = std::max(
         RECORD_FIELD_COUNT, given.rbegin() == given.rend() ? 0 : given.rbegin()->first + 1);

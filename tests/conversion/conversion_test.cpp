@@ -9,6 +9,7 @@
 #endif
 
 #include <functional>
+#include <set>
 
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
@@ -472,6 +473,20 @@ TEST_F(ConversionTest, AFailureAfterThePictureFileWasMadeStillDeletesIt) {
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 #endif
     EXPECT_EQ(ReadFile(output), "former output");
+}
+
+TEST(ResultText, NamesEveryCodeAndOnlyThose) {
+    std::set<std::string> texts;
+    for (int code : {0, 101, 102, 104, 105, 106, 404}) {
+        const std::string text = KTResultText(code);
+        EXPECT_NE(text, "unknown result") << code;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), 7u) << "each code has its own text";
+    for (int code : {-1, 1, 103, 107, 405, 1 << 30}) {
+        EXPECT_STREQ(KTResultText(code), "unknown result") << code;
+    }
+    EXPECT_EQ(KTResultText(104), KTResultText(104)) << "static, not made per call";
 }
 
 #ifndef _WIN32

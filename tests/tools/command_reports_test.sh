@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# What the command tells people and scripts: why a conversion failed, JSON that jq can use,
+# the producer's texts in the record's code page, batch's filters and reports, help and man.
+set -uo pipefail
+
+vizizovive=$(realpath "$1")
+examples=$(realpath "$2")
+man_folder=$(dirname "$vizizovive")/man
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
+key=$examples/demo.key
+unset VIZIZOVIVE_KEY_FILE
+
+# shellcheck source=../check.sh
+source "$(dirname "$0")/../check.sh"
+
+status_of() { "$@" > "$work/stdout" 2> "$work/stderr"; echo $?; }
+says() { grep -q -- "$1" "$work/${2:-stdout}" || { cat "$work/stdout" "$work/stderr"; false; }; }
+seal() {  # FIELDS-JSON OUTPUT [SEAL-OPTIONS...]
+    local fields=$1 output=$2
+    shift 2
+    "$vizizovive" seal --key "$key" --fields "$fields" --image "$examples/seal.gif" \
+        --signature "$examples/signature.bin" -o "$output" "$@"
+}
+
+# Why a conversion failed, in the words open uses.
+head -c 360 /dev/zero > "$work/zero.key"
+status_of "$vizizovive" convert "$examples/input.txt" "$work/o.txt" --key "$work/zero.key" \
+    > /dev/null
+check "a wrong key is named as the likely cause" says "result 104: .*a wrong key is the usual cause"
+: > "$work/empty.txt"
+printf '\xEF\xBB\xBF' > "$work/bom.txt" && cat "$examples/input.txt" >> "$work/bom.txt"
+head -c 1001 "$examples/input.txt" > "$work/truncated.txt"
+for case in "empty:the input file is empty" "bom:byte-order mark" "truncated:cut short"; do
+    name=${case%%:*}
+    status_of "$vizizovive" convert "$work/$name.txt" "$work/o.txt" --key "$key" > /dev/null
+    check "result 101 of the $name input says why" says "result 101: .*${case#*:}"
+    check "result 101 of the $name input does not blame the key" \
+        bash -c "! grep -q 'under the key' '$work/stdout'"
+done
+status_of "$vizizovive" convert "$work/missing.txt" "$work/o.txt" --key "$key" > /dev/null
+check "a 404 gives the system's reason" says "result 404: .*missing.txt.*No such file"
+
+# One key rule: --key, then VIZIZOVIVE_KEY_FILE, then none; a bad key stops once.
+check "open takes the key from VIZIZOVIVE_KEY_FILE" test "$(VIZIZOVIVE_KEY_FILE=$key status_of \
+    "$vizizovive" open "$examples/input.txt")" -eq 0
+check "no key at all is a usage error" \
+    test "$(status_of "$vizizovive" convert "$examples/input.txt" "$work/o.txt")" -eq 2
+check "no key says what to give" says "give --key FILE or set VIZIZOVIVE_KEY_FILE" stderr
+mkdir -p "$work/batch/in"
+for name in a b c; do cp "$examples/input.txt" "$work/batch/in/$name.txt"; done
+check "a missing key file stops the batch" test "$(VIZIZOVIVE_KEY_FILE=$work/nokey \
+    status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/nokey")" -eq 1
+check "once, naming the variable" test "$(grep -c "VIZIZOVIVE_KEY_FILE" "$work/stderr")" -eq 1
+check "before any input" test ! -e "$work/batch/nokey"
+
+# JSON: whole values keyed by element name; open's fields feed seal back.
+"$vizizovive" convert "$examples/input.txt" "$work/out.txt" --key "$key" > /dev/null 2>&1
+status_of "$vizizovive" show "$work/out.txt" --json > /dev/null
+check "jq -e .serial on show --json" jq -e .serial "$work/stdout"
+check "show --json keeps the GBK name as UTF-8" jq -e '.sealname == "测试印章"' "$work/stdout"
+check "show --json gives values whole" jq -e '(.signatureinfo | length) == 12290' "$work/stdout"
+status_of "$vizizovive" open "$examples/input.txt" --key "$key" --json > /dev/null
+cp "$work/stdout" "$work/open.json"
+check "open --json describes the picture" jq -e '.fields[20] == {"kind": "picture",
+    "unwraps": true, "bytes": 1349, "format": "GIF89a", "width": 48, "height": 48}' \
+    "$work/open.json"
+check "open --json gives text fields as plain values" jq -e '.fields[0] == "测试印章"' \
+    "$work/open.json"
+seal "$work/open.json" "$work/resealed.txt" --line-length 76 > /dev/null
+check "open --json fed to seal gives the same input" cmp -s "$work/resealed.txt" \
+    "$examples/input.txt"
+check "convert --json" test "$(status_of "$vizizovive" convert "$examples/input.txt" \
+    "$work/o.txt" --key "$work/zero.key" --json)" -eq 1
+check "convert --json names the result and the hint" jq -e '.result == 104 and
+    (.hint | test("wrong key"))' "$work/stdout"
+check "a hard error with --json is JSON on stdout" test "$(status_of "$vizizovive" show \
+    "$work/missing.txt" --json)" -eq 1
+check "the error object names the file" jq -e '(.error | test("missing.txt")) and
+    .exit_status == 1' "$work/stdout"
+check "a usage error with --json is JSON too" test "$(status_of "$vizizovive" convert --json)" \
+    -eq 2
+check "the usage error object" jq -e '.exit_status == 2' "$work/stdout"
+
+# The producer: UTF-8 text goes into the record in its code page, and back out.
+printf '{"0": "测试印章务", "3": "机器"}' > "$work/chinese.json"
+seal "$work/chinese.json" "$work/chinese.txt" > /dev/null
+"$vizizovive" convert "$work/chinese.txt" "$work/chinese-out.txt" --key "$key" > /dev/null 2>&1
+"$vizizovive" show "$work/chinese-out.txt" > "$work/chinese.show"
+check "Chinese UTF-8 text round-trips through seal, convert and show" \
+    grep -qx "sealname: 测试印章务" "$work/chinese.show"
+check "the computer name too" grep -qx "computername: 机器" "$work/chinese.show"
+printf '{"0": "seal 😀"}' > "$work/emoji.json"
+check "text the code page cannot hold is refused" \
+    test "$(status_of seal "$work/emoji.json" "$work/emoji.txt")" -eq 1
+check "the refusal names the field and the character" says "field 0: code page 936 cannot hold \
+the character \"😀\"" stderr
+check "seal --code-page 1252 takes Latin text" bash -c "printf '{\"0\": \"café\"}' > \
+    '$work/latin.json' && '$vizizovive' seal --key '$key' --fields '$work/latin.json' --image \
+    '$examples/seal.gif' --signature '$examples/signature.bin' -o '$work/latin.txt' \
+    --code-page 1252 > /dev/null"
+check "seal --help shows the field table" bash -c "'$vizizovive' seal --help | grep -q \
+    '^  16: sealintime, bytes 3 to 16'"
+
+# open warns where a field will not survive as written; control characters stay inert.
+printf '{"0": "\\u001b[31mred", "5": "12.5cm", "16": "ab"}' > "$work/odd.json"
+seal "$work/odd.json" "$work/odd.txt" > /dev/null
+status_of "$vizizovive" open "$work/odd.txt" --key "$key" > /dev/null
+check "open warns of a number that is not one" says 'field 5 (sealypos): "12.5cm" is not a plain number; it is read as 12'
+check "open warns of a short sealintime" says "field 16 (sealintime): 2 bytes"
+check "open escapes control characters" says '"\\x1B\[31mred"'
+"$vizizovive" convert "$work/odd.txt" "$work/odd-out.txt" --key "$key" > /dev/null 2>&1
+"$vizizovive" show "$work/odd-out.txt" > "$work/odd.show"
+check "show escapes control characters" grep -q '^sealname: \\x1B\[31mred$' "$work/odd.show"
+check "no escape byte reaches the terminal" bash -c "! grep -q $'\x1b' '$work/odd.show'"
+
+# batch: filters, skipped entries, reasons, JSON and progress that fits the terminal.
+echo "not a record" > "$work/batch/in/bad.txt"
+echo "# notes" > "$work/batch/in/README.md"
+ln -s nowhere "$work/batch/in/dangling.txt"
+status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/out" --key "$key" \
+    --exclude '*.md' --progress lines > /dev/null
+check "batch reports the reason, not the code line" says "bad.txt: result 101: .*not strict base64"
+check "batch shows no bare code line" bash -c "! grep -q '=====' '$work/stdout'"
+check "batch skips what --exclude matches" says "README.md: matches --exclude"
+check "batch reports a dangling link" says "dangling.txt: a symbolic link to nothing"
+check "batch totals" says "^4 inputs: 3 converted, 1 failed, 2 skipped, in "
+status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/out-json" --key "$key" \
+    --include '*.txt' --json > /dev/null
+check "batch --json counts by result" jq -e '.counts."0" == 3 and .counts."101" == 1 and
+    .failed == 1 and (.failures[0].reason // .failures[0].hint | length > 0) and
+    (.elapsed_seconds | type) == "number"' "$work/stdout"
+check "batch --include leaves the rest skipped" jq -e \
+    '[.skipped[].why] | index("matches no --include") != null' "$work/stdout"
+check "batch --list - reads standard input" bash -c "cd '$work/batch/in' && printf 'a.txt\n' |
+    '$vizizovive' batch --list - -o '$work/batch/stdin' --key '$key' > /dev/null &&
+    test -f '$work/batch/stdin/a.txt'"
+check "a missing folder gives the system's reason" test "$(status_of "$vizizovive" batch \
+    "$work/nothing" -o "$work/x" --key "$key")" -eq 1
+check "the reason" says "input folder \"$work/nothing\": No such file or directory" stderr
+status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/bar" --key "$key" --progress bar \
+    --exclude '*.md' > /dev/null
+check "the progress bar fits 80 columns" bash -c "tr '\r' '\n' < '$work/stderr' |
+    sed 's/\x1b\[K//' | awk 'length > 80 { exit 1 }'"
+check "the bar counts converted and failed apart" grep -q "3 converted, 1 failed" "$work/stderr"
+
+# Help: by command, with what was probably meant; man pages from the same texts.
+check "help convert shows convert's usage" bash -c "'$vizizovive' help convert | grep -q \
+    '^Usage: vizizovive convert '"
+check "a misspelt command is answered with the right one" test "$(status_of "$vizizovive" \
+    conver)" -eq 2
+check "did you mean convert" says "did you mean 'convert'?" stderr
+check "a misspelt option is answered too" test "$(status_of "$vizizovive" convert a b --kye k)" \
+    -eq 2
+check "did you mean --key" says "did you mean '--key'?" stderr
+for page in vizizovive vizizovive-convert vizizovive-batch vizizovive-show vizizovive-open \
+    vizizovive-seal; do
+    check "man page $page" grep -q "^\.TH $page 1" "$man_folder/$page.1"
+done
+check "man pages hold the help texts" grep -q "^Usage: vizizovive batch" \
+    "$man_folder/vizizovive-batch.1"
+
+finish

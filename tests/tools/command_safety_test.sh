@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The command run on the only copy of the records: no input is ever replaced, outputs stay in
+# their folder, and SIGINT or SIGTERM leave nothing behind but whole outputs and a summary.
+set -uo pipefail
+
+vizizovive=$(realpath "$1")
+examples=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
+export VIZIZOVIVE_KEY_FILE=$examples/demo.key
+
+# shellcheck source=../check.sh
+source "$(dirname "$0")/../check.sh"
+
+status_of() { "$@" > "$work/stdout" 2> "$work/stderr"; echo $?; }
+unchanged() { cmp -s "$examples/input.txt" "$1"; }
+
+# convert: an output that is the input, by any name, is refused and the input stays.
+mkdir "$work/one"
+cp "$examples/input.txt" "$work/one/record.txt"
+ln "$work/one/record.txt" "$work/one/hard-link.txt"
+ln -s record.txt "$work/one/soft-link.txt"
+for output in "$work/one/record.txt" "$work/one/../one/record.txt" "$work/one/hard-link.txt" \
+    "$work/one/soft-link.txt"; do
+    check "convert refuses $(basename "$output") as the output" \
+        test "$(status_of "$vizizovive" convert "$work/one/record.txt" "$output")" -eq 2
+    check "convert names why for $(basename "$output")" grep -q "is the input file" "$work/stderr"
+    check "the input stays after $(basename "$output")" unchanged "$work/one/record.txt"
+done
+
+# convert through a link: the link stays and its target holds the output.
+echo former > "$work/one/target.txt"
+ln -s target.txt "$work/one/out-link"
+"$vizizovive" convert "$work/one/record.txt" "$work/one/out-link" > /dev/null 2>&1
+check "an output link stays a link" test -L "$work/one/out-link"
+check "the link's target holds the output" test "$(head -c 4 "$work/one/target.txt")" = "PHNl"
+
+# batch: outputs over the inputs are refused before anything is converted.
+mkdir -p "$work/good/sub"
+for name in a b sub/c; do cp "$examples/input.txt" "$work/good/$name.txt"; done
+check "batch into its own input folder is refused" \
+    test "$(status_of "$vizizovive" batch "$work/good" -o "$work/good")" -eq 2
+check "batch says why" grep -q "is an input file; nothing was converted" "$work/stderr"
+check "every input stays" bash -c "for f in a b sub/c; do cmp -s '$examples/input.txt' \
+    '$work/good/'\$f.txt || exit 1; done"
+
+# The output folder inside the input folder: skipped on the next run, not taken as inputs.
+check "batch into a folder inside the inputs converts" \
+    test "$(status_of "$vizizovive" batch "$work/good" -o "$work/good/out")" -eq 0
+check "a second run converts the same inputs" \
+    test "$(status_of "$vizizovive" batch "$work/good" -o "$work/good/out")" -eq 0
+check "the second run skips the output folder" grep -q "out: the output folder" "$work/stdout"
+check "the second run counts three inputs" grep -q "^3 inputs: 3 converted, 0 failed" \
+    "$work/stdout"
+
+# --list: outputs never leave -o; two inputs with one output are refused before converting.
+mkdir -p "$work/lists/x" "$work/lists/y"
+cp "$examples/input.txt" "$work/lists/x/rec.txt"
+cp "$examples/input.txt" "$work/lists/y/rec.txt"
+printf 'x/rec.txt\n../x/rec.txt\n' > "$work/lists/escape.txt"
+check "a list line that climbs out of -o is refused" test "$(cd "$work/lists" && status_of \
+    "$vizizovive" batch --list escape.txt -o "$work/lists/out")" -eq 2
+check "the refusal names the line" grep -q "line 2: \"../x/rec.txt\" would write outside" \
+    "$work/stderr"
+printf '%s\n' "$work/lists/x/rec.txt" "$work/lists/y/rec.txt" > "$work/lists/same-name.txt"
+check "two inputs with one output are refused" test "$(status_of "$vizizovive" batch \
+    --list "$work/lists/same-name.txt" -o "$work/lists/out")" -eq 2
+check "the refusal names both" grep -q "x/rec.txt\" and \".*y/rec.txt\" would both write" \
+    "$work/stderr"
+check "nothing was converted" test ! -e "$work/lists/out"
+
+# Signals: a batch of large records is stopped. Running conversions finish, nothing is left in
+# the temporary folder or beside the outputs, every output is whole, and the summary is printed.
+head -c 3000000 /dev/urandom > "$work/big-picture.bin"
+"$vizizovive" seal --fields "$examples/fields.json" --image "$work/big-picture.bin" \
+    --signature "$examples/signature.bin" -o "$work/big.txt" > /dev/null
+"$vizizovive" convert "$work/big.txt" "$work/big-expected.txt" > /dev/null 2>&1
+mkdir "$work/big"
+for i in $(seq 1 24); do cp "$work/big.txt" "$work/big/record-$i.txt"; done
+
+interrupted_batch() {  # SIGNAL STATUS
+    local signal=$1 status=$2 out=$work/big-out-$1 pid waited=0
+    "$vizizovive" batch "$work/big" -o "$out" -j 3 --progress lines \
+        > "$work/$signal.stdout" 2> "$work/$signal.stderr" &
+    pid=$!
+    # Once the first output is there, conversions are running.
+    while [ -z "$(find "$out" -name 'record-*' 2> /dev/null)" ] && [ $waited -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -s "$signal" "$pid"
+    wait "$pid"
+    local code=$?
+    [ "$code" -eq "$status" ] || { echo "exit status $code, not $status"; return 1; }
+    grep -q "^interrupted by SIG$signal: [0-9]* inputs not converted" "$work/$signal.stdout" ||
+        { cat "$work/$signal.stdout"; return 1; }
+    [ -z "$(ls -A "$TMPDIR")" ] || { ls -la "$TMPDIR"; return 1; }
+    [ -z "$(find "$out" -name '.vzv*')" ] || { ls -la "$out"; return 1; }
+    local converted
+    converted=$(find "$out" -type f | wc -l)
+    [ "$converted" -lt 24 ] || { echo "all 24 converted before the signal"; return 1; }
+    for file in "$out"/*; do
+        cmp -s "$file" "$work/big-expected.txt" || { echo "$file is not whole"; return 1; }
+    done
+}
+check "SIGINT stops a batch cleanly with status 130" interrupted_batch INT 130
+check "SIGTERM stops a batch cleanly with status 143" interrupted_batch TERM 143
+
+# convert under SIGTERM: the output whole or not there, nothing in the temporary folder.
+interrupted_convert() {
+    "$vizizovive" convert "$work/big.txt" "$work/big-single.txt" > /dev/null 2>&1 &
+    local pid=$!
+    sleep 0.05
+    kill -s TERM "$pid"
+    wait "$pid"
+    local code=$?
+    [ "$code" -eq 143 ] || [ "$code" -eq 0 ] || { echo "exit status $code"; return 1; }
+    [ -z "$(ls -A "$TMPDIR")" ] || { ls -la "$TMPDIR"; return 1; }
+    [ ! -e "$work/big-single.txt" ] || cmp -s "$work/big-single.txt" "$work/big-expected.txt"
+}
+check "SIGTERM during convert leaves the output whole and nothing else" interrupted_convert
+
+finish
