@@ -13,6 +13,8 @@
 #define KT_CALL __cdecl
 #if defined(VIZIZOVIVE_BUILDING)
 #define KT_API __declspec(dllexport)
+#elif defined(VIZIZOVIVE_STATIC)
+#define KT_API
 #else
 #define KT_API __declspec(dllimport)
 #endif

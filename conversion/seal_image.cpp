@@ -1,7 +1,5 @@
 #include "conversion/seal_image.h"
 
-#include <atomic>
-
 #include "VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
@@ -10,19 +8,13 @@
 #include "conversion/trace_lines.h"
 #include "platform/file.h"
 #include "platform/temp_path.h"
+#include "platform/test_seams.h"
 
 namespace vizizovive {
 
 namespace {
 
 constexpr std::uint32_t kTempDirectoryRoom = 260;
-
-std::atomic<GifResaver> activeResaver{nullptr};
-
-GifResaver CurrentResaver() {
-    GifResaver resaver = activeResaver.load(std::memory_order_acquire);
-    return resaver != nullptr ? resaver : &SaveGifAsGif;
-}
 
 // "%s%s_PIC": the temporary folder, the GUID text, "_PIC". Without a folder from the platform
 // the name is relative to the current directory.
@@ -33,10 +25,6 @@ std::string TemporaryImageName(const std::string &guidText) {
 }
 
 }  // namespace
-
-void SetGifResaver(GifResaver resaver) {
-    activeResaver.store(resaver, std::memory_order_release);
-}
 
 int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string &base64) {
     unsigned char *unwrapped = nullptr;
@@ -68,7 +56,9 @@ int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string
     }
     picture.reset();
 
-    CurrentResaver()(name.c_str(), name.c_str());
+    // The re-saver's result is not asked for: a picture it cannot re-save stays as it was
+    // written, and is embedded so.
+    platform::ActiveGifResaver()(name.c_str(), name.c_str());
 
     const std::string resaved = platform::ReadWholeFile(name.c_str());
     removal.RemoveNow();

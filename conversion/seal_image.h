@@ -5,14 +5,8 @@
 #include <string>
 
 #include "codecs/payload_key.h"
-#include "handwrite/HandWriteDll.h"
 
 namespace vizizovive {
-
-using GifResaver = int(HW_CALL *)(const char *source, const char *destination);
-
-// Replaces the re-saver (SaveGifAsGif of HandWriteDll) for the process; null restores it.
-void SetGifResaver(GifResaver resaver);
 
 // Fills base64 with the text of the re-saved picture and returns 0, or returns 102 (the field
 // does not unwrap) or 105 (no unique temporary name) after writing that code's trace line.

@@ -17,9 +17,4 @@ void InitializeComponentServices();
 
 bool CreateGuid(Guid &guid);
 
-// A seam for tests: while the hook returns true, CreateGuid fails as the system's service can.
-using GuidFaultHook = bool (*)();
-void SetGuidFaultHook(GuidFaultHook hook);
-bool GuidFaultInjected();
-
 }  // namespace vizizovive::platform

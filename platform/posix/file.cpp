@@ -1,6 +1,6 @@
 #include "platform/file.h"
 
-#include "platform/file_faults.h"
+#include "platform/test_seams.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -81,9 +81,7 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     std::string name(shownPath != nullptr ? shownPath : path);
     const bool creating = IsCreating(mode);
     const FileOperation operation = creating ? FileOperation::Create : FileOperation::Open;
-    if (FileFaultInjected(operation, path)) {
-        throw FileError(operation, name, INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(operation, path, name);
     int descriptor = ::open(path, OpenFlags(mode) | O_CLOEXEC, Permissions(mode));
     if (descriptor < 0) {
         const int error = errno;
@@ -113,9 +111,7 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
 }
 
 std::uint64_t File::GetLength() {
-    if (FileFaultInjected(FileOperation::Length, path_.c_str())) {
-        throw FileError(FileOperation::Length, "", INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(FileOperation::Length, path_.c_str(), "");
     struct stat status {};
     if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {
         throw FileError(FileOperation::Length, "", SystemReason(descriptor_ < 0 ? EBADF : errno));
@@ -124,9 +120,7 @@ std::uint64_t File::GetLength() {
 }
 
 std::size_t File::Read(void *buffer, std::size_t count) {
-    if (FileFaultInjected(FileOperation::Read, path_.c_str())) {
-        throw FileError(FileOperation::Read, "", INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(FileOperation::Read, path_.c_str(), "");
     auto *next = static_cast<char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -146,9 +140,7 @@ std::size_t File::Read(void *buffer, std::size_t count) {
 }
 
 void File::Write(const void *buffer, std::size_t count) {
-    if (FileFaultInjected(FileOperation::Write, path_.c_str())) {
-        throw FileError(FileOperation::Write, path_, INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(FileOperation::Write, path_.c_str(), path_);
     const auto *next = static_cast<const char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -164,14 +156,17 @@ void File::Write(const void *buffer, std::size_t count) {
 }
 
 void File::Close() {
-    int descriptor = descriptor_;
+    const int descriptor = descriptor_;
     descriptor_ = -1;
-    if (descriptor >= 0 && FileFaultInjected(FileOperation::Close, path_.c_str())) {
-        ::close(descriptor);
-        throw FileError(FileOperation::Close, "", INJECTED_FAULT_REASON);
+    if (descriptor < 0) {
+        return;
     }
-    if (descriptor >= 0 && ::close(descriptor) != 0) {
-        throw FileError(FileOperation::Close, "", SystemReason(errno));
+    // The descriptor goes whatever happens, an injected failure included.
+    const int closed = ::close(descriptor);
+    const int error = errno;
+    RaiseIfFaultInjected(FileOperation::Close, path_.c_str(), "");
+    if (closed != 0) {
+        throw FileError(FileOperation::Close, "", SystemReason(error));
     }
 }
 
@@ -196,9 +191,7 @@ bool DeleteFileAt(const char *path) {
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {
     const char *shown = shownPath != nullptr ? shownPath : destination;
-    if (FileFaultInjected(FileOperation::Rename, destination)) {
-        throw FileError(FileOperation::Rename, shown, INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(FileOperation::Rename, destination, shown);
     if (std::rename(source, destination) != 0) {
         throw FileError(FileOperation::Rename, shown, SystemReason(errno));
     }

@@ -1,4 +1,5 @@
 #include "platform/guid.h"
+#include "platform/test_seams.h"
 
 #include <uuid/uuid.h>
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/file_faults.h"
+#include "platform/test_seams.h"
 #include "platform/win32/windows_error.h"
 
 namespace vizizovive::platform {
@@ -62,9 +62,7 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     std::string name(shownPath != nullptr ? shownPath : path);
     const bool creating = IsCreating(mode);
     const FileOperation operation = creating ? FileOperation::Create : FileOperation::Open;
-    if (FileFaultInjected(operation, path)) {
-        throw FileError(operation, name, INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(operation, path, name);
     HANDLE handle = CreateFileA(path, DesiredAccess(mode), ShareMode(mode), nullptr,
                                 Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && mode == OpenMode::WriteExisting) {
@@ -82,9 +80,7 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
 }
 
 std::uint64_t File::GetLength() {
-    if (FileFaultInjected(FileOperation::Length, path_.c_str())) {
-        throw FileError(FileOperation::Length, "", INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(FileOperation::Length, path_.c_str(), "");
     LARGE_INTEGER size{};
     if (handle_ == nullptr || !GetFileSizeEx(handle_, &size)) {
         throw FileError(FileOperation::Length, "", LastErrorText());
@@ -93,9 +89,7 @@ std::uint64_t File::GetLength() {
 }
 
 std::size_t File::Read(void *buffer, std::size_t count) {
-    if (FileFaultInjected(FileOperation::Read, path_.c_str())) {
-        throw FileError(FileOperation::Read, "", INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(FileOperation::Read, path_.c_str(), "");
     auto *next = static_cast<char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -114,9 +108,7 @@ std::size_t File::Read(void *buffer, std::size_t count) {
 }
 
 void File::Write(const void *buffer, std::size_t count) {
-    if (FileFaultInjected(FileOperation::Write, path_.c_str())) {
-        throw FileError(FileOperation::Write, path_, INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(FileOperation::Write, path_.c_str(), path_);
     const auto *next = static_cast<const char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -134,12 +126,15 @@ void File::Write(const void *buffer, std::size_t count) {
 void File::Close() {
     HANDLE handle = handle_;
     handle_ = nullptr;
-    if (handle != nullptr && FileFaultInjected(FileOperation::Close, path_.c_str())) {
-        CloseHandle(handle);
-        throw FileError(FileOperation::Close, "", INJECTED_FAULT_REASON);
+    if (handle == nullptr) {
+        return;
     }
-    if (handle != nullptr && !CloseHandle(handle)) {
-        throw FileError(FileOperation::Close, "", LastErrorText());
+    // The handle goes whatever happens, an injected failure included.
+    const BOOL closed = CloseHandle(handle);
+    const DWORD error = GetLastError();
+    RaiseIfFaultInjected(FileOperation::Close, path_.c_str(), "");
+    if (!closed) {
+        throw FileError(FileOperation::Close, "", WindowsErrorText(error));
     }
 }
 
@@ -151,9 +146,7 @@ bool DeleteFileAt(const char *path) {
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {
     const char *shown = shownPath != nullptr ? shownPath : destination;
-    if (FileFaultInjected(FileOperation::Rename, destination)) {
-        throw FileError(FileOperation::Rename, shown, INJECTED_FAULT_REASON);
-    }
+    RaiseIfFaultInjected(FileOperation::Rename, destination, shown);
     if (!MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         throw FileError(FileOperation::Rename, shown, LastErrorText());
     }

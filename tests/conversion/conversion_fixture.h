@@ -12,6 +12,7 @@
 
 #include "VIZizoVive.h"
 #include "conversion/seal_image.h"
+#include "platform/test_seams.h"
 #include "tests/support/test_support.h"
 
 namespace vizizovive::testing {
@@ -31,7 +32,7 @@ class ConversionTest : public ::testing::Test {
         std::filesystem::create_directory(tempFolder);
         tempScope = std::make_unique<TempFolderScope>(TempFolderPath());
     }
-    ~ConversionTest() override { SetGifResaver(nullptr); }
+    ~ConversionTest() override { platform::SetGifResaver(nullptr); }
 
     int Convert() { return KTConverToBStyleMergeData(input.c_str(), output.c_str()); }
 

@@ -428,7 +428,7 @@ int HW_CALL RecordTheMode(const char *source, const char *) {
 }
 
 TEST_F(ConversionTest, ImageTempFileIsForItsOwnerOnly) {
-    SetGifResaver(RecordTheMode);
+    platform::SetGifResaver(RecordTheMode);
     ASSERT_EQ(ConvertRecord(SealRecord()), 0);
     EXPECT_EQ(seenMode, "384");  // 0600
 }
@@ -463,7 +463,7 @@ void ReleaseTheLock() {
 #endif
 
 TEST_F(ConversionTest, AFailureAfterThePictureFileWasMadeStillDeletesIt) {
-    SetGifResaver(KeepTheFileLocked);
+    platform::SetGifResaver(KeepTheFileLocked);
     WriteFile(output, "former output");
     EXPECT_EQ(ConvertRecord(SealRecord()), 404);
     ReleaseTheLock();

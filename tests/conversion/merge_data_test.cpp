@@ -185,7 +185,7 @@ std::string SealData(const std::vector<std::pair<std::string, std::string>> &ele
 }
 
 TEST_F(ConversionTest, AResaverThatLeavesTheFileEmbedsTheUnwrappedBytesExactly) {
-    SetGifResaver(LeaveAsItWas);
+    platform::SetGifResaver(LeaveAsItWas);
     SealRecord record;
     record.image = Bytes("\0\0GIF\0with zeros\0", 18);
     ASSERT_EQ(ConvertRecord(record), 0);
@@ -193,7 +193,7 @@ TEST_F(ConversionTest, AResaverThatLeavesTheFileEmbedsTheUnwrappedBytesExactly) 
 }
 
 TEST_F(ConversionTest, AResaverThatRewritesTheFileEmbedsTheNewContent) {
-    SetGifResaver(RewriteWithOtherContent);
+    platform::SetGifResaver(RewriteWithOtherContent);
     SealRecord record;
     record.image.assign(5000, 'i');
     ASSERT_EQ(ConvertRecord(record), 0);
@@ -202,7 +202,7 @@ TEST_F(ConversionTest, AResaverThatRewritesTheFileEmbedsTheNewContent) {
 }
 
 TEST_F(ConversionTest, AResaverThatRemovesTheFileGives404) {
-    SetGifResaver(RemoveTheFile);
+    platform::SetGifResaver(RemoveTheFile);
     WriteFile(output, "former output");
     EXPECT_EQ(ConvertRecord(SealRecord()), 404);
     EXPECT_EQ(ReadFile(output), "former output");
@@ -210,7 +210,7 @@ TEST_F(ConversionTest, AResaverThatRemovesTheFileGives404) {
 }
 
 TEST_F(ConversionTest, TemporaryImageIsInTheTempFolderAndNeverInTheOutput) {
-    SetGifResaver(RememberTheName);
+    platform::SetGifResaver(RememberTheName);
     ASSERT_EQ(ConvertRecord(SealRecord()), 0);
     ASSERT_EQ(lastTemporaryName.compare(0, tempFolder.size() + 1, TempFolderPath()), 0)
         << lastTemporaryName << " is not in " << TempFolderPath();

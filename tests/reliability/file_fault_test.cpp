@@ -7,7 +7,7 @@
 #include <atomic>
 #include <map>
 
-#include "platform/file_faults.h"
+#include "platform/test_seams.h"
 #include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {

@@ -9,7 +9,7 @@ set(windows_static_runtime -static-libgcc -static-libstdc++ -static)
 
 add_library(vizizovive_test_support STATIC support/test_support.cpp)
 target_include_directories(vizizovive_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vizizovive_test_support PUBLIC vizizovive_internal gtest crypt32 ole32
+target_link_libraries(vizizovive_test_support PUBLIC vizizovive_testable gtest crypt32 ole32
     oleaut32 uuid)
 
 # Suites that need an outside judge only Linux has (giflib, pugixml's offsets), or POSIX
@@ -40,6 +40,11 @@ add_test(NAME dll_export_and_import_tables
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=i686-w64-mingw32-objdump
             -DVIZIZOVIVE=$<TARGET_FILE:VIZizoVive> -DHANDWRITE=$<TARGET_FILE:HandWriteDll>
             -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/check_tables.cmake)
+
+add_test(NAME shipped_dll_holds_no_test_seam
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:VIZizoVive>
+            -DSEAMED=$<TARGET_FILE:vizizovive_tests>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_no_seams.cmake)
 
 add_test(NAME handwrite_under_wine
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/handwrite_under_wine.sh ${wine_run}
