@@ -1,14 +1,15 @@
 // The exported entry: KTConverToBStyleMergeData and the settings a host may make.
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "VIZizoVive.h"
 #include "codecs/fields.h"
-#include "codecs/payload.h"
 #include "codecs/payload_key.h"
 #include "conversion/input_text.h"
 #include "conversion/merge_data.h"
 #include "conversion/output_file.h"
+#include "conversion/record_stages.h"
 #include "conversion/trace_lines.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -27,19 +28,10 @@ void TraceDescription(const char *text) {
     platform::WriteTraceLine(description);
 }
 
-// The plain record: the unwrapped bytes up to the first zero byte.
-std::string UnwrapRecord(const std::string &text, const PayloadKey &key, bool &unwrapped) {
-    unsigned char *bytes = nullptr;
-    std::uint32_t length = 0;
-    UnwrapPayload(text.c_str(), &bytes, &length, key);
-    PayloadBuffer plain(bytes);
-    unwrapped = plain != nullptr;
-    if (!unwrapped) {
-        return std::string();
-    }
-    const auto *begin = reinterpret_cast<const char *>(plain.get());
-    const void *zero = std::memchr(begin, '\0', length);
-    return std::string(begin, zero ? static_cast<const char *>(zero) : begin + length);
+// Every result but 0 and 404 is traced here, just before the conversion returns it.
+int Refuse(int result) {
+    TraceResult(result);
+    return result;
 }
 
 int Convert(const char *inputPath, const char *outputPath) {
@@ -48,26 +40,21 @@ int Convert(const char *inputPath, const char *outputPath) {
 
     std::string text = ReadInputText(inputPath);
     platform::WriteTraceLine(TRACE_INPUT_READ);
-    RemoveCrLfPairs(text);
 
     PayloadKey key;
     LoadPayloadKey(key);
-    bool unwrapped = false;
-    std::string record = UnwrapRecord(text, key, unwrapped);
-    text = std::string();
-    if (!unwrapped) {
-        TraceResult(KT_RESULT_INPUT_NOT_UNWRAPPED);
-        return KT_RESULT_INPUT_NOT_UNWRAPPED;
+    std::optional<std::string> record = UnwrapRecord(std::move(text), key);
+    if (!record) {
+        return Refuse(KT_RESULT_INPUT_NOT_UNWRAPPED);
     }
 
     FieldList fields;
-    SplitFields(std::move(record), FIELD_SEPARATOR, fields);
-    if (fields.size() < RECORD_FIELD_COUNT) {
-        TraceResult(KT_RESULT_TOO_FEW_FIELDS);
-        return KT_RESULT_TOO_FEW_FIELDS;
+    if (int result = SplitRecord(std::move(*record), fields)) {
+        return Refuse(result);
     }
+    record.reset();
     if (int result = stage.AddRecordElements(fields, key)) {
-        return result;
+        return Refuse(result);
     }
     fields.clear();
     const std::string mergeData = stage.FinishMergeData();

@@ -5,9 +5,8 @@
 
 #include "VIZizoVive.h"
 #include "codecs/base64_encode.h"
-#include "codecs/payload.h"
+#include "conversion/record_stages.h"
 #include "conversion/seal_image.h"
-#include "conversion/trace_lines.h"
 
 namespace vizizovive {
 
@@ -111,15 +110,12 @@ int MergeDataStage::AddRecordElements(const FieldList &fields, const PayloadKey 
 // A signature that does not unwrap, or that has more bytes than the digits hold, is refused
 // rather than cut.
 int MergeDataStage::AddSignatureElement(const std::string &field, const PayloadKey &key) {
-    unsigned char *unwrapped = nullptr;
-    std::uint32_t length = 0;
-    UnwrapPayload(field.c_str(), &unwrapped, &length, key);
-    PayloadBuffer signature(unwrapped);
-    if (signature == nullptr || length > SIGNATURE_BYTE_LIMIT) {
-        TraceResult(KT_RESULT_SIGNATURE_REFUSED);
+    std::optional<std::string> signature = UnwrapSignature(field, key);
+    if (!SignatureAccepted(signature)) {
         return KT_RESULT_SIGNATURE_REFUSED;
     }
-    const std::string text = SignatureText(signature.get(), length);
+    const std::string text = SignatureText(
+        reinterpret_cast<const unsigned char *>(signature->data()), signature->size());
     signature.reset();
     document_->AddElement("signatureinfo", text.c_str());
     return KT_RESULT_OK;

@@ -26,7 +26,7 @@ class MergeDataStage {
     void BeginMergeData();
 
     // Adds the elements from "startpage" to "computername" from at least RECORD_FIELD_COUNT
-    // fields. Returns 0, or 102, 105 or 106 after that code's trace line.
+    // fields. Returns 0, or 102, 105 or 106 (which the driver traces).
     int AddRecordElements(const FieldList &fields, const PayloadKey &key);
 
     // The base64 text of the whole document; the document is gone afterwards.

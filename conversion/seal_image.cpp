@@ -1,11 +1,12 @@
 #include "conversion/seal_image.h"
 
+#include <cstring>
+
 #include "VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
-#include "codecs/payload.h"
+#include "conversion/record_stages.h"
 #include "conversion/scoped_file_removal.h"
-#include "conversion/trace_lines.h"
 #include "platform/file.h"
 #include "platform/temp_path.h"
 #include "platform/test_seams.h"
@@ -17,29 +18,29 @@ namespace {
 constexpr std::uint32_t kTempDirectoryRoom = 260;
 
 // "%s%s_PIC": the temporary folder, the GUID text, "_PIC". Without a folder from the platform
-// the name is relative to the current directory.
+// the name is relative to the current directory. A folder whose name does not fit the usual
+// room is asked for again in the room it needs, rather than dropped.
 std::string TemporaryImageName(const std::string &guidText) {
-    char folder[kTempDirectoryRoom] = {};
-    platform::GetTempDirectory(folder, kTempDirectoryRoom);
-    return std::string(folder) + guidText + "_PIC";
+    std::string folder(kTempDirectoryRoom, '\0');
+    std::uint32_t needed = platform::GetTempDirectory(&folder[0], kTempDirectoryRoom);
+    if (needed > kTempDirectoryRoom) {
+        folder.assign(needed, '\0');
+        needed = platform::GetTempDirectory(&folder[0], needed);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder + guidText + "_PIC";
 }
 
 }  // namespace
 
 int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string &base64) {
-    unsigned char *unwrapped = nullptr;
-    std::uint32_t length = 0;
-    UnwrapPayload(field.c_str(), &unwrapped, &length, key);
-    if (unwrapped == nullptr) {
-        TraceResult(KT_RESULT_IMAGE_NOT_UNWRAPPED);
+    std::optional<std::string> picture = UnwrapPicture(field, key);
+    if (!picture) {
         return KT_RESULT_IMAGE_NOT_UNWRAPPED;
     }
-    PayloadBuffer picture(unwrapped);
 
     std::string guidText;
     if (!MakeGuidText(guidText)) {
-        picture.reset();
-        TraceResult(KT_RESULT_NO_TEMP_NAME);
         return KT_RESULT_NO_TEMP_NAME;
     }
     const std::string name = TemporaryImageName(guidText);
@@ -51,7 +52,7 @@ int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string
         platform::File file;
         file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
         removal.Arm();
-        file.Write(picture.get(), length);
+        file.Write(picture->data(), picture->size());
         file.Close();
     }
     picture.reset();

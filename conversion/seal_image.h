@@ -9,7 +9,7 @@
 namespace vizizovive {
 
 // Fills base64 with the text of the re-saved picture and returns 0, or returns 102 (the field
-// does not unwrap) or 105 (no unique temporary name) after writing that code's trace line.
+// does not unwrap) or 105 (no unique temporary name), which the driver traces.
 int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string &base64);
 
 }  // namespace vizizovive

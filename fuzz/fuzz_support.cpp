@@ -9,6 +9,7 @@
 
 #include "VIZizoVive.h"
 #include "codecs/base64_encode.h"
+#include "codecs/payload.h"
 #include "codecs/rc4.h"
 
 namespace vizizovive::fuzzing {
@@ -40,10 +41,7 @@ void UseTestKey() {
 
 std::string WrapWithTestKey(const std::string &plain) {
     static const std::string key = TestKey();
-    std::string cipher = plain;
-    Rc4Transform(reinterpret_cast<unsigned char *>(&cipher[0]), cipher.size(),
-                 reinterpret_cast<const unsigned char *>(key.data()), key.size());
-    return Base64Encode(cipher);
+    return WrapPayload(plain, reinterpret_cast<const unsigned char *>(key.data()), key.size());
 }
 
 const std::string &ScratchFolder() {

@@ -1,12 +1,13 @@
 // vizizovive open: unwraps an input file and lists its fields, for finding out why a record
 // does not convert, and where a field will not survive as written.
 #include <cstring>
+#include <optional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "VIZizoVive.h"
 #include "codecs/fields.h"
-#include "conversion/input_text.h"
+#include "conversion/record_stages.h"
 #include "conversion/merge_data.h"
 #include "tools/commands.h"
 #include "tools/result_report.h"
@@ -34,34 +35,42 @@ std::string FieldLabel(std::size_t field) {
     return "field " + std::to_string(field);
 }
 
-// A payload field as a structured value: what it holds once unwrapped.
-Json PayloadJson(std::size_t field, const std::string &text, const PayloadKey &key,
-                 Findings &findings) {
+// A payload field as a structured value: what it holds once unwrapped, by the conversion's
+// own stage.
+Json PayloadJson(std::size_t field, const std::optional<std::string> &plain,
+                 std::size_t characters) {
     const bool picture = field == RECORD_SEAL_IMAGE;
     Json json{{"kind", picture ? "picture" : "signature"}};
-    std::string plain;
-    if (!UnwrapText(text, key, plain)) {
-        json["unwraps"] = false;
-        json["characters"] = text.size();
-        findings.problems.push_back(
-            FieldLabel(field) + ": result " + std::to_string(picture ? 102 : 106) + ": " +
-            KTResultText(picture ? KT_RESULT_IMAGE_NOT_UNWRAPPED : KT_RESULT_SIGNATURE_REFUSED) +
-            " (a payload of " + std::to_string(text.size()) + " characters)");
+    json["unwraps"] = plain.has_value();
+    if (!plain) {
+        json["characters"] = characters;
         return json;
     }
-    json["unwraps"] = true;
-    json["bytes"] = plain.size();
+    json["bytes"] = plain->size();
     if (picture) {
-        const PictureInfo info = IdentifyPicture(plain);
+        const PictureInfo info = IdentifyPicture(*plain);
         json["format"] = info.format.empty() ? Json() : Json(info.format);
         json["width"] = info.width >= 0 ? Json(info.width) : Json();
         json["height"] = info.height >= 0 ? Json(info.height) : Json();
-    } else if (plain.size() > SIGNATURE_BYTE_LIMIT) {
-        findings.problems.push_back(FieldLabel(field) +
-                                    ": result 106: " + std::to_string(plain.size()) +
-                                    " bytes, more than " + std::to_string(SIGNATURE_BYTE_LIMIT));
     }
     return json;
+}
+
+// The conversion's decision about the record, in the words convert uses.
+std::string ProblemOf(const RecordInspection &seen) {
+    const std::string head =
+        "result " + std::to_string(seen.result) + ": " + KTResultText(seen.result);
+    switch (seen.result) {
+        case KT_RESULT_TOO_FEW_FIELDS:
+            return head + ": " + std::to_string(seen.fields.size()) + " fields; " + WRONG_KEY_HINT;
+        case KT_RESULT_SIGNATURE_REFUSED:
+            return head + (seen.signature
+                               ? ": " + std::to_string(seen.signature->size()) +
+                                     " bytes, more than " + std::to_string(SIGNATURE_BYTE_LIMIT)
+                               : std::string(": field 17 does not unwrap"));
+        default:
+            return head;
+    }
 }
 
 std::string PayloadSummary(const Json &payload) {
@@ -135,29 +144,20 @@ Json TextFieldJson(const std::string &bytes, int codePage) {
     return Json{{"hex", HexText(bytes)}};
 }
 
-std::string ReadRecord(const std::string &path, const PayloadKey &key) {
-    std::string bytes = ReadBytes(path, "input file");
-    std::string text = bytes.substr(0, std::strlen(bytes.c_str()));
-    RemoveCrLfPairs(text);
-    std::string plain;
-    if (!UnwrapText(text, key, plain)) {
-        throw CommandError("input file \"" + Printable(path) +
-                           "\": result 101: " + KTResultText(KT_RESULT_INPUT_NOT_UNWRAPPED) + "; " +
-                           WhyNotBase64(bytes));
-    }
-    plain.resize(std::strlen(plain.c_str()));
-    return plain;
-}
-
 int RunOpen(const OpenOptions &options) {
     PayloadKey key;
     options.key.Load(key);
-    FieldList fields;
-    SplitFields(ReadRecord(options.input, key), FIELD_SEPARATOR, fields);
+    const std::string bytes = ReadBytes(options.input, "input file");
+    const RecordInspection seen = InspectRecord(bytes, key);
+    if (seen.result == KT_RESULT_INPUT_NOT_UNWRAPPED) {
+        throw CommandError("input file \"" + Printable(options.input) +
+                           "\": result 101: " + KTResultText(KT_RESULT_INPUT_NOT_UNWRAPPED) + "; " +
+                           WhyNotBase64(bytes));
+    }
+    const FieldList &fields = seen.fields;
     Findings findings;
-    if (fields.size() < RECORD_FIELD_COUNT) {
-        findings.problems.push_back("result 104: " + std::to_string(fields.size()) +
-                                    " fields; a record needs 21: " + WRONG_KEY_HINT);
+    if (seen.result != KT_RESULT_OK) {
+        findings.problems.push_back(ProblemOf(seen));
     }
     if (fields.size() > RECORD_FIELD_COUNT) {
         findings.warnings.push_back("fields " + std::to_string(RECORD_FIELD_COUNT) + " to " +
@@ -167,9 +167,15 @@ int RunOpen(const OpenOptions &options) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const RecordFieldUse &use = RecordFieldUseOf(i);
         const bool payload = use.rule == FieldRule::Signature || use.rule == FieldRule::Picture;
-        const Json value = payload ? PayloadJson(i, fields[i], key, findings)
-                                   : TextFieldJson(fields[i], options.codePage);
-        if (!payload) {
+        Json value;
+        if (payload) {
+            // What the stage makes of it, also where the conversion stopped before it.
+            const std::optional<std::string> plain = use.rule == FieldRule::Picture
+                                                         ? UnwrapPicture(fields[i], key)
+                                                         : UnwrapSignature(fields[i], key);
+            value = PayloadJson(i, plain, fields[i].size());
+        } else {
+            value = TextFieldJson(fields[i], options.codePage);
             WarnAboutField(i, fields[i], findings);
         }
         values.push_back(value);
@@ -184,6 +190,7 @@ int RunOpen(const OpenOptions &options) {
     }
     if (options.json) {
         PrintJson({{"input", options.input},
+                   {"result", seen.result},
                    {"fields", values},
                    {"problems", findings.problems},
                    {"warnings", findings.warnings}});

@@ -6,9 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "VIZizoVive.h"
-#include "codecs/base64_encode.h"
 #include "codecs/fields.h"
-#include "codecs/rc4.h"
+#include "codecs/payload.h"
 #include "conversion/merge_data.h"
 #include "conversion/record_layout.h"
 #include "tools/commands.h"
@@ -104,9 +103,7 @@ std::map<std::size_t, std::string> ReadFieldsFile(const std::string &path, int c
 }
 
 std::string Wrap(std::string plain, const PayloadKey &key) {
-    Rc4Transform(reinterpret_cast<unsigned char *>(&plain[0]), plain.size(), key.Bytes(),
-                 PAYLOAD_KEY_LENGTH);
-    return Base64Encode(plain);
+    return WrapPayload(std::move(plain), key.Bytes(), PAYLOAD_KEY_LENGTH);
 }
 
 std::string JoinRecord(const std::vector<std::string> &fields) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "VIZizoVive.h"
-#include "codecs/payload.h"
 #include "platform/base64_decode.h"
 #include "conversion/output_file.h"
 #include "platform/code_page.h"
@@ -57,18 +56,6 @@ std::string DecodeBase64Text(const std::string &text, const std::string &what) {
                            &size);
     bytes.resize(size);
     return bytes;
-}
-
-bool UnwrapText(const std::string &text, const PayloadKey &key, std::string &plain) {
-    unsigned char *bytes = nullptr;
-    std::uint32_t length = 0;
-    UnwrapPayload(text.c_str(), &bytes, &length, key);
-    PayloadBuffer owned(bytes);
-    if (owned == nullptr) {
-        return false;
-    }
-    plain.assign(reinterpret_cast<const char *>(owned.get()), length);
-    return true;
 }
 
 std::string Shortened(const std::string &value, std::size_t limit) {

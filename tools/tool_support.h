@@ -44,9 +44,6 @@ void AddCodePageOption(CLI::App &command, int &codePage, const std::string &purp
 // The strict platform decoder; a CommandError says what was being decoded.
 std::string DecodeBase64Text(const std::string &text, const std::string &what);
 
-// Unwraps a payload; false when it does not unwrap.
-bool UnwrapText(const std::string &text, const PayloadKey &key, std::string &plain);
-
 // The value itself, or its first characters and its length when it is long (for terminals).
 std::string Shortened(const std::string &value, std::size_t limit = 64);
 

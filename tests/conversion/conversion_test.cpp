@@ -14,6 +14,7 @@
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
 #include "conversion/input_text.h"
+#include "conversion/record_stages.h"
 #include "platform/code_page.h"
 #include "platform/guid.h"
 #include "tests/conversion/conversion_fixture.h"
@@ -58,6 +59,17 @@ std::string JoinFields(std::size_t count) {
 }
 
 class ResultCodes : public ConversionTest, public ::testing::WithParamInterface<ResultCase> {};
+
+// vizizovive open reports what these stages decide: on every row they decide what the
+// conversion does.
+TEST_P(ResultCodes, TheRecordStagesDecideAsTheConversion) {
+    const ResultCase &c = GetParam();
+    const std::string text = c.inputText();
+    WriteFile(input, text);
+    PayloadKey key;
+    LoadPayloadKey(key);
+    EXPECT_EQ(InspectRecord(text, key).result, Convert());
+}
 
 // Every result code, its trace, and the former output left alone on every failure.
 TEST_P(ResultCodes, GiveTheirCodeAndTrace) {

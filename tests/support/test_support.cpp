@@ -20,6 +20,7 @@
 #include "VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
+#include "codecs/payload.h"
 #include "codecs/rc4.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
@@ -114,10 +115,8 @@ std::vector<std::string> TraceCapture::Lines() const {
 }
 
 std::string WrapPayload(const Bytes &plain, const Bytes &key) {
-    Bytes cipher = plain;
-    Rc4Transform(reinterpret_cast<unsigned char *>(&cipher[0]), cipher.size(),
-                 reinterpret_cast<const unsigned char *>(key.data()), key.size());
-    return Base64Encode(cipher);
+    return vizizovive::WrapPayload(plain, reinterpret_cast<const unsigned char *>(key.data()),
+                                   key.size());
 }
 
 SealRecord::SealRecord()
