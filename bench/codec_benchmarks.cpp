@@ -10,7 +10,7 @@
 
 #include "codecs/base64_encode.h"
 #include "codecs/rc4.h"
-#include "platform/base64_decode.h"
+#include "codecs/base64_decode.h"
 #include "xml/escape.h"
 
 namespace {
@@ -129,8 +129,8 @@ void BM_PlatformBase64Decode(benchmark::State &state) {
     std::vector<unsigned char> out(Data().size());
     for (auto _ : state) {
         std::uint32_t length = static_cast<std::uint32_t>(out.size());
-        vizizovive::platform::DecodeBase64(text.data(), static_cast<std::uint32_t>(text.size()),
-                                           out.data(), &length);
+        vizizovive::DecodeBase64(text.data(), static_cast<std::uint32_t>(text.size()), out.data(),
+                                 &length);
         benchmark::DoNotOptimize(out.data());
     }
     if (out != Data())

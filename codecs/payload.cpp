@@ -4,7 +4,7 @@
 
 #include "codecs/base64_encode.h"
 #include "codecs/rc4.h"
-#include "platform/base64_decode.h"
+#include "codecs/base64_decode.h"
 
 namespace vizizovive {
 
@@ -15,13 +15,13 @@ std::optional<std::string> UnwrapPayloadBytes(const char *text, std::size_t leng
     }
     const auto textLength = static_cast<std::uint32_t>(length);
     std::uint32_t size = 0;
-    platform::DecodeBase64(text, textLength, nullptr, &size);
+    DecodeBase64(text, textLength, nullptr, &size);
     if (size == 0) {
         return std::nullopt;
     }
     std::string bytes(size, '\0');
     auto *buffer = reinterpret_cast<unsigned char *>(&bytes[0]);
-    platform::DecodeBase64(text, textLength, buffer, &size);
+    DecodeBase64(text, textLength, buffer, &size);
 
     // Each unwrap deciphers under its own copy of the key, wiped before it returns.
     unsigned char localKey[PAYLOAD_KEY_LENGTH];

@@ -1,24 +1,14 @@
-// Base64 decoding as the platform offers it: first a size query, then a decode into a buffer of
-// that size.
-//
-// Called with out == nullptr, DecodeBase64 stores the decoded size in *outLength. Called with a
-// buffer, it takes the buffer's size from *outLength, decodes into it and stores the number of
-// bytes written. A buffer smaller than the decoded size, like text that is not strict base64,
-// gives a count of 0, and what the buffer then holds is unspecified. The result is true when
-// *outLength is non-zero.
-//
-// Accepted: the standard alphabet (A-Z a-z 0-9 + /) in whole groups of four, "=" padding in the
-// last group only ("xx==" or "xxx="), and CR, LF, space and tab anywhere, which are skipped.
-// Anything else (another character, padding before the last group or inside it, a character
-// after the padding, a count of characters that does not make whole groups) reports 0 bytes, so
-// a payload that is not clean base64 fails to unwrap instead of being half decoded.
+// The system's base64 decoder, where the platform has one (CryptStringToBinaryA on Windows):
+// the library holds the text to its strict reading first (codecs/base64_decode.h), then asks
+// the system to decode it into room bytes at out.
 #pragma once
 
 #include <cstdint>
 
 namespace vizizovive::platform {
 
-bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
-                  std::uint32_t *outLength);
+// The bytes written, or 0 when the system refuses the text or room is too small.
+std::uint32_t SystemDecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
+                                 std::uint32_t room);
 
 }  // namespace vizizovive::platform

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "VIZizoVive.h"
-#include "platform/base64_decode.h"
+#include "codecs/base64_decode.h"
 #include "conversion/output_file.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -47,13 +47,12 @@ bool SameFile(const std::string &first, const std::string &second) {
 std::string DecodeBase64Text(const std::string &text, const std::string &what) {
     std::uint32_t size = 0;
     const auto length = static_cast<std::uint32_t>(text.size());
-    platform::DecodeBase64(text.c_str(), length, nullptr, &size);
+    DecodeBase64(text.c_str(), length, nullptr, &size);
     if (size == 0) {
         throw CommandError(what + " is not base64 text");
     }
     std::string bytes(size, '\0');
-    platform::DecodeBase64(text.c_str(), length, reinterpret_cast<unsigned char *>(&bytes[0]),
-                           &size);
+    DecodeBase64(text.c_str(), length, reinterpret_cast<unsigned char *>(&bytes[0]), &size);
     bytes.resize(size);
     return bytes;
 }

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "platform/base64_decode.h"
+#include "codecs/base64_decode.h"
 #include "tests/support/test_support.h"
 
 namespace vizizovive {
@@ -59,13 +59,12 @@ TEST(Base64Encode, RoundTripsThroughOpenSslAndThePlatformDecoder) {
         EXPECT_EQ(testing::DecodeBase64Outside(text), bytes) << "length " << length;
 
         std::uint32_t size = 0;
-        platform::DecodeBase64(text.c_str(), static_cast<std::uint32_t>(text.size()), nullptr,
-                               &size);
+        DecodeBase64(text.c_str(), static_cast<std::uint32_t>(text.size()), nullptr, &size);
         ASSERT_EQ(size, length);
         std::string decoded(size, '\0');
         if (size > 0) {
-            platform::DecodeBase64(text.c_str(), static_cast<std::uint32_t>(text.size()),
-                                   reinterpret_cast<unsigned char *>(&decoded[0]), &size);
+            DecodeBase64(text.c_str(), static_cast<std::uint32_t>(text.size()),
+                         reinterpret_cast<unsigned char *>(&decoded[0]), &size);
         }
         EXPECT_EQ(decoded, bytes) << "length " << length;
     }

@@ -1,4 +1,4 @@
-#include "platform/base64_decode.h"
+#include "codecs/base64_decode.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "codecs/base64_encode.h"
 #include "tests/support/test_support.h"
 
-namespace vizizovive::platform {
+namespace vizizovive {
 namespace {
 
 struct DecodeCase {
@@ -70,6 +70,21 @@ TEST(DecodeBase64, ZeroBytesInsideTheTextAreRejectedNotTruncated) {
     EXPECT_EQ(size, 0u);
 }
 
+// The text is read to its end and no further, whatever room the buffer leaves: a buffer larger
+// than the decoded size gets the bytes and their count.
+TEST(DecodeBase64, ALargerBufferGetsTheWholeText) {
+    for (std::size_t length : {6u, 12u, 18u, 24u, 100u}) {
+        const std::string plain(length, 'x');
+        const std::string text = Base64Encode(plain);
+        std::string buffer(length + 64, '\0');
+        std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
+        EXPECT_TRUE(DecodeBase64(text.data(), static_cast<std::uint32_t>(text.size()),
+                                 reinterpret_cast<unsigned char *>(&buffer[0]), &size))
+            << length;
+        EXPECT_EQ(buffer.substr(0, size), plain);
+    }
+}
+
 TEST(DecodeBase64, ASmallerBufferIsAnError) {
     std::string out(2, 'x');
     std::uint32_t size = 2;
@@ -82,9 +97,9 @@ TEST(DecodeBase64, ASmallerBufferIsAnError) {
 }
 
 }  // namespace
-}  // namespace vizizovive::platform
+}  // namespace vizizovive
 
-namespace vizizovive::platform {
+namespace vizizovive {
 namespace {
 
 // The decoding pass and the size query hold texts to the same reading, and what is decoded is
@@ -129,4 +144,4 @@ TEST(DecodeBase64, DecodingAgreesWithTheSizeQueryAndAnOutsideDecoder) {
 }
 
 }  // namespace
-}  // namespace vizizovive::platform
+}  // namespace vizizovive

@@ -1,12 +1,16 @@
-#include "platform/base64_decode.h"
+#include "codecs/base64_decode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "platform/base64_strict.h"
+#include "codecs/base64_symbols.h"
 
-namespace vizizovive::platform {
+#ifdef _WIN32
+#include "platform/base64_decode.h"
+#endif
+
+namespace vizizovive {
 
 namespace {
 
@@ -63,9 +67,10 @@ inline std::uint32_t Four(const GroupTables &tables, const unsigned char *text) 
            tables.place[3][text[3]];
 }
 
-// One pass that decodes and holds the text to the strict reading at once: four plain symbols
-// at a group boundary go through the tables, everything else one byte at a time. Returns the
-// bytes written, or 0 for text that is not strict base64 or does not fit in room.
+// The strict reading itself, in one pass that decodes and holds the text to it at once: four
+// plain symbols at a group boundary go through the tables, everything else one byte at a time.
+// Returns the bytes written, or 0 for text that is not strict base64 or does not fit in room.
+// With out null it only counts: the same walk gives the decoded size.
 std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsigned char *out,
                            std::uint32_t room) {
     const GroupTables &tables = Tables();
@@ -77,8 +82,6 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
     std::uint32_t i = 0;
     while (i < length) {
         if (filled == 0 && padding == 0) {
-            // Eight plain symbols at a time make six bytes, stored in one 8-byte write while
-            // the room allows it; the two bytes past them are overwritten next.
             const PairTable &pairs = Pairs();
             // Sixteen symbols make twelve bytes, stored as two overlapping 8-byte writes; the
             // blocks that fit the text and the room are counted once.
@@ -87,7 +90,7 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             const unsigned char *in = text + i;
             unsigned char *to = out + written;
             std::uint32_t done = 0;
-            for (; done < blocks; ++done, in += 16, to += 12) {
+            for (; done < blocks; ++done, in += 16, to += out != nullptr ? 12 : 0) {
                 const std::uint32_t p0 = PairAt(pairs, in), p1 = PairAt(pairs, in + 2);
                 const std::uint32_t p2 = PairAt(pairs, in + 4), p3 = PairAt(pairs, in + 6);
                 const std::uint32_t p4 = PairAt(pairs, in + 8), p5 = PairAt(pairs, in + 10);
@@ -103,12 +106,16 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
                 low = __builtin_bswap64(low);
                 high = __builtin_bswap64(high);
 #endif
-                std::memcpy(to, &low, sizeof low);
-                std::memcpy(to + 6, &high, sizeof high);
+                if (out != nullptr) {
+                    std::memcpy(to, &low, sizeof low);
+                    std::memcpy(to + 6, &high, sizeof high);
+                }
             }
             i += 16 * done;
             written += 12 * done;
             symbols += 16 * done;
+            // Eight plain symbols at a time make six bytes, stored in one 8-byte write while
+            // the room allows it; the two bytes past them are overwritten next.
             while (length - i >= 8 && room - written >= 8) {
                 const std::uint32_t first = Four(tables, text + i);
                 const std::uint32_t second = Four(tables, text + i + 4);
@@ -119,7 +126,9 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
 #if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
                 bytes = __builtin_bswap64(bytes);
 #endif
-                std::memcpy(out + written, &bytes, sizeof bytes);
+                if (out != nullptr) {
+                    std::memcpy(out + written, &bytes, sizeof bytes);
+                }
                 written += 6;
                 symbols += 8;
                 i += 8;
@@ -130,14 +139,20 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
                     if (room - written < 3) {
                         return 0;
                     }
-                    out[written] = static_cast<unsigned char>(four >> 16);
-                    out[written + 1] = static_cast<unsigned char>(four >> 8);
-                    out[written + 2] = static_cast<unsigned char>(four);
+                    if (out != nullptr) {
+                        out[written] = static_cast<unsigned char>(four >> 16);
+                        out[written + 1] = static_cast<unsigned char>(four >> 8);
+                        out[written + 2] = static_cast<unsigned char>(four);
+                    }
                     written += 3;
                     symbols += 4;
                     i += 4;
                     continue;
                 }
+            }
+            // The fast paths may have taken the text to its end.
+            if (i == length) {
+                break;
             }
         }
         const std::uint8_t value = Base64SymbolValue(text[i++]);
@@ -164,9 +179,12 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             if (room - written < 3) {
                 return 0;
             }
-            out[written++] = static_cast<unsigned char>(group >> 16);
-            out[written++] = static_cast<unsigned char>(group >> 8);
-            out[written++] = static_cast<unsigned char>(group);
+            if (out != nullptr) {
+                out[written] = static_cast<unsigned char>(group >> 16);
+                out[written + 1] = static_cast<unsigned char>(group >> 8);
+                out[written + 2] = static_cast<unsigned char>(group);
+            }
+            written += 3;
             group = 0;
             filled = 0;
         }
@@ -181,15 +199,22 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             return 0;
         }
         group <<= 6 * (4 - filled);
-        out[written++] = static_cast<unsigned char>(group >> 16);
-        if (filled == 3) {
-            out[written++] = static_cast<unsigned char>(group >> 8);
+        if (out != nullptr) {
+            out[written] = static_cast<unsigned char>(group >> 16);
+            if (filled == 3) {
+                out[written + 1] = static_cast<unsigned char>(group >> 8);
+            }
         }
+        written += tail;
     }
     return written;
 }
 
 }  // namespace
+
+std::uint32_t StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length) {
+    return DecodeStrict(text, length, nullptr, UINT32_MAX);
+}
 
 bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
                   std::uint32_t *outLength) {
@@ -199,9 +224,18 @@ bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out
     } else if (out == nullptr) {
         *outLength = StrictBase64DecodedSize(bytes, textLength);
     } else {
+#ifdef _WIN32
+        // Held to the strict reading first, so that both platforms accept and refuse the same
+        // texts; the system's decoder then decodes it.
+        const std::uint32_t size = StrictBase64DecodedSize(bytes, textLength);
+        *outLength = size != 0 && size <= *outLength
+                         ? platform::SystemDecodeBase64(text, textLength, out, *outLength)
+                         : 0;
+#else
         *outLength = DecodeStrict(bytes, textLength, out, *outLength);
+#endif
     }
     return *outLength != 0;
 }
 
-}  // namespace vizizovive::platform
+}  // namespace vizizovive

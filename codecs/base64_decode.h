@@ -1,0 +1,27 @@
+// Strict base64 decoding: first a size query, then a decode into a buffer of
+// that size.
+//
+// Called with out == nullptr, DecodeBase64 stores the decoded size in *outLength. Called with a
+// buffer, it takes the buffer's size from *outLength, decodes into it and stores the number of
+// bytes written. A buffer smaller than the decoded size, like text that is not strict base64,
+// gives a count of 0, and what the buffer then holds is unspecified. The result is true when
+// *outLength is non-zero.
+//
+// Accepted: the standard alphabet (A-Z a-z 0-9 + /) in whole groups of four, "=" padding in the
+// last group only ("xx==" or "xxx="), and CR, LF, space and tab anywhere, which are skipped.
+// Anything else (another character, padding before the last group or inside it, a character
+// after the padding, a count of characters that does not make whole groups) reports 0 bytes, so
+// a payload that is not clean base64 fails to unwrap instead of being half decoded.
+#pragma once
+
+#include <cstdint>
+
+namespace vizizovive {
+
+bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
+                  std::uint32_t *outLength);
+
+// The decoded size of a strict base64 text, or 0 when it is not one.
+std::uint32_t StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length);
+
+}  // namespace vizizovive

@@ -1,0 +1,15 @@
+// What each byte of base64 text is to the strict reading (see base64_decode.h).
+#pragma once
+
+#include <cstdint>
+
+namespace vizizovive {
+
+// A 6-bit value (0 to 63), or one of these.
+constexpr std::uint8_t BASE64_INVALID = 0xFF;
+constexpr std::uint8_t BASE64_SKIPPED = 0xFE;  // CR, LF, space, tab
+constexpr std::uint8_t BASE64_PADDING = 0xFD;  // "="
+
+std::uint8_t Base64SymbolValue(unsigned char byte);
+
+}  // namespace vizizovive
