@@ -1,6 +1,6 @@
-// EscapeText: under a single-byte code page the output holds no markup character and unescapes
-// to the input; under code page 936 every markup character outside a double-byte character is
-// replaced.
+// EscapeText and the two passes element building runs agree byte for byte; under a single-byte code
+// page the output holds no markup character and unescapes to the input; under code page 936 every
+// markup character outside a double-byte character is replaced.
 #include <cstring>
 #include <string>
 
@@ -43,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text(reinterpret_cast<const char *>(data + 1),
                            strnlen(reinterpret_cast<const char *>(data + 1), size - 1));
     const std::string escaped = vizizovive::EscapeText(text.c_str());
+    // What element building writes, measured and written in its two passes, is the same.
+    std::string written(vizizovive::EscapedLength(text.data(), text.size()), '\0');
+    const char *end = vizizovive::WriteEscaped(text.data(), text.size(), &written[0]);
+    if (written != escaped || end != written.data() + written.size()) {
+        vizizovive::fuzzing::Fail("element building escapes otherwise than EscapeText");
+    }
     if (Unescape(escaped, doubleByte) != text) {
         vizizovive::fuzzing::Fail("the escaped text does not unescape to the input");
     }

@@ -53,50 +53,106 @@ inline unsigned char ClassOf(unsigned char byte, const unsigned char *leadBytes)
     return byte < 0x80 ? kAscii.of[byte] : static_cast<unsigned char>(leadBytes[byte] << 1);
 }
 
-}  // namespace
-
-// Each character is a step, before which the room is quadrupled when the bytes written plus 6
-// exceed it. A run of plain bytes is copied at once, cut where such a check would grow the room,
-// so the room grows exactly as it would one character at a time.
-EscapeOutcome EscapeTextMeasured(const char *text) {
-    const std::size_t length = std::strlen(text);
+// The one escaping walk: runs of plain bytes, markup bytes and double-byte characters, in
+// order, handed to a sink that counts them, writes them, or writes them in a room of its own.
+// A lead byte of the active code page and the byte after it are one character, never replaced;
+// a lead byte at the very end is a plain byte.
+template <typename Sink>
+void WalkEscaping(const char *text, std::size_t length, Sink &sink) {
     const unsigned char *leadBytes = platform::LeadByteTable();
-    EscapeOutcome outcome{std::string(), length + length / 10 + 7, 0};
-    std::string &out = outcome.text;
-    out.resize(outcome.room);
-    std::size_t written = 0;
     std::size_t position = 0;
     while (position < length) {
-        if (written + kStepMargin > outcome.room) {
-            outcome.room *= 4;
-            ++outcome.growths;
-            out.resize(outcome.room);
+        std::size_t run = 0;
+        while (position + run + 8 <= length && IsPlainWord(text + position + run)) {
+            run += 8;
+        }
+        while (position + run < length &&
+               ClassOf(static_cast<unsigned char>(text[position + run]), leadBytes) == kPlainByte) {
+            ++run;
+        }
+        if (run > 0) {
+            sink.Plain(text + position, run);
+            position += run;
+            continue;
         }
         const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
         if (kind == kMarkupByte) {
-            const Replacement replacement = ReplacementOf(text[position]);
-            std::memcpy(&out[written], replacement.text, replacement.length);
-            written += replacement.length;
+            sink.Markup(ReplacementOf(text[position]));
             ++position;
-        } else if (kind == kLeadByte && position + 1 < length) {
-            out[written++] = text[position++];
-            out[written++] = text[position++];
+        } else if (position + 1 < length) {
+            sink.Pair(text + position);
+            position += 2;
         } else {
-            // Plain bytes whose steps all pass the room check: one at written + k passes while
-            // written + k + 6 <= room.
-            const std::size_t passing = outcome.room - kStepMargin - written + 1;
-            std::size_t run = 1;
-            while (run < passing && position + run < length &&
-                   ClassOf(static_cast<unsigned char>(text[position + run]), leadBytes) ==
-                       kPlainByte) {
-                ++run;
-            }
-            std::memcpy(&out[written], text + position, run);
-            written += run;
-            position += run;
+            sink.Plain(text + position, 1);
+            ++position;
         }
     }
-    out.resize(written);
+}
+
+struct LengthSink {
+    std::size_t length = 0;
+    void Plain(const char *, std::size_t count) { length += count; }
+    void Markup(const Replacement &replacement) { length += replacement.length; }
+    void Pair(const char *) { length += 2; }
+};
+
+struct WriteSink {
+    char *out;
+    void Plain(const char *bytes, std::size_t count) {
+        std::memcpy(out, bytes, count);
+        out += count;
+    }
+    void Markup(const Replacement &replacement) {
+        std::memcpy(out, replacement.text, replacement.length);
+        out += replacement.length;
+    }
+    void Pair(const char *bytes) {
+        out[0] = bytes[0];
+        out[1] = bytes[1];
+        out += 2;
+    }
+};
+
+// Each character is a step, before which the room is quadrupled when the bytes written plus 6
+// exceed it. A run of plain bytes is cut where such a check would grow the room, so the room
+// grows exactly as it would one character at a time.
+struct RoomSink {
+    EscapeOutcome &outcome;
+    void Step() {
+        if (outcome.text.size() + kStepMargin > outcome.room) {
+            outcome.room *= 4;
+            ++outcome.growths;
+        }
+    }
+    void Plain(const char *bytes, std::size_t count) {
+        while (count > 0) {
+            Step();
+            // A plain byte at written + k passes the check while written + k + 6 <= room.
+            const std::size_t passing = outcome.room - kStepMargin - outcome.text.size() + 1;
+            const std::size_t taken = count < passing ? count : passing;
+            outcome.text.append(bytes, taken);
+            bytes += taken;
+            count -= taken;
+        }
+    }
+    void Markup(const Replacement &replacement) {
+        Step();
+        outcome.text.append(replacement.text, replacement.length);
+    }
+    void Pair(const char *bytes) {
+        Step();
+        outcome.text.append(bytes, 2);
+    }
+};
+
+}  // namespace
+
+EscapeOutcome EscapeTextMeasured(const char *text) {
+    const std::size_t length = std::strlen(text);
+    EscapeOutcome outcome{std::string(), length + length / 10 + 7, 0};
+    outcome.text.reserve(outcome.room);
+    RoomSink sink{outcome};
+    WalkEscaping(text, length, sink);
     return outcome;
 }
 
@@ -105,52 +161,15 @@ std::string EscapeText(const char *text) {
 }
 
 std::size_t EscapedLength(const char *text, std::size_t length) {
-    const unsigned char *leadBytes = platform::LeadByteTable();
-    std::size_t escaped = length;
-    for (std::size_t position = 0; position < length; ++position) {
-        while (position + 8 <= length && IsPlainWord(text + position)) {
-            position += 8;
-        }
-        if (position >= length) {
-            break;
-        }
-        const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
-        if (kind == kMarkupByte) {
-            escaped += ReplacementOf(text[position]).length - 1;
-        } else if (kind == kLeadByte) {
-            ++position;  // the byte after a lead byte is never replaced
-        }
-    }
-    return escaped;
+    LengthSink sink;
+    WalkEscaping(text, length, sink);
+    return sink.length;
 }
 
-// Plain bytes are copied one by one: the texts of elements are short, and a call to copy a few
-// bytes costs more than the bytes.
 char *WriteEscaped(const char *text, std::size_t length, char *out) {
-    const unsigned char *leadBytes = platform::LeadByteTable();
-    for (std::size_t position = 0; position < length;) {
-        if (position + 8 <= length && IsPlainWord(text + position)) {
-            std::memcpy(out, text + position, 8);
-            out += 8;
-            position += 8;
-            continue;
-        }
-        const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
-        if (kind == kMarkupByte) {
-            const Replacement replacement = ReplacementOf(text[position++]);
-            std::memcpy(out, replacement.text, 4);
-            if (replacement.length == 5) {
-                out[4] = ';';  // "&amp;" has one byte more
-            }
-            out += replacement.length;
-        } else if (kind == kLeadByte && position + 1 < length) {
-            *out++ = text[position++];
-            *out++ = text[position++];
-        } else {
-            *out++ = text[position++];
-        }
-    }
-    return out;
+    WriteSink sink{out};
+    WalkEscaping(text, length, sink);
+    return sink.out;
 }
 
 }  // namespace vizizovive

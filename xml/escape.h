@@ -10,9 +10,9 @@ namespace vizizovive {
 // character and are copied unchanged together.
 std::string EscapeText(const char *text);
 
-// The same escaping in two passes over a buffer the caller sizes: the length of the escaped
-// text, then the escaped bytes written at out (returns the end of what was written). Element
-// building uses these to escape straight into the element's text.
+// The same escaping (one walk serves all of these) in two passes over a buffer the caller
+// sizes: the length of the escaped text, then the escaped bytes written at out (returns the end
+// of what was written). Element building uses these to escape straight into the element's text.
 std::size_t EscapedLength(const char *text, std::size_t length);
 char *WriteEscaped(const char *text, std::size_t length, char *out);
 
