@@ -1,6 +1,6 @@
-// EscapeText and the two passes element building runs agree byte for byte; under a single-byte code
-// page the output holds no markup character and unescapes to the input; under code page 936 every
-// markup character outside a double-byte character is replaced.
+// EscapeText and the two passes that element building runs agree byte for byte. Under a
+// single-byte code page the output holds no markup character and unescapes to the input; under
+// code page 936 every markup character outside a double-byte character is replaced.
 #include <cstring>
 #include <string>
 
