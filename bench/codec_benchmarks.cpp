@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kMebibyte = 1 << 20;
+constexpr std::size_t SIZE_MEBIBYTE = 1 << 20;
 
 std::vector<unsigned char> RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -26,7 +26,7 @@ std::vector<unsigned char> RandomBytes(std::size_t size, unsigned seed) {
 }
 
 const std::vector<unsigned char> &Data() {
-    static const std::vector<unsigned char> data = RandomBytes(kMebibyte, 1);
+    static const std::vector<unsigned char> data = RandomBytes(SIZE_MEBIBYTE, 1);
     return data;
 }
 
@@ -152,7 +152,7 @@ void BM_OpenSslDecodeBlock(benchmark::State &state) {
 BENCHMARK(BM_OpenSslDecodeBlock);
 
 std::string TextWithMarkupEvery(std::size_t every) {
-    std::string text(kMebibyte, 'a');
+    std::string text(SIZE_MEBIBYTE, 'a');
     for (std::size_t i = 0; i < text.size(); i += every)
         text[i] = "<&>"[i % 3];
     return text;

@@ -20,10 +20,10 @@ void ComparisonReporter::ReportRuns(const std::vector<Run> &runs) {
             continue;
         }
         const std::string name = run.run_name.str();
-        times_[name] = run.GetAdjustedRealTime() * 1e-9;  // reported in nanoseconds
+        realTimes[name] = run.GetAdjustedRealTime() * 1e-9;  // reported in nanoseconds
         auto items = run.counters.find("items_per_second");
         if (items != run.counters.end()) {
-            itemsPerSecond_[name] = items->second;
+            itemRates[name] = items->second;
         }
     }
     ConsoleReporter::ReportRuns(runs);

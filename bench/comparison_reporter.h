@@ -25,12 +25,12 @@ class ComparisonReporter : public benchmark::ConsoleReporter {
     ComparisonReporter();
     void ReportRuns(const std::vector<Run> &runs) override;
     // Seconds per iteration of each benchmark, by name.
-    const std::map<std::string, double> &Times() const { return times_; }
-    const std::map<std::string, double> &ItemsPerSecond() const { return itemsPerSecond_; }
+    const std::map<std::string, double> &Times() const { return realTimes; }
+    const std::map<std::string, double> &ItemsPerSecond() const { return itemRates; }
 
   private:
-    std::map<std::string, double> times_;
-    std::map<std::string, double> itemsPerSecond_;
+    std::map<std::string, double> realTimes;
+    std::map<std::string, double> itemRates;
 };
 
 // Prints the table; returns the number of targets missed.

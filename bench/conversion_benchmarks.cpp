@@ -148,12 +148,12 @@ void BM_Conversion(benchmark::State &state, const std::string &image) {
 void BM_ConversionOfANonGif(benchmark::State &state) {
     BM_Conversion(state, RandomBytes(30 * 1024, 6));
 }
-BENCHMARK(BM_ConversionOfANonGif)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversionOfANonGif)->Unit(benchmark::TIME_MICROSECOND);
 
 void BM_ConversionOfARealGif(benchmark::State &state) {
     BM_Conversion(state, RealGif());
 }
-BENCHMARK(BM_ConversionOfARealGif)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversionOfARealGif)->Unit(benchmark::TIME_MICROSECOND);
 
 std::string ReadAll(const std::string &path) {
     int descriptor = ::open(path.c_str(), O_RDONLY);
@@ -191,7 +191,7 @@ void BM_IoFloorOfTheConversion(benchmark::State &state) {
         ::rename(partial.c_str(), files.output.c_str());
     }
 }
-BENCHMARK(BM_IoFloorOfTheConversion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IoFloorOfTheConversion)->Unit(benchmark::TIME_MICROSECOND);
 
 // Conversions per second with N threads at once, each with its own files.
 void BM_ConversionThroughput(benchmark::State &state) {
@@ -217,6 +217,6 @@ int Cores() {
 BENCHMARK(BM_ConversionThroughput)
     ->ThreadRange(1, Cores())
     ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::TIME_MICROSECOND);
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char *kData = "a&b<c>";
+constexpr const char *MODEL_DATA = "a&b<c>";
 
 void BM_CXmlDoc(benchmark::State &state) {
     const auto count = static_cast<int>(state.range(0));
@@ -19,7 +19,7 @@ void BM_CXmlDoc(benchmark::State &state) {
         doc.AddElement("root");
         doc.EnterElement();
         for (int i = 0; i < count; ++i) {
-            doc.AddElement("item", kData);
+            doc.AddElement("item", MODEL_DATA);
         }
         std::string text = doc.GetDocText();
         benchmark::DoNotOptimize(text.data());
@@ -40,7 +40,7 @@ void BM_Pugixml(benchmark::State &state) {
         pugi::xml_document doc;
         pugi::xml_node root = doc.append_child("root");
         for (int i = 0; i < count; ++i) {
-            root.append_child("item").text().set(kData);
+            root.append_child("item").text().set(MODEL_DATA);
         }
         StringWriter writer;
         doc.save(writer, "", pugi::format_indent | pugi::format_no_declaration);
@@ -56,7 +56,7 @@ void BM_Tinyxml2(benchmark::State &state) {
         tinyxml2::XMLElement *root = doc.NewElement("root");
         doc.InsertEndChild(root);
         for (int i = 0; i < count; ++i) {
-            root->InsertNewChildElement("item")->SetText(kData);
+            root->InsertNewChildElement("item")->SetText(MODEL_DATA);
         }
         tinyxml2::XMLPrinter printer;
         doc.Print(&printer);
@@ -65,8 +65,8 @@ void BM_Tinyxml2(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_CXmlDoc)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pugixml)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tinyxml2)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CXmlDoc)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::TIME_MILLISECOND);
+BENCHMARK(BM_Pugixml)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::TIME_MILLISECOND);
+BENCHMARK(BM_Tinyxml2)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::TIME_MILLISECOND);
 
 }  // namespace

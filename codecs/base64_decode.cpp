@@ -16,7 +16,7 @@ namespace {
 
 // Each table places a symbol's 6 bits where its position in a group of four puts them; any other
 // byte sets bit 24, so one OR tells whether four bytes are four plain symbols.
-constexpr std::uint32_t kNotASymbol = 1u << 24;
+constexpr std::uint32_t BASE64_NOT_A_SYMBOL = 1u << 24;
 
 struct GroupTables {
     std::array<std::array<std::uint32_t, 256>, 4> place{};
@@ -25,14 +25,14 @@ struct GroupTables {
             const std::uint8_t value = Base64SymbolValue(static_cast<unsigned char>(byte));
             for (int position = 0; position < 4; ++position) {
                 place[position][byte] =
-                    value < 64 ? std::uint32_t{value} << (6 * (3 - position)) : kNotASymbol;
+                    value < 64 ? std::uint32_t{value} << (6 * (3 - position)) : BASE64_NOT_A_SYMBOL;
             }
         }
     }
 };
 
-// Two symbols at once: their 12 bits, or kNotAPair when either byte is not a plain symbol.
-constexpr std::uint16_t kNotAPair = 0x8000;
+// Two symbols at once: their 12 bits, or BASE64_NOT_A_PAIR when either byte is not a plain symbol.
+constexpr std::uint16_t BASE64_NOT_A_PAIR = 0x8000;
 
 struct PairTable {
     std::array<std::uint16_t, 65536> value{};
@@ -42,7 +42,7 @@ struct PairTable {
                 const std::uint8_t a = Base64SymbolValue(static_cast<unsigned char>(first));
                 const std::uint8_t b = Base64SymbolValue(static_cast<unsigned char>(second));
                 value[(first << 8) | second] =
-                    a < 64 && b < 64 ? static_cast<std::uint16_t>((a << 6) | b) : kNotAPair;
+                    a < 64 && b < 64 ? static_cast<std::uint16_t>((a << 6) | b) : BASE64_NOT_A_PAIR;
             }
         }
     }
@@ -95,7 +95,7 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
                 const std::uint32_t p2 = PairAt(pairs, in + 4), p3 = PairAt(pairs, in + 6);
                 const std::uint32_t p4 = PairAt(pairs, in + 8), p5 = PairAt(pairs, in + 10);
                 const std::uint32_t p6 = PairAt(pairs, in + 12), p7 = PairAt(pairs, in + 14);
-                if ((p0 | p1 | p2 | p3 | p4 | p5 | p6 | p7) & kNotAPair) {
+                if ((p0 | p1 | p2 | p3 | p4 | p5 | p6 | p7) & BASE64_NOT_A_PAIR) {
                     break;
                 }
                 std::uint64_t low = (std::uint64_t{p0} << 52) | (std::uint64_t{p1} << 40) |
@@ -119,7 +119,7 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             while (length - i >= 8 && room - written >= 8) {
                 const std::uint32_t first = Four(tables, text + i);
                 const std::uint32_t second = Four(tables, text + i + 4);
-                if ((first | second) >= kNotASymbol) {
+                if ((first | second) >= BASE64_NOT_A_SYMBOL) {
                     break;
                 }
                 std::uint64_t bytes = (std::uint64_t{first} << 40) | (std::uint64_t{second} << 16);
@@ -135,7 +135,7 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             }
             if (length - i >= 4) {
                 const std::uint32_t four = Four(tables, text + i);
-                if (four < kNotASymbol) {
+                if (four < BASE64_NOT_A_SYMBOL) {
                     if (room - written < 3) {
                         return 0;
                     }

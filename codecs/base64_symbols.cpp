@@ -20,12 +20,12 @@ constexpr std::array<std::uint8_t, 256> MakeSymbolTable() {
     return table;
 }
 
-constexpr std::array<std::uint8_t, 256> kSymbols = MakeSymbolTable();
+constexpr std::array<std::uint8_t, 256> BASE64_SYMBOLS = MakeSymbolTable();
 
 }  // namespace
 
 std::uint8_t Base64SymbolValue(unsigned char byte) {
-    return kSymbols[byte];
+    return BASE64_SYMBOLS[byte];
 }
 
 }  // namespace vizizovive

@@ -75,11 +75,11 @@ void WipeSecret(void *data, std::size_t length) {
 }
 
 PayloadKey::PayloadKey() {
-    std::memset(bytes_, 0, sizeof bytes_);
+    std::memset(bytes, 0, sizeof bytes);
 }
 
 PayloadKey::~PayloadKey() {
-    WipeSecret(bytes_, sizeof bytes_);
+    WipeSecret(bytes, sizeof bytes);
 }
 
 void LoadPayloadKey(PayloadKey &key) {

@@ -24,11 +24,11 @@ class PayloadKey {
     PayloadKey &operator=(const PayloadKey &) = delete;
     ~PayloadKey();
 
-    const unsigned char *Bytes() const { return bytes_; }
-    unsigned char *MutableBytes() { return bytes_; }
+    const unsigned char *Bytes() const { return bytes; }
+    unsigned char *MutableBytes() { return bytes; }
 
   private:
-    unsigned char bytes_[PAYLOAD_KEY_LENGTH];
+    unsigned char bytes[PAYLOAD_KEY_LENGTH];
 };
 
 // Fills key from the first source that is set. A key file that is missing, unreadable or of

@@ -19,12 +19,12 @@ namespace vizizovive {
 
 namespace {
 
-constexpr std::size_t kDescriptionRoom = 1024;
+constexpr std::size_t TRACE_DESCRIPTION_ROOM = 1024;
 
 // The description goes through a fixed buffer, so reporting a lack of memory needs none.
 void TraceDescription(const char *text) {
-    char description[kDescriptionRoom] = {};
-    std::strncpy(description, text, kDescriptionRoom - 1);
+    char description[TRACE_DESCRIPTION_ROOM] = {};
+    std::strncpy(description, text, TRACE_DESCRIPTION_ROOM - 1);
     platform::WriteTraceLine(description);
 }
 

@@ -56,13 +56,13 @@ std::int32_t FieldInteger(const std::string &field) {
 }
 
 std::string SignatureText(const unsigned char *bytes, std::size_t length) {
-    static const char kDigits[] = "0123456789ABCDEF";
+    static const char HEX_UPPER_DIGITS[] = "0123456789ABCDEF";
     std::string text(SIGNATURE_DIGITS + 2, '0');
     text.front() = '<';
     text.back() = '>';
     for (std::size_t i = 0; i < length && i < SIGNATURE_BYTE_LIMIT; ++i) {
-        text[1 + 2 * i] = kDigits[bytes[i] >> 4];
-        text[2 + 2 * i] = kDigits[bytes[i] & 15];
+        text[1 + 2 * i] = HEX_UPPER_DIGITS[bytes[i] >> 4];
+        text[2 + 2 * i] = HEX_UPPER_DIGITS[bytes[i] & 15];
     }
     return text;
 }
@@ -72,14 +72,14 @@ std::string SealInTime(const std::string &field) {
 }
 
 void MergeDataStage::BeginMergeData() {
-    document_.reset(new CXmlDoc);
-    document_->AddElement("sealinfo");
-    document_->EnterElement();
-    document_->AddElement("sealmode", 1);
+    document.reset(new CXmlDoc);
+    document->AddElement("sealinfo");
+    document->EnterElement();
+    document->AddElement("sealmode", 1);
 }
 
 int MergeDataStage::AddRecordElements(const FieldList &fields, const PayloadKey &key) {
-    CXmlDoc &doc = *document_;
+    CXmlDoc &doc = *document;
     const std::int32_t page = NextPage(fields[RECORD_PAGE]);
     doc.AddElement("startpage", page);
     doc.AddElement("endpage", page);
@@ -117,13 +117,13 @@ int MergeDataStage::AddSignatureElement(const std::string &field, const PayloadK
     const std::string text = SignatureText(
         reinterpret_cast<const unsigned char *>(signature->data()), signature->size());
     signature.reset();
-    document_->AddElement("signatureinfo", text.c_str());
+    document->AddElement("signatureinfo", text.c_str());
     return KT_RESULT_OK;
 }
 
 std::string MergeDataStage::FinishMergeData() {
-    std::string text = document_->GetDocText();
-    document_.reset();
+    std::string text = document->GetDocText();
+    document.reset();
     return Base64Encode(text);
 }
 

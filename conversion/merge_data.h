@@ -35,7 +35,7 @@ class MergeDataStage {
   private:
     int AddSignatureElement(const std::string &field, const PayloadKey &key);
 
-    std::unique_ptr<CXmlDoc> document_;
+    std::unique_ptr<CXmlDoc> document;
 };
 
 // What atoi makes of a field: blanks skipped, a sign, decimal digits; 0 without digits. Values

@@ -15,7 +15,7 @@ namespace {
 
 // Names that are taken are tried again with other bits; so many taken names in a row mean
 // something else is wrong.
-constexpr int kTemporaryNameAttempts = 64;
+constexpr int OUTPUT_TEMPORARY_NAME_ATTEMPTS = 64;
 
 std::uint64_t MixBits(std::uint64_t value) {
     value += 0x9E3779B97F4A7C15ull;
@@ -34,10 +34,10 @@ std::string UniqueDigits() {
         static_cast<std::uint64_t>(std::hash<std::thread::id>()(std::this_thread::get_id()));
     const std::uint64_t local = reinterpret_cast<std::uintptr_t>(&counter);
     std::uint64_t bits = MixBits(now ^ MixBits(thread ^ MixBits(local + counter.fetch_add(1))));
-    static const char kHexDigits[] = "0123456789abcdef";
+    static const char HEX_DIGITS[] = "0123456789abcdef";
     std::string digits(16, '0');
     for (char &digit : digits) {
-        digit = kHexDigits[bits & 15];
+        digit = HEX_DIGITS[bits & 15];
         bits >>= 4;
     }
     return digits;
@@ -61,7 +61,7 @@ void CreateTemporaryBeside(const platform::OutputTarget &target, const char *sho
             file.Open(temporary.c_str(), mode, shownPath);
             return;
         } catch (const platform::FileError &error) {
-            if (!error.NameTaken() || attempt == kTemporaryNameAttempts) {
+            if (!error.NameTaken() || attempt == OUTPUT_TEMPORARY_NAME_ATTEMPTS) {
                 throw;
             }
         }

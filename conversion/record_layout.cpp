@@ -4,9 +4,9 @@ namespace vizizovive {
 
 namespace {
 
-const RecordFieldUse kUnused{"", FieldRule::Unused, "not read"};
+const RecordFieldUse RECORD_FIELD_UNUSED{"", FieldRule::Unused, "not read"};
 
-const RecordFieldUse kFieldUses[RECORD_FIELD_COUNT] = {
+const RecordFieldUse RECORD_FIELD_USES[RECORD_FIELD_COUNT] = {
     {"sealname", FieldRule::AsIs, "as it is"},
     {"commitinfo", FieldRule::Commit,
      "the middle part of commitinfo: field 2 @ field 1 @ field 12"},
@@ -20,12 +20,12 @@ const RecordFieldUse kFieldUses[RECORD_FIELD_COUNT] = {
     {"sealxpos", FieldRule::Midpoint, "a number, paired with field 6"},
     {"sealypos", FieldRule::Midpoint, "a number, paired with field 5"},
     {"startpage, endpage", FieldRule::NextPage, "a number; both pages are field 9 + 1"},
-    kUnused,
-    kUnused,
+    RECORD_FIELD_UNUSED,
+    RECORD_FIELD_UNUSED,
     {"commitinfo", FieldRule::Commit, "the last part of commitinfo"},
-    kUnused,
-    kUnused,
-    kUnused,
+    RECORD_FIELD_UNUSED,
+    RECORD_FIELD_UNUSED,
+    RECORD_FIELD_UNUSED,
     {"sealintime", FieldRule::SealInTime,
      "bytes 3 to 16: the first two bytes are dropped and at most 14 kept"},
     {"signatureinfo", FieldRule::Signature,
@@ -40,7 +40,7 @@ const RecordFieldUse kFieldUses[RECORD_FIELD_COUNT] = {
 }  // namespace
 
 const RecordFieldUse &RecordFieldUseOf(std::size_t field) {
-    return field < RECORD_FIELD_COUNT ? kFieldUses[field] : kUnused;
+    return field < RECORD_FIELD_COUNT ? RECORD_FIELD_USES[field] : RECORD_FIELD_UNUSED;
 }
 
 }  // namespace vizizovive

@@ -10,27 +10,27 @@ namespace vizizovive {
 class ScopedFileRemoval {
   public:
     // The path is kept by reference: it must outlive the object.
-    explicit ScopedFileRemoval(const std::string &path) : path_(path) {}
+    explicit ScopedFileRemoval(const std::string &path) : removedPath(path) {}
     ScopedFileRemoval(const ScopedFileRemoval &) = delete;
     ScopedFileRemoval &operator=(const ScopedFileRemoval &) = delete;
     ~ScopedFileRemoval() { RemoveNow(); }
 
     // Called once the file exists: it is ours to delete from then on. It allocates nothing, so
     // a file once made is never left behind for want of memory.
-    void Arm() noexcept { armed_ = true; }
+    void Arm() noexcept { armed = true; }
     // The file has been moved into place and is no longer ours.
-    void Disarm() noexcept { armed_ = false; }
+    void Disarm() noexcept { armed = false; }
     // Deletes the file now; a failed deletion goes unnoticed.
     void RemoveNow() noexcept {
-        if (armed_) {
-            platform::DeleteFileAt(path_.c_str());
-            armed_ = false;
+        if (armed) {
+            platform::DeleteFileAt(removedPath.c_str());
+            armed = false;
         }
     }
 
   private:
-    const std::string &path_;
-    bool armed_ = false;
+    const std::string &removedPath;
+    bool armed = false;
 };
 
 }  // namespace vizizovive

@@ -15,15 +15,15 @@ namespace vizizovive {
 
 namespace {
 
-constexpr std::uint32_t kTempDirectoryRoom = 260;
+constexpr std::uint32_t TEMP_DIRECTORY_ROOM = 260;
 
 // "%s%s_PIC": the temporary folder, the GUID text, "_PIC". Without a folder from the platform
 // the name is relative to the current directory. A folder whose name does not fit the usual
 // room is asked for again in the room it needs, rather than dropped.
 std::string TemporaryImageName(const std::string &guidText) {
-    std::string folder(kTempDirectoryRoom, '\0');
-    std::uint32_t needed = platform::GetTempDirectory(&folder[0], kTempDirectoryRoom);
-    if (needed > kTempDirectoryRoom) {
+    std::string folder(TEMP_DIRECTORY_ROOM, '\0');
+    std::uint32_t needed = platform::GetTempDirectory(&folder[0], TEMP_DIRECTORY_ROOM);
+    if (needed > TEMP_DIRECTORY_ROOM) {
         folder.assign(needed, '\0');
         needed = platform::GetTempDirectory(&folder[0], needed);
     }

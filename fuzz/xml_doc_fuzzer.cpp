@@ -79,8 +79,8 @@ void Check(const CXmlDoc &doc) {
 }
 
 // Names and data from a small alphabet, so that the fuzzer spends its time on structure.
-const char *const kNames[] = {"a", "seal", "x1", "n-2", "bs64sealdata", "q"};
-const char *const kData[] = {"", "v", "x<y", "&amp;", "\"'", "\xB0\xA1\xD6\xD0", "a>b&c", " "};
+const char *const MODEL_NAMES[] = {"a", "seal", "x1", "n-2", "bs64sealdata", "q"};
+const char *const MODEL_DATA[] = {"", "v", "x<y", "&amp;", "\"'", "\xB0\xA1\xD6\xD0", "a>b&c", " "};
 
 }  // namespace
 }  // namespace vizizovive
@@ -105,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
             default: {
                 const std::int32_t parent = doc.ParentIndex(), reference = doc.CurrentIndex();
-                const char *name = kNames[argument % 6];
+                const char *name = MODEL_NAMES[argument % 6];
                 if (operation % 4 == 2) {
-                    doc.AddElement(name, kData[(argument >> 3) % 8]);
+                    doc.AddElement(name, MODEL_DATA[(argument >> 3) % 8]);
                 } else {
                     doc.AddElement(name, static_cast<std::int32_t>(argument) - 128);
                 }

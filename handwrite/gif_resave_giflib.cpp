@@ -193,10 +193,11 @@ bool PutRows(GifFileType *out, const SavedImage &frame) {
         return true;
     }
     // Interlaced rows go out in the four passes of the format.
-    static const int kFirstRow[4] = {0, 4, 2, 1};
-    static const int kRowStep[4] = {8, 8, 4, 2};
+    static const int GIF_INTERLACE_FIRST_ROW[4] = {0, 4, 2, 1};
+    static const int GIF_INTERLACE_ROW_STEP[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-        for (int row = kFirstRow[pass]; row < height; row += kRowStep[pass]) {
+        for (int row = GIF_INTERLACE_FIRST_ROW[pass]; row < height;
+             row += GIF_INTERLACE_ROW_STEP[pass]) {
             if (EGifPutLine(out, raster + static_cast<std::size_t>(row) * width, width) != GIF_OK) {
                 return false;
             }

@@ -24,15 +24,15 @@ class ComPtr {
     ComPtr(const ComPtr &) = delete;
     ComPtr &operator=(const ComPtr &) = delete;
     ~ComPtr() {
-        if (pointer_ != nullptr)
-            pointer_->Release();
+        if (pointer != nullptr)
+            pointer->Release();
     }
-    Interface **Out() { return &pointer_; }
-    Interface *operator->() const { return pointer_; }
-    Interface *Get() const { return pointer_; }
+    Interface **Out() { return &pointer; }
+    Interface *operator->() const { return pointer; }
+    Interface *Get() const { return pointer; }
 
   private:
-    Interface *pointer_ = nullptr;
+    Interface *pointer = nullptr;
 };
 
 bool ReadWhole(const char *path, Bytes &bytes) {

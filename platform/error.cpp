@@ -41,8 +41,8 @@ std::string ComposeFileDescription(FileOperation operation, const std::string &p
 FileError::FileError(FileOperation operation, const std::string &path, const std::string &reason,
                      bool nameTaken)
     : PlatformError(ComposeFileDescription(operation, path, reason)),
-      operation_(operation),
-      reason_(reason),
-      nameTaken_(nameTaken) {}
+      failedOperation(operation),
+      systemReason(reason),
+      newNameTaken(nameTaken) {}
 
 }  // namespace vizizovive::platform

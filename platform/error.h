@@ -10,12 +10,12 @@ namespace vizizovive::platform {
 
 class PlatformError : public std::exception {
   public:
-    explicit PlatformError(std::string description) : description_(std::move(description)) {}
+    explicit PlatformError(std::string text) : description(std::move(text)) {}
 
-    const char *what() const noexcept override { return description_.c_str(); }
+    const char *what() const noexcept override { return description.c_str(); }
 
   private:
-    std::string description_;
+    std::string description;
 };
 
 enum class FileOperation { Open, Create, Length, Read, Write, Close, Rename, Delete };
@@ -27,16 +27,16 @@ class FileError : public PlatformError {
     FileError(FileOperation operation, const std::string &path, const std::string &reason,
               bool nameTaken = false);
 
-    FileOperation Operation() const { return operation_; }
+    FileOperation Operation() const { return failedOperation; }
     // A new file could not be made because the name is already taken.
-    bool NameTaken() const { return nameTaken_; }
+    bool NameTaken() const { return newNameTaken; }
     // The system's reason alone, without the operation and the file.
-    const std::string &Reason() const { return reason_; }
+    const std::string &Reason() const { return systemReason; }
 
   private:
-    FileOperation operation_;
-    std::string reason_;
-    bool nameTaken_;
+    FileOperation failedOperation;
+    std::string systemReason;
+    bool newNameTaken;
 };
 
 }  // namespace vizizovive::platform

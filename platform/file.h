@@ -43,11 +43,11 @@ class File {
     bool IsOpen() const;
 
   private:
-    std::string path_;
+    std::string shownName;
 #ifdef _WIN32
-    void *handle_ = nullptr;
+    void *fileHandle = nullptr;
 #else
-    int descriptor_ = -1;
+    int fileDescriptor = -1;
 #endif
 };
 

@@ -289,47 +289,47 @@ void PrintLine(const Progress &progress) {
 // Redraws the bar ten times a second, or prints a line every five seconds, until stopped.
 class ProgressReporter {
   public:
-    ProgressReporter(const Progress &progress, const std::string &mode) : progress_(progress) {
-        bar_ = mode == "bar" || (mode == "auto" && ::isatty(STDERR_FILENO));
-        quiet_ = mode == "none";
-        if (!quiet_) {
-            thread_ = std::thread([this] { Run(); });
+    ProgressReporter(const Progress &progress, const std::string &mode) : progress(progress) {
+        bar = mode == "bar" || (mode == "auto" && ::isatty(STDERR_FILENO));
+        quiet = mode == "none";
+        if (!quiet) {
+            thread = std::thread([this] { Run(); });
         }
     }
     ~ProgressReporter() { Stop(); }
     void Stop() {
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (stopped_) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (stopped) {
                 return;
             }
-            stopped_ = true;
+            stopped = true;
         }
-        wake_.notify_all();
-        if (thread_.joinable()) {
-            thread_.join();
+        wake.notify_all();
+        if (thread.joinable()) {
+            thread.join();
         }
-        if (!quiet_) {
-            bar_ ? DrawBar(progress_, true) : PrintLine(progress_);
+        if (!quiet) {
+            bar ? DrawBar(progress, true) : PrintLine(progress);
         }
     }
 
   private:
     void Run() {
-        std::unique_lock<std::mutex> guard(lock_);
-        const auto period = bar_ ? std::chrono::milliseconds(100) : std::chrono::seconds(5);
-        while (!wake_.wait_for(guard, period, [this] { return stopped_; })) {
-            bar_ ? DrawBar(progress_, false) : PrintLine(progress_);
+        std::unique_lock<std::mutex> guard(lock);
+        const auto period = bar ? std::chrono::milliseconds(100) : std::chrono::seconds(5);
+        while (!wake.wait_for(guard, period, [this] { return stopped; })) {
+            bar ? DrawBar(progress, false) : PrintLine(progress);
         }
     }
 
-    const Progress &progress_;
-    bool bar_ = false;
-    bool quiet_ = false;
-    bool stopped_ = false;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::thread thread_;
+    const Progress &progress;
+    bool bar = false;
+    bool quiet = false;
+    bool stopped = false;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread thread;
 };
 
 void ConvertOne(Job &job, Progress &progress) {

@@ -65,18 +65,18 @@ std::string Shortened(const std::string &value, std::size_t limit) {
 }
 
 void CommandKey::AddOption(CLI::App &command) {
-    command.add_option("--key", option_,
+    command.add_option("--key", option,
                        "payload key file of 360 bytes (default: the file that "
                        "$VIZIZOVIVE_KEY_FILE names)");
 }
 
 void CommandKey::Load(PayloadKey &key) const {
     const char *variable = std::getenv(PAYLOAD_KEY_FILE_VARIABLE);
-    const bool fromOption = !option_.empty();
+    const bool fromOption = !option.empty();
     if (!fromOption && (variable == nullptr || *variable == '\0')) {
         throw UsageError("no payload key: give --key FILE or set VIZIZOVIVE_KEY_FILE");
     }
-    const std::string path = fromOption ? option_ : variable;
+    const std::string path = fromOption ? option : variable;
     const std::string source = fromOption ? "key file" : "key file (from VIZIZOVIVE_KEY_FILE)";
     std::string bytes = ReadBytes(path, source);
     const std::size_t size = bytes.size();
@@ -130,12 +130,12 @@ std::string IconvName(int codePage) {
 class Converter {
   public:
     Converter(const std::string &to, const std::string &from)
-        : handle_(iconv_open(to.c_str(), from.c_str())) {
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+        : handle(iconv_open(to.c_str(), from.c_str())) {
+        if (handle == reinterpret_cast<iconv_t>(-1)) {
             throw CommandError("this system cannot convert " + from + " to " + to);
         }
     }
-    ~Converter() { iconv_close(handle_); }
+    ~Converter() { iconv_close(handle); }
     Converter(const Converter &) = delete;
     Converter &operator=(const Converter &) = delete;
 
@@ -146,14 +146,14 @@ class Converter {
         char *next = room.data();
         std::size_t outLeft = room.size();
         char *input = const_cast<char *>(in);
-        const std::size_t result = iconv(handle_, &input, &inLeft, &next, &outLeft);
+        const std::size_t result = iconv(handle, &input, &inLeft, &next, &outLeft);
         in = input;
         out.append(room.data(), static_cast<std::size_t>(next - room.data()));
         return result != static_cast<std::size_t>(-1) || inLeft == 0;
     }
 
   private:
-    iconv_t handle_;
+    iconv_t handle;
 };
 
 // The UTF-8 character at text[at] and its length; 0 when the bytes there are not UTF-8.
@@ -318,12 +318,12 @@ std::string Wrapped(const std::string &text, std::size_t width) {
 }
 
 std::string HexText(const std::string &bytes) {
-    static const char kDigits[] = "0123456789abcdef";
+    static const char HEX_LOWER_DIGITS[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(bytes.size() * 2);
     for (const char c : bytes) {
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[static_cast<unsigned char>(c) & 15];
+        hex += HEX_LOWER_DIGITS[static_cast<unsigned char>(c) >> 4];
+        hex += HEX_LOWER_DIGITS[static_cast<unsigned char>(c) & 15];
     }
     return hex;
 }

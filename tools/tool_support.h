@@ -35,7 +35,7 @@ class CommandKey {
     void UseForConversions() const;
 
   private:
-    std::string option_;
+    std::string option;
 };
 
 // Adds --code-page: only the code pages that the library knows pass (a usage error otherwise).

@@ -19,7 +19,7 @@ bool IsNameEnd(char byte) {
     return IsWhitespace(byte) || std::strchr("!\"'/;<=>?\\", byte) != nullptr;
 }
 
-constexpr std::size_t kShortData = 256;
+constexpr std::size_t ELEM_SHORT_DATA = 256;
 
 // Names are short: a loop costs less than a call.
 inline char *CopyName(char *out, const char *name, std::size_t length) {
@@ -52,8 +52,8 @@ TagLengths ComposeElement(const char *name, std::size_t nameLength, const char *
     const std::size_t dataLength = std::strlen(data);
     // Short data is escaped once into a local buffer (five bytes a byte at most); long data is
     // measured first, so that it needs no room beyond its own.
-    char shortEscaped[kShortData * 5];
-    const bool isShort = dataLength <= kShortData;
+    char shortEscaped[ELEM_SHORT_DATA * 5];
+    const bool isShort = dataLength <= ELEM_SHORT_DATA;
     const std::size_t escapedLength =
         isShort
             ? static_cast<std::size_t>(WriteEscaped(data, dataLength, shortEscaped) - shortEscaped)
@@ -99,7 +99,7 @@ void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
 
 bool CXmlDoc::AddElement(const char *name, const char *data) {
     const std::size_t nameLength = std::strlen(name);
-    if (nameLength > ELEMENT_NAME_LIMIT) {
+    if (nameLength > ELEM_NAME_LIMIT) {
         return false;
     }
     std::string &text = elementText;

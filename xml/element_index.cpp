@@ -25,9 +25,9 @@ void ElementIndex::GrowIndex(std::int32_t newCapacity) {
     std::int32_t newLastSeg = (newCapacity - 1) >> 16;
     if (newLastSeg > lastSeg + 1) {
         newLastSeg = lastSeg + 1;
-        newCapacity = (lastSeg + 2) * ELEMENT_SEGMENT_SIZE;
+        newCapacity = (lastSeg + 2) * ELEM_SEGMENT_SIZE;
     }
-    const std::int32_t used = capacity - lastSeg * ELEMENT_SEGMENT_SIZE;
+    const std::int32_t used = capacity - lastSeg * ELEM_SEGMENT_SIZE;
 
     // Everything is allocated before anything changes, so a failed allocation leaves the index
     // as it was.
@@ -36,11 +36,11 @@ void ElementIndex::GrowIndex(std::int32_t newCapacity) {
         newSlots.reset(new ElementEntry *[2 * newLastSeg + 4]);
     }
     std::unique_ptr<ElementEntry[]> filledLast;
-    if (lastSeg < newLastSeg && used < ELEMENT_SEGMENT_SIZE) {
-        filledLast.reset(new ElementEntry[ELEMENT_SEGMENT_SIZE]);
+    if (lastSeg < newLastSeg && used < ELEM_SEGMENT_SIZE) {
+        filledLast.reset(new ElementEntry[ELEM_SEGMENT_SIZE]);
     }
     std::unique_ptr<ElementEntry[]> newSegment(
-        new ElementEntry[newCapacity - newLastSeg * ELEMENT_SEGMENT_SIZE]);
+        new ElementEntry[newCapacity - newLastSeg * ELEM_SEGMENT_SIZE]);
 
     if (newSlots) {
         std::copy(segments, segments + SegmentCount(capacity), newSlots.get());

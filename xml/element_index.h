@@ -6,9 +6,9 @@
 namespace vizizovive {
 
 constexpr std::uint32_t ELEM_FIRST = 0x00080000;  // set on the first child of its parent
-constexpr std::int32_t ELEMENT_SEGMENT_SIZE = 65536;
-constexpr std::uint32_t START_TAG_LENGTH_LIMIT = (1u << 22) - 1;
-constexpr std::uint32_t END_TAG_LENGTH_LIMIT = (1u << 10) - 1;
+constexpr std::int32_t ELEM_SEGMENT_SIZE = 65536;
+constexpr std::uint32_t ELEM_START_TAG_LIMIT = (1u << 22) - 1;
+constexpr std::uint32_t ELEM_END_TAG_LIMIT = (1u << 10) - 1;
 
 // Where one element lies in the document text, and its tree links. Index 0 names the document.
 struct ElementEntry {
@@ -21,10 +21,10 @@ struct ElementEntry {
     std::int32_t nextSibling;
     std::int32_t prevSibling;  // the first child names the last child
 
-    constexpr std::uint32_t StartTagLength() const { return tagLengths & START_TAG_LENGTH_LIMIT; }
+    constexpr std::uint32_t StartTagLength() const { return tagLengths & ELEM_START_TAG_LIMIT; }
     constexpr std::uint32_t EndTagLength() const { return tagLengths >> 22; }
     constexpr void SetTagLengths(std::uint32_t startTag, std::uint32_t endTag) {
-        tagLengths = (startTag & START_TAG_LENGTH_LIMIT) | (endTag << 22);
+        tagLengths = (startTag & ELEM_START_TAG_LIMIT) | (endTag << 22);
     }
     constexpr std::uint32_t Level() const { return flagsAndLevel & 0xFFFF; }
     constexpr void SetLevel(std::uint32_t level) {
@@ -39,7 +39,7 @@ static_assert(sizeof(ElementEntry) == 8 * sizeof(std::uint32_t), "an entry is ei
 // bits 22-31, level in bits 0-15, flags (ELEM_FIRST among them) in bits 16-31.
 constexpr ElementEntry PackedEntryForCheck() {
     ElementEntry entry{};
-    entry.SetTagLengths(START_TAG_LENGTH_LIMIT, 11);
+    entry.SetTagLengths(ELEM_START_TAG_LIMIT, 11);
     entry.flagsAndLevel = ELEM_FIRST;
     entry.SetLevel(0xFFFF);
     return entry;

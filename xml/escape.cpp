@@ -11,7 +11,7 @@ namespace vizizovive {
 namespace {
 
 // The longest replacement is 5 bytes; checking for 6 before each step leaves it room.
-constexpr std::size_t kStepMargin = 6;
+constexpr std::size_t ESCAPE_STEP_MARGIN = 6;
 
 // The replacements of the markup bytes, with their lengths.
 struct Replacement {
@@ -37,20 +37,25 @@ inline bool IsPlainWord(const char *text) {
 }
 
 // What a byte is, in one look-up: markup only among ASCII bytes, lead bytes only above it.
-enum ByteClass : unsigned char { kPlainByte = 0, kMarkupByte = 1, kLeadByte = 2 };
+enum ByteClass : unsigned char {
+    ESCAPE_PLAIN_BYTE = 0,
+    ESCAPE_MARKUP_BYTE = 1,
+    ESCAPE_LEAD_BYTE = 2
+};
 
 struct AsciiClasses {
     unsigned char of[128]{};
     constexpr AsciiClasses() {
-        of[static_cast<unsigned char>('<')] = kMarkupByte;
-        of[static_cast<unsigned char>('&')] = kMarkupByte;
-        of[static_cast<unsigned char>('>')] = kMarkupByte;
+        of[static_cast<unsigned char>('<')] = ESCAPE_MARKUP_BYTE;
+        of[static_cast<unsigned char>('&')] = ESCAPE_MARKUP_BYTE;
+        of[static_cast<unsigned char>('>')] = ESCAPE_MARKUP_BYTE;
     }
 };
-constexpr AsciiClasses kAscii{};
+constexpr AsciiClasses ESCAPE_ASCII_CLASSES{};
 
 inline unsigned char ClassOf(unsigned char byte, const unsigned char *leadBytes) {
-    return byte < 0x80 ? kAscii.of[byte] : static_cast<unsigned char>(leadBytes[byte] << 1);
+    return byte < 0x80 ? ESCAPE_ASCII_CLASSES.of[byte]
+                       : static_cast<unsigned char>(leadBytes[byte] << 1);
 }
 
 // The one escaping walk: runs of plain bytes, markup bytes and double-byte characters, in
@@ -66,8 +71,8 @@ void WalkEscaping(const char *text, std::size_t length, Sink &sink) {
         while (position + run + 8 <= length && IsPlainWord(text + position + run)) {
             run += 8;
         }
-        while (position + run < length &&
-               ClassOf(static_cast<unsigned char>(text[position + run]), leadBytes) == kPlainByte) {
+        while (position + run < length && ClassOf(static_cast<unsigned char>(text[position + run]),
+                                                  leadBytes) == ESCAPE_PLAIN_BYTE) {
             ++run;
         }
         if (run > 0) {
@@ -76,7 +81,7 @@ void WalkEscaping(const char *text, std::size_t length, Sink &sink) {
             continue;
         }
         const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
-        if (kind == kMarkupByte) {
+        if (kind == ESCAPE_MARKUP_BYTE) {
             sink.Markup(ReplacementOf(text[position]));
             ++position;
         } else if (position + 1 < length) {
@@ -119,7 +124,7 @@ struct WriteSink {
 struct RoomSink {
     EscapeOutcome &outcome;
     void Step() {
-        if (outcome.text.size() + kStepMargin > outcome.room) {
+        if (outcome.text.size() + ESCAPE_STEP_MARGIN > outcome.room) {
             outcome.room *= 4;
             ++outcome.growths;
         }
@@ -128,7 +133,7 @@ struct RoomSink {
         while (count > 0) {
             Step();
             // A plain byte at written + k passes the check while written + k + 6 <= room.
-            const std::size_t passing = outcome.room - kStepMargin - outcome.text.size() + 1;
+            const std::size_t passing = outcome.room - ESCAPE_STEP_MARGIN - outcome.text.size() + 1;
             const std::size_t taken = count < passing ? count : passing;
             outcome.text.append(bytes, taken);
             bytes += taken;

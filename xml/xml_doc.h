@@ -16,7 +16,7 @@ constexpr std::int32_t NODE_NONE = 0;
 constexpr std::int32_t NODE_ELEMENT = 1;
 
 // Names of up to this many bytes fit the packed tag lengths of an entry.
-constexpr std::size_t ELEMENT_NAME_LIMIT = END_TAG_LENGTH_LIMIT - 3;
+constexpr std::size_t ELEM_NAME_LIMIT = ELEM_END_TAG_LIMIT - 3;
 
 class CXmlDoc {
   public:
@@ -32,7 +32,7 @@ class CXmlDoc {
 
     // Adds an element beside the current one (or as the first child after EnterElement) and
     // makes it current. Null or empty data writes "<name/>". Returns false, changing nothing,
-    // for a name longer than ELEMENT_NAME_LIMIT bytes.
+    // for a name longer than ELEM_NAME_LIMIT bytes.
     bool AddElement(const char *name, const char *data = nullptr);
     bool AddElement(const char *name, std::int32_t value);
 

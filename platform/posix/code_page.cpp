@@ -6,8 +6,8 @@ namespace vizizovive::platform {
 
 namespace {
 
-constexpr int kDefaultCodePage = 936;
-std::atomic<int> activeCodePage{kDefaultCodePage};
+constexpr int CODE_PAGE_DEFAULT = 936;
+std::atomic<int> activeCodePage{CODE_PAGE_DEFAULT};
 
 bool IsLeadByteOf(int codePage, unsigned char byte) {
     switch (codePage) {
@@ -31,13 +31,13 @@ bool IsDoubleByte(int codePage) {
 }
 
 // The single-byte code pages of Windows: every byte is a character of its own.
-constexpr int kSingleByteCodePages[] = {
+constexpr int CODE_PAGE_SINGLE_BYTE[] = {
     437,  720,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,
     864,  865,   866,   869,   874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,
     1258, 20127, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
 
 bool IsSingleByte(int codePage) {
-    for (int known : kSingleByteCodePages) {
+    for (int known : CODE_PAGE_SINGLE_BYTE) {
         if (known == codePage) {
             return true;
         }

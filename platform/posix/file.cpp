@@ -56,21 +56,21 @@ bool LockExclusively(int descriptor) {
 }  // namespace
 
 File::~File() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
+    if (fileDescriptor >= 0) {
+        ::close(fileDescriptor);
     }
 }
 
 bool File::IsOpen() const {
-    return descriptor_ >= 0;
+    return fileDescriptor >= 0;
 }
 
 namespace {
 
 // New files get what the umask allows, private ones only their owner's read and write.
 mode_t Permissions(OpenMode mode) {
-    constexpr mode_t kEveryone = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-    return mode == OpenMode::CreateNewPrivate ? S_IRUSR | S_IWUSR : kEveryone;
+    constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+    return mode == OpenMode::CreateNewPrivate ? S_IRUSR | S_IWUSR : FILE_MODE_EVERYONE;
 }
 
 }  // namespace
@@ -106,25 +106,26 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
             operation, name,
             refusal == EBUSY ? "the file is in use by another opener" : SystemReason(refusal));
     }
-    descriptor_ = descriptor;
-    path_.swap(name);
+    fileDescriptor = descriptor;
+    shownName.swap(name);
 }
 
 std::uint64_t File::GetLength() {
-    RaiseIfFaultInjected(FileOperation::Length, path_.c_str(), "");
+    RaiseIfFaultInjected(FileOperation::Length, shownName.c_str(), "");
     struct stat status {};
-    if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {
-        throw FileError(FileOperation::Length, "", SystemReason(descriptor_ < 0 ? EBADF : errno));
+    if (fileDescriptor < 0 || ::fstat(fileDescriptor, &status) != 0) {
+        throw FileError(FileOperation::Length, "",
+                        SystemReason(fileDescriptor < 0 ? EBADF : errno));
     }
     return static_cast<std::uint64_t>(status.st_size);
 }
 
 std::size_t File::Read(void *buffer, std::size_t count) {
-    RaiseIfFaultInjected(FileOperation::Read, path_.c_str(), "");
+    RaiseIfFaultInjected(FileOperation::Read, shownName.c_str(), "");
     auto *next = static_cast<char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
-        ssize_t got = ::read(descriptor_, next + total, count - total);
+        ssize_t got = ::read(fileDescriptor, next + total, count - total);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -140,31 +141,32 @@ std::size_t File::Read(void *buffer, std::size_t count) {
 }
 
 void File::Write(const void *buffer, std::size_t count) {
-    RaiseIfFaultInjected(FileOperation::Write, path_.c_str(), path_);
+    RaiseIfFaultInjected(FileOperation::Write, shownName.c_str(), shownName);
     const auto *next = static_cast<const char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
-        ssize_t put = ::write(descriptor_, next + total, count - total);
+        ssize_t put = ::write(fileDescriptor, next + total, count - total);
         if (put < 0 && errno == EINTR) {
             continue;
         }
         if (put <= 0) {
-            throw FileError(FileOperation::Write, path_, SystemReason(put < 0 ? errno : ENOSPC));
+            throw FileError(FileOperation::Write, shownName,
+                            SystemReason(put < 0 ? errno : ENOSPC));
         }
         total += static_cast<std::size_t>(put);
     }
 }
 
 void File::Close() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
+    const int descriptor = fileDescriptor;
+    fileDescriptor = -1;
     if (descriptor < 0) {
         return;
     }
     // The descriptor goes whatever happens, an injected failure included.
     const int closed = ::close(descriptor);
     const int error = errno;
-    RaiseIfFaultInjected(FileOperation::Close, path_.c_str(), "");
+    RaiseIfFaultInjected(FileOperation::Close, shownName.c_str(), "");
     if (closed != 0) {
         throw FileError(FileOperation::Close, "", SystemReason(error));
     }
@@ -177,11 +179,11 @@ void File::CopyPermissionsFrom(const char *path) {
     }
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits. Only a
     // privileged process may give a file away, so a refusal leaves the process's own.
-    if (::fchown(descriptor_, status.st_uid, status.st_gid) != 0) {
-        (void)::fchown(descriptor_, static_cast<uid_t>(-1), status.st_gid);
+    if (::fchown(fileDescriptor, status.st_uid, status.st_gid) != 0) {
+        (void)::fchown(fileDescriptor, static_cast<uid_t>(-1), status.st_gid);
     }
-    if (::fchmod(descriptor_, status.st_mode & 07777) != 0) {
-        throw FileError(FileOperation::Write, path_, SystemReason(errno));
+    if (::fchmod(fileDescriptor, status.st_mode & 07777) != 0) {
+        throw FileError(FileOperation::Write, shownName, SystemReason(errno));
     }
 }
 
@@ -200,7 +202,7 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
 namespace {
 
 // Links are followed at most this many times, as the kernel does before it gives ELOOP.
-constexpr int kLinkHopLimit = 40;
+constexpr int FILE_LINK_HOP_LIMIT = 40;
 
 // The text of the symbolic link at path, as a path: one relative to the link's folder is
 // taken from there.
@@ -229,7 +231,7 @@ bool ReadLinkTarget(const std::string &path, std::string &target) {
 OutputTarget FindOutputTarget(const char *path) {
     OutputTarget found;
     found.path = path;
-    for (int hop = 0; hop <= kLinkHopLimit; ++hop) {
+    for (int hop = 0; hop <= FILE_LINK_HOP_LIMIT; ++hop) {
         struct stat status {};
         if (::lstat(found.path.c_str(), &status) != 0) {
             return found;

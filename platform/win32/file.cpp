@@ -10,7 +10,7 @@ namespace vizizovive::platform {
 namespace {
 
 // ReadFile and WriteFile take 32-bit counts.
-constexpr std::size_t kLargestTransfer = 0x40000000;
+constexpr std::size_t FILE_LARGEST_TRANSFER = 0x40000000;
 
 std::string LastErrorText() {
     return WindowsErrorText(GetLastError());
@@ -19,13 +19,13 @@ std::string LastErrorText() {
 }  // namespace
 
 File::~File() {
-    if (handle_ != nullptr) {
-        CloseHandle(handle_);
+    if (fileHandle != nullptr) {
+        CloseHandle(fileHandle);
     }
 }
 
 bool File::IsOpen() const {
-    return handle_ != nullptr;
+    return fileHandle != nullptr;
 }
 
 namespace {
@@ -75,28 +75,28 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
         throw FileError(operation, name, WindowsErrorText(error),
                         creating && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS));
     }
-    handle_ = handle;
-    path_.swap(name);
+    fileHandle = handle;
+    shownName.swap(name);
 }
 
 std::uint64_t File::GetLength() {
-    RaiseIfFaultInjected(FileOperation::Length, path_.c_str(), "");
+    RaiseIfFaultInjected(FileOperation::Length, shownName.c_str(), "");
     LARGE_INTEGER size{};
-    if (handle_ == nullptr || !GetFileSizeEx(handle_, &size)) {
+    if (fileHandle == nullptr || !GetFileSizeEx(fileHandle, &size)) {
         throw FileError(FileOperation::Length, "", LastErrorText());
     }
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::size_t File::Read(void *buffer, std::size_t count) {
-    RaiseIfFaultInjected(FileOperation::Read, path_.c_str(), "");
+    RaiseIfFaultInjected(FileOperation::Read, shownName.c_str(), "");
     auto *next = static_cast<char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
         const std::size_t want =
-            count - total < kLargestTransfer ? count - total : kLargestTransfer;
+            count - total < FILE_LARGEST_TRANSFER ? count - total : FILE_LARGEST_TRANSFER;
         DWORD got = 0;
-        if (!ReadFile(handle_, next + total, static_cast<DWORD>(want), &got, nullptr)) {
+        if (!ReadFile(fileHandle, next + total, static_cast<DWORD>(want), &got, nullptr)) {
             throw FileError(FileOperation::Read, "", LastErrorText());
         }
         if (got == 0) {
@@ -108,31 +108,31 @@ std::size_t File::Read(void *buffer, std::size_t count) {
 }
 
 void File::Write(const void *buffer, std::size_t count) {
-    RaiseIfFaultInjected(FileOperation::Write, path_.c_str(), path_);
+    RaiseIfFaultInjected(FileOperation::Write, shownName.c_str(), shownName);
     const auto *next = static_cast<const char *>(buffer);
     std::size_t total = 0;
     while (total < count) {
         const std::size_t want =
-            count - total < kLargestTransfer ? count - total : kLargestTransfer;
+            count - total < FILE_LARGEST_TRANSFER ? count - total : FILE_LARGEST_TRANSFER;
         DWORD put = 0;
-        if (!WriteFile(handle_, next + total, static_cast<DWORD>(want), &put, nullptr) ||
+        if (!WriteFile(fileHandle, next + total, static_cast<DWORD>(want), &put, nullptr) ||
             put == 0) {
-            throw FileError(FileOperation::Write, path_, LastErrorText());
+            throw FileError(FileOperation::Write, shownName, LastErrorText());
         }
         total += put;
     }
 }
 
 void File::Close() {
-    HANDLE handle = handle_;
-    handle_ = nullptr;
+    HANDLE handle = fileHandle;
+    fileHandle = nullptr;
     if (handle == nullptr) {
         return;
     }
     // The handle goes whatever happens, an injected failure included.
     const BOOL closed = CloseHandle(handle);
     const DWORD error = GetLastError();
-    RaiseIfFaultInjected(FileOperation::Close, path_.c_str(), "");
+    RaiseIfFaultInjected(FileOperation::Close, shownName.c_str(), "");
     if (!closed) {
         throw FileError(FileOperation::Close, "", WindowsErrorText(error));
     }

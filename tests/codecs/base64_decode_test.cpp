@@ -117,8 +117,8 @@ TEST(DecodeBase64, DecodingAgreesWithTheSizeQueryAndAnOutsideDecoder) {
         const int changes = static_cast<int>(random() % 4);
         for (int c = 0; c < changes && !text.empty(); ++c) {
             const std::size_t at = random() % (text.size() + 1);
-            static const char *const kInserts[] = {"\r\n", " ", "\t", "=", "-", "A", "\x80"};
-            text.insert(at, kInserts[random() % 7]);
+            static const char *const MODEL_INSERTS[] = {"\r\n", " ", "\t", "=", "-", "A", "\x80"};
+            text.insert(at, MODEL_INSERTS[random() % 7]);
         }
         const auto length = static_cast<std::uint32_t>(text.size());
         std::uint32_t size = 0;

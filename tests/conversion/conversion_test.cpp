@@ -22,9 +22,9 @@
 namespace vizizovive::testing {
 namespace {
 
-const std::string kStart = "==========================================>";
-const std::string kRead = "==========================================1";
-const std::string kEnd = "Convert...End...";
+const std::string TRACE_START_LINE = "==========================================>";
+const std::string TRACE_READ_LINE = "==========================================1";
+const std::string TRACE_END_LINE = "Convert...End...";
 
 std::string Line(int code) {
     return std::string(42, '=') + std::to_string(code);
@@ -102,60 +102,74 @@ TEST_P(ResultCodes, GiveTheirCodeAndTrace) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ResultCodes,
     ::testing::Values(
-        ResultCase{"Success", [] { return SealRecord().InputText(); }, 0, {kStart, kRead, kEnd}},
-        ResultCase{"EmptyInput", [] { return std::string(); }, 101, {kStart, kRead, Line(101)}},
-        ResultCase{
-            "OnlyCrLf", [] { return std::string("\r\n\r\n"); }, 101, {kStart, kRead, Line(101)}},
+        ResultCase{"Success",
+                   [] { return SealRecord().InputText(); },
+                   0,
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+        ResultCase{"EmptyInput",
+                   [] { return std::string(); },
+                   101,
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(101)}},
+        ResultCase{"OnlyCrLf",
+                   [] { return std::string("\r\n\r\n"); },
+                   101,
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(101)}},
         ResultCase{"NotBase64",
                    [] { return std::string("this is not base64!"); },
                    101,
-                   {kStart, kRead, Line(101)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(101)}},
         ResultCase{"TruncatedBase64",
                    [] {
                        std::string text = SealRecord().InputText();
                        return text.substr(0, text.size() - 1);
                    },
                    101,
-                   {kStart, kRead, Line(101)}},
-        ResultCase{"TwentyFields", [] { return JoinFields(20); }, 104, {kStart, kRead, Line(104)}},
-        ResultCase{"OneField", [] { return JoinFields(1); }, 104, {kStart, kRead, Line(104)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(101)}},
+        ResultCase{"TwentyFields",
+                   [] { return JoinFields(20); },
+                   104,
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(104)}},
+        ResultCase{"OneField",
+                   [] { return JoinFields(1); },
+                   104,
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(104)}},
         ResultCase{"TwentyOneFieldsWithoutPayloads",
                    [] { return JoinFields(21); },
                    102,
-                   {kStart, kRead, Line(102)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(102)}},
         ResultCase{"WrongKey",
                    [] { return WrapPayload(SealRecord().Plain(), Bytes(360, 'W')); },
                    104,
-                   {kStart, kRead, Line(104)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(104)}},
         ResultCase{"ImageEmpty",
                    [] { return RecordWith([](SealRecord &r) { r.image.clear(); }); },
                    102,
-                   {kStart, kRead, Line(102)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(102)}},
         ResultCase{"SignatureEmpty",
                    [] { return RecordWith([](SealRecord &r) { r.signature.clear(); }); },
                    106,
-                   {kStart, kRead, Line(106)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(106)}},
         ResultCase{
             "SignatureOf6144Bytes",
             [] { return RecordWith([](SealRecord &r) { r.signature.assign(6144, '\x5A'); }); },
             0,
-            {kStart, kRead, kEnd}},
+            {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
         ResultCase{
             "SignatureOf6145Bytes",
             [] { return RecordWith([](SealRecord &r) { r.signature.assign(6145, '\x5A'); }); },
             106,
-            {kStart, kRead, Line(106)}},
+            {TRACE_START_LINE, TRACE_READ_LINE, Line(106)}},
         ResultCase{"ZeroByteEndsTheInputText",
                    [] { return SealRecord().InputText() + std::string("\0garbage!", 9); },
                    0,
-                   {kStart, kRead, kEnd}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
         ResultCase{"ZeroByteInTheRecordEndsIt",
                    [] {
                        SealRecord record;
                        return WrapPayload(record.Plain() + std::string("\0\xA1\xF6more", 7));
                    },
                    0,
-                   {kStart, kRead, kEnd}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
         ResultCase{"ZeroByteInTheRecordCutsItShort",
                    [] {
                        SealRecord record;
@@ -164,14 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
                        return WrapPayload(plain);
                    },
                    104,
-                   {kStart, kRead, Line(104)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(104)}},
         ResultCase{"PaddingInTheMiddle",
                    [] {
                        std::string text = SealRecord().InputText();
                        return text.substr(0, 8) + "=" + text.substr(9);
                    },
                    101,
-                   {kStart, kRead, Line(101)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(101)}},
         ResultCase{"UrlSafeAlphabet",
                    [] {
                        std::string text = SealRecord().InputText();
@@ -179,12 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
                        return text;
                    },
                    101,
-                   {kStart, kRead, Line(101)}},
-        ResultCase{"EmptyRecord", [] { return WrapPayload(""); }, 101, {kStart, kRead, Line(101)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(101)}},
+        ResultCase{"EmptyRecord",
+                   [] { return WrapPayload(""); },
+                   101,
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(101)}},
         ResultCase{"OnlySeparators",
                    [] { return WrapPayload(Repeat("\xA1\xF6", 20)); },
                    102,
-                   {kStart, kRead, Line(102)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(102)}},
         ResultCase{"ImageNotBase64",
                    [] {
                        return RecordWith([](SealRecord &r) {
@@ -194,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    102,
-                   {kStart, kRead, Line(102)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(102)}},
         ResultCase{"SignatureNotBase64",
                    [] {
                        return RecordWith([](SealRecord &r) {
@@ -204,11 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    106,
-                   {kStart, kRead, Line(106)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, Line(106)}},
         ResultCase{"SignatureOfOneByte",
                    [] { return RecordWith([](SealRecord &r) { r.signature = "\x01"; }); },
                    0,
-                   {kStart, kRead, kEnd}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
         ResultCase{"MarkupInEveryTextField",
                    [] {
                        return RecordWith([](SealRecord &r) {
@@ -219,26 +236,26 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    0,
-                   {kStart, kRead, kEnd}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
         ResultCase{
             "TrailByteA1BeforeF6",
             [] { return RecordWith([](SealRecord &r) { r.fields[0] = "\xB0\xA1\xF6\x41"; }); },
             0,
-            {kStart, kRead, kEnd}},
+            {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
         ResultCase{"BlanksInsideTheBase64",
                    [] {
                        std::string text = SealRecord().InputText();
                        return text.substr(0, 10) + " \t\n\r" + text.substr(10);
                    },
                    0,
-                   {kStart, kRead, kEnd}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
         ResultCase{"ImageOf20Megabytes",
                    [] {
                        return RecordWith(
                            [](SealRecord &r) { r.image.assign(20 * 1024 * 1024, '\x7F'); });
                    },
                    0,
-                   {kStart, kRead, kEnd}}),
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}}),
     [](const ::testing::TestParamInfo<ResultCase> &info) { return info.param.name; });
 
 bool NoGuidToBeHad() {
@@ -254,7 +271,8 @@ TEST_F(ConversionTest, NoGuidGives105AndTouchesNoFile) {
     const int result = Convert();
     platform::SetGuidFaultHook(nullptr);
     EXPECT_EQ(result, 105);
-    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{kStart, kRead, Line(105)}));
+    EXPECT_EQ(trace.Lines(),
+              (std::vector<std::string>{TRACE_START_LINE, TRACE_READ_LINE, Line(105)}));
     EXPECT_EQ(ReadFile(output), "former output");
     EXPECT_TRUE(std::filesystem::is_empty(tempFolder));
 }
@@ -273,7 +291,7 @@ TEST_F(ConversionTest, MissingInputIs404WithAMessageThatNamesIt) {
     EXPECT_EQ(Convert(), 404);
     const auto lines = trace.Lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], kStart);
+    EXPECT_EQ(lines[0], TRACE_START_LINE);
     EXPECT_EQ(lines[1].rfind("Cannot open file \"" + input + "\": " + MISSING_FILE_REASON, 0), 0u)
         << lines[1];
     EXPECT_EQ(ReadFile(output), "former output");
@@ -289,8 +307,8 @@ TEST_F(ConversionTest, NullArgumentsAre404WithALineThatNamesTheArgument) {
     EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), nullptr), 404);
     EXPECT_EQ(trace.Lines(),
               (std::vector<std::string>{
-                  kStart, "KTConverToBStyleMergeData: inputPath is a null pointer", kStart,
-                  "KTConverToBStyleMergeData: outputPath is a null pointer"}));
+                  TRACE_START_LINE, "KTConverToBStyleMergeData: inputPath is a null pointer",
+                  TRACE_START_LINE, "KTConverToBStyleMergeData: outputPath is a null pointer"}));
 }
 
 TEST_F(ConversionTest, MissingKeyIs404BeforeTheInputIsUnwrapped) {
@@ -301,7 +319,7 @@ TEST_F(ConversionTest, MissingKeyIs404BeforeTheInputIsUnwrapped) {
     UnsetEnvironment(PAYLOAD_KEY_FILE_VARIABLE);
     const auto lines = trace.Lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], kRead);
+    EXPECT_EQ(lines[1], TRACE_READ_LINE);
     EXPECT_EQ(lines[2].rfind("Payload key file \"" + keyFile + "\": " + MISSING_FILE_REASON, 0), 0u)
         << lines[2];
     EXPECT_FALSE(FileExists(output));

@@ -22,9 +22,9 @@ namespace vizizovive::testing {
 namespace {
 
 #ifdef _WIN32
-constexpr char kSeparator[] = "\\";
+constexpr char PATH_SEPARATOR[] = "\\";
 #else
-constexpr char kSeparator[] = "/";
+constexpr char PATH_SEPARATOR[] = "/";
 #endif
 
 class OutputReplacement : public ConversionTest {
@@ -57,7 +57,7 @@ class OutputReplacement : public ConversionTest {
 };
 
 TEST_F(OutputReplacement, AMissingFolderIs404NamingTheHostsPathAndNoOtherName) {
-    const std::string target = work.File("absent") + kSeparator + "out.txt";
+    const std::string target = work.File("absent") + PATH_SEPARATOR + "out.txt";
     EXPECT_EQ(ConvertTo(target), 404);
     const std::string last = trace.Lines().back();
     EXPECT_NE(last.find("\"" + target + "\""), std::string::npos) << last;

@@ -96,9 +96,9 @@ Bytes MakeAnimatedGif(const std::vector<Frame> &frames, int loopCount) {
     return bytes + "APPENDED-AFTER-TRAILER";
 }
 
-const std::vector<Frame> kFrames = {{0, 0, 40, 30, false, false, 10, DISPOSE_DO_NOT, 3},
-                                    {5, 7, 20, 11, true, true, 25, DISPOSE_BACKGROUND, -1},
-                                    {12, 3, 9, 17, false, true, 0, DISPOSE_PREVIOUS, 0}};
+const std::vector<Frame> GIF_FRAMES = {{0, 0, 40, 30, false, false, 10, DISPOSE_DO_NOT, 3},
+                                       {5, 7, 20, 11, true, true, 25, DISPOSE_BACKGROUND, -1},
+                                       {12, 3, 9, 17, false, true, 0, DISPOSE_PREVIOUS, 0}};
 
 struct DecodedGif {
     GifFileType *gif = nullptr;
@@ -193,7 +193,7 @@ class GifResave : public ::testing::Test {
 };
 
 TEST_F(GifResave, AnimatedGifKeepsWhatShowsAndDropsTheRest) {
-    const Bytes bytes = MakeAnimatedGif(kFrames, 3);
+    const Bytes bytes = MakeAnimatedGif(GIF_FRAMES, 3);
     WriteFile(original, bytes);
     WriteFile(picture, bytes);
     ASSERT_EQ(SaveGifAsGif(picture.c_str(), picture.c_str()), HW_OK);
@@ -225,7 +225,7 @@ TEST_F(GifResave, StillGifRoundTripsToAnotherFile) {
 }
 
 TEST_F(GifResave, LoopCountZeroMeansForeverAndIsKept) {
-    WriteFile(original, MakeAnimatedGif(kFrames, 0));
+    WriteFile(original, MakeAnimatedGif(GIF_FRAMES, 0));
     ASSERT_EQ(SaveGifAsGif(original.c_str(), picture.c_str()), HW_OK);
     DecodedGif decoded(picture);
     ASSERT_NE(decoded.gif, nullptr);

@@ -40,11 +40,11 @@ class ManyThreads : public ConversionTest, public ::testing::WithParamInterface<
 };
 
 TEST_P(ManyThreads, SixteenThreadsConvertTheirOwnRecords) {
-    constexpr int kThreads = 16;
+    constexpr int THREAD_COUNT = 16;
     const int rounds = RoundsPerThread();
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < THREAD_COUNT; ++t) {
         threads.emplace_back([this, t, rounds, &wrong] {
             for (int round = 0; round < rounds; ++round) {
                 const std::string serial =
@@ -69,7 +69,7 @@ TEST_P(ManyThreads, SixteenThreadsConvertTheirOwnRecords) {
     const std::set<std::string> whole = {std::string(42, '=') + ">", std::string(42, '=') + "1",
                                          "Convert...End..."};
     const auto lines = trace.Lines();
-    EXPECT_EQ(lines.size(), static_cast<std::size_t>(3 * kThreads * rounds));
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(3 * THREAD_COUNT * rounds));
     for (const std::string &line : lines) {
         EXPECT_EQ(whole.count(line), 1u) << "not a whole trace line: " << line;
     }

@@ -15,20 +15,20 @@ namespace {
 // A small filesystem of its own, where the machine allows mounting one.
 class SmallFilesystem {
   public:
-    explicit SmallFilesystem(const std::string &folder) : folder_(folder) {
-        std::filesystem::create_directory(folder_);
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=256k") == 0;
+    explicit SmallFilesystem(const std::string &folder) : mountPoint(folder) {
+        std::filesystem::create_directory(mountPoint);
+        isMounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") == 0;
     }
     ~SmallFilesystem() {
-        if (mounted_) {
-            ::umount2(folder_.c_str(), MNT_DETACH);
+        if (isMounted) {
+            ::umount2(mountPoint.c_str(), MNT_DETACH);
         }
     }
-    bool Mounted() const { return mounted_; }
+    bool Mounted() const { return isMounted; }
 
   private:
-    std::string folder_;
-    bool mounted_;
+    std::string mountPoint;
+    bool isMounted;
 };
 
 TEST_F(ConversionTest, AFullFilesystemIs404AndKeepsTheFormerOutput) {

@@ -48,7 +48,7 @@ ScratchFolder::ScratchFolder() {
             fs::temp_directory_path() / ("vzv-" + std::to_string(random() % 100000000000ull));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
-            path_ = candidate.string();
+            folderPath = candidate.string();
             return;
         }
     }
@@ -58,17 +58,17 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
     std::error_code error;
     // Folders a test made read-only must be writable again to be emptied.
-    for (auto it = fs::recursive_directory_iterator(path_, error);
+    for (auto it = fs::recursive_directory_iterator(folderPath, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
     }
-    fs::remove_all(path_, error);
+    fs::remove_all(folderPath, error);
 }
 
 std::vector<std::string> ScratchFolder::Names() const {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto &entry : fs::directory_iterator(path_, error)) {
+    for (const auto &entry : fs::directory_iterator(folderPath, error)) {
         names.push_back(entry.path().filename().string());
     }
     return names;
@@ -93,7 +93,7 @@ HostKeyScope::~HostKeyScope() {
 }
 
 CodePageScope::CodePageScope(int codePage)
-    : active_(platform::SetActiveCodePage(codePage) || platform::ActiveCodePage() == codePage) {}
+    : isActive(platform::SetActiveCodePage(codePage) || platform::ActiveCodePage() == codePage) {}
 
 CodePageScope::~CodePageScope() {
     platform::SetActiveCodePage(936);
@@ -226,13 +226,13 @@ TempFolderScope::TempFolderScope(const std::string &folder) {
     for (const char *name : names) {
         Saved saved{name, false, ""};
         saved.had = GetEnvironment(name, saved.value);
-        saved_.push_back(saved);
+        savedSettings.push_back(saved);
         SetEnvironment(name, folder);
     }
 }
 
 TempFolderScope::~TempFolderScope() {
-    for (const Saved &saved : saved_) {
+    for (const Saved &saved : savedSettings) {
         if (saved.had) {
             SetEnvironment(saved.name, saved.value);
         } else {

@@ -29,18 +29,18 @@ class ScratchFolder {
     ScratchFolder(const ScratchFolder &) = delete;
     ScratchFolder &operator=(const ScratchFolder &) = delete;
 
-    const std::string &Path() const { return path_; }
+    const std::string &Path() const { return folderPath; }
     std::string File(const std::string &name) const {
 #ifdef _WIN32
-        return path_ + "\\" + name;
+        return folderPath + "\\" + name;
 #else
-        return path_ + "/" + name;
+        return folderPath + "/" + name;
 #endif
     }
     std::vector<std::string> Names() const;
 
   private:
-    std::string path_;
+    std::string folderPath;
 };
 
 // A fixed key that no producer uses: the bytes (i * 7 + 3) mod 256.
@@ -59,10 +59,10 @@ class CodePageScope {
   public:
     explicit CodePageScope(int codePage);
     ~CodePageScope();
-    bool Active() const { return active_; }
+    bool Active() const { return isActive; }
 
   private:
-    bool active_;
+    bool isActive;
 };
 
 // Skips the test where the code page cannot be had.
@@ -91,7 +91,7 @@ class TempFolderScope {
         bool had;
         std::string value;
     };
-    std::vector<Saved> saved_;
+    std::vector<Saved> savedSettings;
 };
 
 // Collects every trace line written while it lives.

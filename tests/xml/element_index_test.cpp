@@ -11,7 +11,7 @@ namespace {
 
 TEST(ElementEntry, PacksTagLengthsAndLevelIntoTheirBits) {
     ElementEntry entry{};
-    entry.SetTagLengths(START_TAG_LENGTH_LIMIT, END_TAG_LENGTH_LIMIT);
+    entry.SetTagLengths(ELEM_START_TAG_LIMIT, ELEM_END_TAG_LIMIT);
     EXPECT_EQ(entry.tagLengths, 0xFFFFFFFFu);
     entry.SetTagLengths(10, 11);
     EXPECT_EQ(entry.tagLengths, 10u | (11u << 22));

@@ -28,10 +28,10 @@ struct ModelElement {
 
 class BuildingModel {
   public:
-    explicit BuildingModel(unsigned seed) : random_(seed) { elements_.resize(1); }
+    explicit BuildingModel(unsigned seed) : random(seed) { modelElements.resize(1); }
 
     void Step(CXmlDoc &doc) {
-        switch (random_() % 10) {
+        switch (random() % 10) {
             case 0:
                 doc.EnterElement();
                 break;
@@ -58,43 +58,44 @@ class BuildingModel {
     // Puts the position on a random element of the tree, as parent with or without a
     // reference child, so that insertions happen anywhere and not only at the end.
     void PlaceAnywhere(CXmlDoc &doc) {
-        std::int32_t parent = static_cast<std::int32_t>(random_() % elements_.size());
-        const auto &children = elements_[static_cast<std::size_t>(parent)].children;
+        std::int32_t parent = static_cast<std::int32_t>(random() % modelElements.size());
+        const auto &children = modelElements[static_cast<std::size_t>(parent)].children;
         std::int32_t reference = 0;
-        if (!children.empty() && random_() % 3 != 0) {
-            reference = children[random_() % children.size()];
+        if (!children.empty() && random() % 3 != 0) {
+            reference = children[random() % children.size()];
         }
         CXmlDocTesting::SetPosition(doc, parent, reference);
     }
 
     std::string RandomName() {
-        static const char *const kNames[] = {"a", "seal", "x1", "name_2", "bs64sealdata", "q-r"};
-        return kNames[random_() % 6];
+        static const char *const MODEL_NAMES[] = {"a",      "seal",         "x1",
+                                                  "name_2", "bs64sealdata", "q-r"};
+        return MODEL_NAMES[random() % 6];
     }
 
     std::string RandomData() {
-        static const char *const kData[] = {"",
-                                            "v",
-                                            "x<y",
-                                            "&amp;",
-                                            "\"quoted\" 'single'",
-                                            "a>b&c<d",
-                                            "\xB0\xA1\xD6\xD0\xCE\xC4",  // GBK text
-                                            "\xB0\xA1<\xD6\xD0&",        // GBK text beside markup
-                                            "   spaced   ",
-                                            "12345678901234567890"};
-        return kData[random_() % 10];
+        static const char *const MODEL_DATA[] = {"",
+                                                 "v",
+                                                 "x<y",
+                                                 "&amp;",
+                                                 "\"quoted\" 'single'",
+                                                 "a>b&c<d",
+                                                 "\xB0\xA1\xD6\xD0\xCE\xC4",  // GBK text
+                                                 "\xB0\xA1<\xD6\xD0&",  // GBK text beside markup
+                                                 "   spaced   ",
+                                                 "12345678901234567890"};
+        return MODEL_DATA[random() % 10];
     }
 
     void Add(CXmlDoc &doc) {
         const std::int32_t parent = doc.ParentIndex();
         const std::int32_t reference = doc.CurrentIndex();
         ModelElement element{RandomName(), std::string(), {}};
-        const int form = static_cast<int>(random_() % 4);
+        const int form = static_cast<int>(random() % 4);
         if (form == 0) {
             ASSERT_TRUE(doc.AddElement(element.name.c_str()));
         } else if (form == 1) {
-            const auto value = static_cast<std::int32_t>(random_());
+            const auto value = static_cast<std::int32_t>(random());
             element.data = std::to_string(value);
             ASSERT_TRUE(doc.AddElement(element.name.c_str(), value));
         } else {
@@ -102,16 +103,16 @@ class BuildingModel {
             ASSERT_TRUE(doc.AddElement(element.name.c_str(), element.data.c_str()));
         }
         const std::int32_t added = doc.CurrentIndex();
-        ASSERT_EQ(static_cast<std::size_t>(added), elements_.size());
-        elements_.push_back(element);
-        auto &siblings = elements_[static_cast<std::size_t>(parent)].children;
+        ASSERT_EQ(static_cast<std::size_t>(added), modelElements.size());
+        modelElements.push_back(element);
+        auto &siblings = modelElements[static_cast<std::size_t>(parent)].children;
         auto after = std::find(siblings.begin(), siblings.end(), reference);
         siblings.insert(after == siblings.end() ? siblings.end() : after + 1, added);
     }
 
     void VerifyChildren(const CXmlDoc &doc, const std::string &text, std::int32_t parent,
                         const pugi::xml_node &node, std::uint32_t level) const {
-        const auto &expected = elements_[static_cast<std::size_t>(parent)].children;
+        const auto &expected = modelElements[static_cast<std::size_t>(parent)].children;
         std::vector<std::int32_t> linked;
         for (std::int32_t child = doc.Entry(parent).firstChild; child != 0;
              child = doc.Entry(child).nextSibling) {
@@ -139,7 +140,7 @@ class BuildingModel {
     void VerifyElement(const CXmlDoc &doc, const std::string &text, std::int32_t parent,
                        std::int32_t index, const pugi::xml_node &parsed, std::uint32_t level,
                        std::size_t position, const std::vector<std::int32_t> &siblings) const {
-        const ModelElement &model = elements_[static_cast<std::size_t>(index)];
+        const ModelElement &model = modelElements[static_cast<std::size_t>(index)];
         const ElementEntry &entry = doc.Entry(index);
         EXPECT_EQ(parsed.name(), model.name);
         EXPECT_EQ(doc.GetTagName(index), model.name);
@@ -169,8 +170,8 @@ class BuildingModel {
         EXPECT_EQ(entry.prevSibling, previous);
     }
 
-    std::mt19937 random_;
-    std::vector<ModelElement> elements_;  // by index; element 0 stands for the document
+    std::mt19937 random;
+    std::vector<ModelElement> modelElements;  // by index; element 0 stands for the document
 };
 
 class RandomBuilding : public ::testing::TestWithParam<unsigned> {};
