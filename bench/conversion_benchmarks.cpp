@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
 #include "codecs/rc4.h"

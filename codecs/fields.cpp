@@ -5,7 +5,6 @@
 
 #include "codecs/ascii_words.h"
 #include "platform/code_page.h"
-#include "platform/guid.h"
 
 namespace vizizovive {
 
@@ -53,22 +52,6 @@ void SplitFields(std::string text, std::string separator, FieldList &fields) {
         }
     }
     fields.emplace_back(text, fieldStart, std::string::npos);
-}
-
-int MakeGuidText(std::string &out) {
-    platform::InitializeComponentServices();
-    platform::Guid guid{};
-    out.clear();
-    if (!platform::CreateGuid(guid)) {
-        return 0;
-    }
-    char text[37];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned>(guid.data1), guid.data2, guid.data3, guid.data4[0],
-                  guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
-                  guid.data4[6], guid.data4[7]);
-    out = text;
-    return 1;
 }
 
 }  // namespace vizizovive

@@ -1,4 +1,4 @@
-// Splitting a seal record into its fields, and GUID text for unique file names.
+// Splitting a seal record into its fields.
 #pragma once
 
 #include <string>
@@ -15,9 +15,5 @@ constexpr char FIELD_SEPARATOR[] = "\xA1\xF6";
 // match begins only where a character of the active code page begins, never on the second byte
 // of a double-byte character.
 void SplitFields(std::string text, std::string separator, FieldList &fields);
-
-// Fills out with a new GUID as 36 uppercase hexadecimal characters in groups of 8-4-4-4-12 and
-// returns 1; empties out and returns 0 when no GUID could be made.
-int MakeGuidText(std::string &out);
 
 }  // namespace vizizovive

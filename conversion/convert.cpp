@@ -3,7 +3,8 @@
 #include <new>
 #include <optional>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
+#include "conversion/key_lookup.h"
 #include "codecs/fields.h"
 #include "codecs/payload_key.h"
 #include "conversion/input_text.h"

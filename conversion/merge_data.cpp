@@ -3,7 +3,7 @@
 #include <cctype>
 #include <climits>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "conversion/record_stages.h"
 #include "conversion/seal_image.h"

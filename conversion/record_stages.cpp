@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/payload.h"
 #include "conversion/input_text.h"
 #include "conversion/merge_data.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
-#include "codecs/fields.h"
+#include "platform/guid.h"
 #include "conversion/record_stages.h"
 #include "conversion/scoped_file_removal.h"
 #include "platform/file.h"
@@ -40,7 +40,7 @@ int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string
     }
 
     std::string guidText;
-    if (!MakeGuidText(guidText)) {
+    if (!platform::MakeGuidText(guidText)) {
         return KT_RESULT_NO_TEMP_NAME;
     }
     const std::string name = TemporaryImageName(guidText);

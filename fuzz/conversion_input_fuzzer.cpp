@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

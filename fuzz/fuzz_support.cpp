@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/payload.h"
 #include "codecs/rc4.h"

@@ -3,7 +3,7 @@
 // character boundary.
 #include <string>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/fields.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/code_page.h"

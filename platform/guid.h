@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vizizovive::platform {
 
@@ -16,5 +17,9 @@ struct Guid {
 void InitializeComponentServices();
 
 bool CreateGuid(Guid &guid);
+
+// Fills out with a new GUID as 36 uppercase hexadecimal characters in groups of 8-4-4-4-12 and
+// returns 1; empties out and returns 0 when no GUID could be made.
+int MakeGuidText(std::string &out);
 
 }  // namespace vizizovive::platform

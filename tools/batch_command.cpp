@@ -18,7 +18,7 @@
 #include <set>
 #include <thread>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "tools/commands.h"
 #include "tools/interrupt.h"
 #include "tools/result_report.h"

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/fields.h"
 #include "conversion/record_stages.h"
 #include "conversion/merge_data.h"

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "platform/file.h"
 #include "tools/tool_support.h"
 

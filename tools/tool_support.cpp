@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/base64_decode.h"
 #include "conversion/output_file.h"
 #include "platform/code_page.h"

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "codecs/base64_encode.h"
+#include "conversion/key_lookup.h"
 #include "codecs/fields.h"
 #include "conversion/input_text.h"
 #include "conversion/record_stages.h"
@@ -275,14 +276,6 @@ TEST_F(ConversionTest, NoGuidGives105AndTouchesNoFile) {
               (std::vector<std::string>{TRACE_START_LINE, TRACE_READ_LINE, Line(105)}));
     EXPECT_EQ(ReadFile(output), "former output");
     EXPECT_TRUE(std::filesystem::is_empty(tempFolder));
-}
-
-TEST(MakeGuidText, EmptiesTheTextWhenNoGuidCanBeMade) {
-    std::string text = "former";
-    platform::SetGuidFaultHook(NoGuidToBeHad);
-    EXPECT_EQ(MakeGuidText(text), 0);
-    platform::SetGuidFaultHook(nullptr);
-    EXPECT_EQ(text, "");
 }
 
 TEST_F(ConversionTest, MissingInputIs404WithAMessageThatNamesIt) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/conversion/conversion_fixture.h"
+#include "conversion/key_lookup.h"
 
 namespace vizizovive::testing {
 namespace {

@@ -17,10 +17,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
 #include "codecs/payload.h"
+#include "conversion/key_lookup.h"
 #include "codecs/rc4.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"

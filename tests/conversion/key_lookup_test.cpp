@@ -1,10 +1,10 @@
-#include "codecs/payload_key.h"
+#include "conversion/key_lookup.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "VIZizoVive.h"
+#include "conversion/VIZizoVive.h"
 #include "platform/error.h"
 #include "platform/module_path.h"
 #include "tests/support/test_support.h"

@@ -1,0 +1,24 @@
+// Where the conversion finds the payload key. It is a setting, never part of the code, and
+// comes from the first of:
+//   1. a key that the host set with KTSetPayloadKey;
+//   2. the file named by the environment variable VIZIZOVIVE_KEY_FILE;
+//   3. the file VIZizoVive.key in the folder of the library file.
+// A key file holds exactly PAYLOAD_KEY_LENGTH raw bytes and is read, with shared access, by
+// every conversion that needs it.
+#pragma once
+
+#include "codecs/payload_key.h"
+
+namespace vizizovive {
+
+// Fills key from the first source that is set. A key file that is missing, unreadable or of
+// another size raises a platform error that names the file and the problem.
+void LoadPayloadKey(PayloadKey &key);
+
+// The host's key; false (keeping the former key) unless key is given with length 360.
+bool SetHostPayloadKey(const unsigned char *key, int length);
+
+// Drops the host's key, so that the key files are consulted again.
+void ForgetHostPayloadKey();
+
+}  // namespace vizizovive
