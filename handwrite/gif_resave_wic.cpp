@@ -24,8 +24,9 @@ class ComPtr {
     ComPtr(const ComPtr &) = delete;
     ComPtr &operator=(const ComPtr &) = delete;
     ~ComPtr() {
-        if (pointer != nullptr)
+        if (pointer != nullptr) {
             pointer->Release();
+        }
     }
     Interface **Out() { return &pointer; }
     Interface *operator->() const { return pointer; }
@@ -38,8 +39,9 @@ class ComPtr {
 bool ReadWhole(const char *path, Bytes &bytes) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
+    }
     LARGE_INTEGER size{};
     bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x40000000;
     if (ok) {
@@ -61,16 +63,18 @@ bool ReplaceWhole(const char *destination, const Bytes &bytes) {
                                 std::to_string(counter++);
     HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
+    }
     DWORD put = 0;
     bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
               put == bytes.size();
     ok = CloseHandle(file) && ok;
     ok = ok && MoveFileExA(partial.c_str(), destination,
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok)
+    if (!ok) {
         DeleteFileA(partial.c_str());
+    }
     return ok;
 }
 
@@ -131,8 +135,9 @@ bool ReadPicture(IWICBitmapFrameDecode *frame, IWICImagingFactory *factory, Pict
     }
     picture.colors.resize(count);
     UINT got = 0;
-    if (FAILED(palette->GetColors(count, picture.colors.data(), &got)))
+    if (FAILED(palette->GetColors(count, picture.colors.data(), &got))) {
         return false;
+    }
     picture.indices.resize(static_cast<std::size_t>(picture.width) * picture.height);
     return SUCCEEDED(frame->CopyPixels(
         nullptr, picture.width, static_cast<UINT>(picture.indices.size()), picture.indices.data()));
@@ -140,8 +145,9 @@ bool ReadPicture(IWICBitmapFrameDecode *frame, IWICImagingFactory *factory, Pict
 
 // The colour each pixel shows: the same picture may use another palette order.
 bool ShowsTheSame(const Picture &a, const Picture &b) {
-    if (a.width != b.width || a.height != b.height)
+    if (a.width != b.width || a.height != b.height) {
         return false;
+    }
     for (std::size_t i = 0; i < a.indices.size(); ++i) {
         const BYTE x = a.indices[i], y = b.indices[i];
         if (x >= a.colors.size() || y >= b.colors.size() || a.colors[x] != b.colors[y]) {
@@ -232,20 +238,25 @@ bool Encode(IWICImagingFactory *factory, IWICBitmapFrameDecode *source, const Pi
 
 int Resave(IWICImagingFactory *factory, const char *source, const char *destination) {
     Bytes original;
-    if (!ReadWhole(source, original))
+    if (!ReadWhole(source, original)) {
         return HW_ERROR_READ_SOURCE;
+    }
     Decoded decoded;
-    if (int result = Decode(factory, original, decoded))
+    if (int result = Decode(factory, original, decoded)) {
         return result;
+    }
     Picture picture;
-    if (!ReadPicture(decoded.frame.Get(), factory, picture))
+    if (!ReadPicture(decoded.frame.Get(), factory, picture)) {
         return HW_ERROR_NOT_GIF;
-    if (!EncoderKeepsEverything(decoded, picture))
+    }
+    if (!EncoderKeepsEverything(decoded, picture)) {
         return HW_ERROR_CANNOT_KEEP;
+    }
 
     Bytes encoded;
-    if (!Encode(factory, decoded.frame.Get(), picture, encoded))
+    if (!Encode(factory, decoded.frame.Get(), picture, encoded)) {
         return HW_ERROR_CANNOT_KEEP;
+    }
     // The new file is read back: it replaces the old one only if it shows the same.
     Decoded again;
     Picture check;
@@ -259,8 +270,9 @@ int Resave(IWICImagingFactory *factory, const char *source, const char *destinat
 }  // namespace
 
 extern "C" HW_API int HW_CALL SaveGifAsGif(const char *source, const char *destination) {
-    if (source == nullptr || destination == nullptr)
+    if (source == nullptr || destination == nullptr) {
         return HW_ERROR_ARGUMENT;
+    }
     const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int result = HW_ERROR_CANNOT_KEEP;
     try {
@@ -273,7 +285,8 @@ extern "C" HW_API int HW_CALL SaveGifAsGif(const char *source, const char *desti
     } catch (const std::bad_alloc &) {
         result = HW_ERROR_CANNOT_KEEP;
     }
-    if (SUCCEEDED(initialized))
+    if (SUCCEEDED(initialized)) {
         CoUninitialize();
+    }
     return result;
 }

@@ -1,6 +1,16 @@
 #include "platform/file.h"
 
+#include "platform/test_seams.h"
+
 namespace vizizovive::platform {
+
+OpenRequest BeginOpen(const char *path, OpenMode mode, const char *shownPath) {
+    const bool creating = mode == OpenMode::CreateNew || mode == OpenMode::CreateNewPrivate;
+    OpenRequest request{shownPath != nullptr ? shownPath : path, creating,
+                        creating ? FileOperation::Create : FileOperation::Open};
+    RaiseIfFaultInjected(request.operation, path, request.shownName);
+    return request;
+}
 
 std::string ReadWholeFile(const char *path) {
     File file;

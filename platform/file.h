@@ -51,6 +51,16 @@ class File {
 #endif
 };
 
+// What both platforms' File::Open do before they ask the system: the name that errors show
+// (copied before the file exists, so that no failure comes between making the file and holding
+// it), whether the file is made, and the fault the tests may inject.
+struct OpenRequest {
+    std::string shownName;
+    bool creating;
+    FileOperation operation;
+};
+OpenRequest BeginOpen(const char *path, OpenMode mode, const char *shownPath);
+
 // Reads a whole file: its length, then that many bytes.
 std::string ReadWholeFile(const char *path);
 

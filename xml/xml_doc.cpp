@@ -5,7 +5,7 @@ namespace vizizovive {
 CXmlDoc::CXmlDoc() : elementIndex(new ElementIndex) {
     SetPosition(0, 0, 0);
     nextFreshIndex = 1;
-    // One entry per 64 bytes of text, plus 8.
+    // One entry per 64 bytes of text, plus 8: the text is empty here, so 8.
     ReserveEntries(static_cast<std::int32_t>(docText.size() / 64 + 8));
     At(0) = ElementEntry{};
 }

@@ -33,10 +33,6 @@ int OpenFlags(OpenMode mode) {
     return O_RDONLY;
 }
 
-bool IsCreating(OpenMode mode) {
-    return mode == OpenMode::CreateNew || mode == OpenMode::CreateNewPrivate;
-}
-
 // Shared readers and what is written in place (a device, a pipe) take no lock.
 bool TakesExclusiveLock(OpenMode mode) {
     return mode != OpenMode::ReadShared && mode != OpenMode::WriteExisting;
@@ -76,12 +72,10 @@ mode_t Permissions(OpenMode mode) {
 }  // namespace
 
 void File::Open(const char *path, OpenMode mode, const char *shownPath) {
-    // The name is copied before the file exists, so that no failure comes between making the
-    // file and holding it.
-    std::string name(shownPath != nullptr ? shownPath : path);
-    const bool creating = IsCreating(mode);
-    const FileOperation operation = creating ? FileOperation::Create : FileOperation::Open;
-    RaiseIfFaultInjected(operation, path, name);
+    OpenRequest request = BeginOpen(path, mode, shownPath);
+    const bool creating = request.creating;
+    const FileOperation operation = request.operation;
+    std::string &name = request.shownName;
     int descriptor = ::open(path, OpenFlags(mode) | O_CLOEXEC, Permissions(mode));
     if (descriptor < 0) {
         const int error = errno;

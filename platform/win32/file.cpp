@@ -30,10 +30,6 @@ bool File::IsOpen() const {
 
 namespace {
 
-bool IsCreating(OpenMode mode) {
-    return mode == OpenMode::CreateNew || mode == OpenMode::CreateNewPrivate;
-}
-
 DWORD DesiredAccess(OpenMode mode) {
     return mode == OpenMode::ReadExisting || mode == OpenMode::ReadShared ? GENERIC_READ
                                                                           : GENERIC_WRITE;
@@ -47,8 +43,8 @@ DWORD ShareMode(OpenMode mode) {
                                         : 0;
 }
 
-DWORD Disposition(OpenMode mode) {
-    if (IsCreating(mode)) {
+DWORD Disposition(OpenMode mode, bool creating) {
+    if (creating) {
         return CREATE_NEW;
     }
     return mode == OpenMode::WriteExisting ? TRUNCATE_EXISTING : OPEN_EXISTING;
@@ -57,14 +53,12 @@ DWORD Disposition(OpenMode mode) {
 }  // namespace
 
 void File::Open(const char *path, OpenMode mode, const char *shownPath) {
-    // The name is copied before the file exists, so that no failure comes between making the
-    // file and holding it.
-    std::string name(shownPath != nullptr ? shownPath : path);
-    const bool creating = IsCreating(mode);
-    const FileOperation operation = creating ? FileOperation::Create : FileOperation::Open;
-    RaiseIfFaultInjected(operation, path, name);
+    OpenRequest request = BeginOpen(path, mode, shownPath);
+    const bool creating = request.creating;
+    const FileOperation operation = request.operation;
+    std::string &name = request.shownName;
     HANDLE handle = CreateFileA(path, DesiredAccess(mode), ShareMode(mode), nullptr,
-                                Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+                                Disposition(mode, creating), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && mode == OpenMode::WriteExisting) {
         // Devices cannot be truncated.
         handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

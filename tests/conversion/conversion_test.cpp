@@ -46,8 +46,9 @@ std::string RecordWith(const std::function<void(SealRecord &)> &change) {
 
 std::string Repeat(const std::string &text, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i)
+    for (int i = 0; i < times; ++i) {
         out += text;
+    }
     return out;
 }
 
@@ -231,8 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        return RecordWith([](SealRecord &r) {
                            for (std::size_t i = 0; i < r.fields.size(); ++i) {
-                               if (i != 17 && i != 20)
+                               if (i != 17 && i != 20) {
                                    r.fields[i] = "&<>\"'";
+                               }
                            }
                        });
                    },
