@@ -448,9 +448,7 @@ int RunBatch(const BatchOptions &options) {
     }
     // A bad key stops the batch once, before any input.
     options.key.UseForConversions();
-    if (options.codePage != 0) {
-        KTSetCodePage(options.codePage);
-    }
+    UseCodePage(options.codePage);
     Inputs inputs = options.folder.empty() ? InputsFromList(options) : InputsFromFolder(options);
     RefuseDestructiveJobs(inputs.jobs);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -32,9 +32,7 @@ void RefuseOutputOverInput(const ConvertOptions &options) {
 int RunConvert(const ConvertOptions &options) {
     RefuseOutputOverInput(options);
     options.key.UseForConversions();
-    if (options.codePage != 0) {
-        KTSetCodePage(options.codePage);
-    }
+    UseCodePage(options.codePage);
     int result = 0;
     ResultReport report;
     {

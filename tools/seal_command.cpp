@@ -145,7 +145,7 @@ int RunSeal(const SealOptions &options) {
     PayloadKey key;
     options.key.Load(key);
     // The separator is judged as a converter of this code page splits the record.
-    KTSetCodePage(options.codePage);
+    UseCodePage(options.codePage);
     std::map<std::size_t, std::string> given = ReadFieldsFile(options.fieldsFile, options.codePage);
     const std::size_t count = std::max(
         RECORD_FIELD_COUNT, given.rbegin() == given.rend() ? 0 : given.rbegin()->first + 1);

@@ -93,7 +93,8 @@ void CommandKey::Load(PayloadKey &key) const {
 void CommandKey::UseForConversions() const {
     PayloadKey key;
     Load(key);
-    KTSetPayloadKey(key.Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
+    // Load took only a key of PAYLOAD_KEY_LENGTH bytes, the one length KTSetPayloadKey takes.
+    (void)KTSetPayloadKey(key.Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
 }
 
 void AddCodePageOption(CLI::App &command, int &codePage, const std::string &purpose) {
@@ -109,6 +110,13 @@ void AddCodePageOption(CLI::App &command, int &codePage, const std::string &purp
         },
         "CODEPAGE");
     command.add_option("--code-page", codePage, purpose + " (default 936)")->check(known);
+}
+
+void UseCodePage(int codePage) {
+    // The option's check let through only code pages that KTSetCodePage takes.
+    if (codePage != 0) {
+        (void)KTSetCodePage(codePage);
+    }
 }
 
 namespace {

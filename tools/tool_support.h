@@ -47,6 +47,9 @@ std::string DecodeBase64Text(const std::string &text, const std::string &what);
 // The value itself, or its first characters and its length when it is long (for terminals).
 std::string Shortened(const std::string &value, std::size_t limit = 64);
 
+// Makes codePage the records' code page; 0 keeps the library's default.
+void UseCodePage(int codePage);
+
 // Bytes of the given code page as UTF-8; lossless is false when a byte did not convert (it
 // becomes U+FFFD).
 struct Utf8Text {
