@@ -18,9 +18,16 @@ install(FILES ${PROJECT_BINARY_DIR}/VIZizoViveConfig.cmake
               ${PROJECT_BINARY_DIR}/VIZizoViveConfigVersion.cmake
         DESTINATION ${VIZIZOVIVE_CMAKE_DIR})
 
-# The pkg-config file finds the prefix from its own place, so an install moved with --prefix
-# still works.
-file(RELATIVE_PATH VIZIZOVIVE_PC_TO_PREFIX
-    /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-configure_file(cmake/vizizovive.pc.in ${PROJECT_BINARY_DIR}/vizizovive.pc @ONLY)
+# The pkg-config file names the prefix that cmake --install installs into (--prefix included),
+# written when the install runs, so its paths are plain absolute ones. A prefix moved later is
+# found again with pkg-config --define-prefix.
+set(VIZIZOVIVE_PREFIX "@VIZIZOVIVE_PREFIX@")  # filled in when the install runs
+configure_file(cmake/vizizovive.pc.in ${PROJECT_BINARY_DIR}/vizizovive.pc.template @ONLY)
+install(CODE "set(VIZIZOVIVE_PC_TEMPLATE \"${PROJECT_BINARY_DIR}/vizizovive.pc.template\")
+set(VIZIZOVIVE_PC_OUTPUT \"${PROJECT_BINARY_DIR}/vizizovive.pc\")")
+install(SCRIPT cmake/WritePkgConfig.cmake)
 install(FILES ${PROJECT_BINARY_DIR}/vizizovive.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The generated version header goes with the public one.
+install(FILES ${PROJECT_BINARY_DIR}/include/VIZizoVive_version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

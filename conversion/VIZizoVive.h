@@ -1,13 +1,32 @@
-/*
+/**
+ * @file VIZizoVive.h
  * VIZizoVive: converts one electronic-seal record into B-style merge data.
  *
  * A host calls KTConverToBStyleMergeData with the path of an input file (base64 text of an
  * RC4-enciphered seal record) and the path of the output file to write (one base64 line of the
- * "sealinfo" XML document). The call returns one of the KT_RESULT_ codes below and writes its
- * progress as trace lines.
+ * "sealinfo" XML document). The call returns one of the KT_RESULT_ codes below.
+ *
+ * Threads: conversions may run on any number of threads at once, each with its own paths. The
+ * settings (KTSetPayloadKey, KTSetTraceSink, KTSetCodePage) may be changed at any time, also
+ * while conversions run: nothing breaks, but a conversion that is running may use the former
+ * or the new value, so change them between conversions where that matters.
+ *
+ * Paths: zero-terminated 8-bit strings, passed to the system as they are: bytes on POSIX, the
+ * ANSI code page of the process on Windows.
+ *
+ * Files a conversion touches: it reads the input (refusing other openers while it does); it
+ * writes the seal picture to a new private file in the temporary folder (TMPDIR, else /tmp, on
+ * POSIX; GetTempPath on Windows) and deletes it before it returns; and it writes the output to
+ * a new file beside the output path, which replaces the output only when it is complete. The
+ * output's folder must therefore be writable. A symbolic link at the output path stays and
+ * leads to the new content; a device or pipe there is written into; a former output keeps its
+ * permission bits (and owner and group where the process may set them); a hard link to a
+ * former output keeps the former content.
  */
 #ifndef VIZIZOVIVE_H
 #define VIZIZOVIVE_H
+
+#include "VIZizoVive_version.h"
 
 #if defined(_WIN32)
 #define KT_CALL __cdecl
@@ -27,54 +46,110 @@
 extern "C" {
 #endif
 
-/* Result codes of KTConverToBStyleMergeData. */
-#define KT_RESULT_OK 0                    /* the output file has been written */
-#define KT_RESULT_INPUT_NOT_UNWRAPPED 101 /* the input text does not unwrap under the key */
-#define KT_RESULT_IMAGE_NOT_UNWRAPPED 102 /* field 20, the seal image, does not unwrap */
-#define KT_RESULT_TOO_FEW_FIELDS 104      /* the record has fewer than 21 fields */
-#define KT_RESULT_NO_TEMP_NAME 105        /* no unique name for the temporary image file */
-#define KT_RESULT_SIGNATURE_REFUSED 106   /* field 17 does not unwrap, or is over 6,144 bytes */
-#define KT_RESULT_FILE_OR_MEMORY_ERROR \
-    404 /* a file or memory operation failed, or a bad argument */
+/** @name Result codes of KTConverToBStyleMergeData
+ * Every code but 0 leaves a former output file as it was and writes no output. The trace line
+ * before the result says which cause it was (see KTSetTraceSink).
+ * @{ */
+/** The output file has been written. */
+#define KT_RESULT_OK 0
+/** The input text does not unwrap: the file is empty (or starts with a zero byte), or it is not
+ * strict base64 (another alphabet, a byte-order mark, a truncated text). */
+#define KT_RESULT_INPUT_NOT_UNWRAPPED 101
+/** Field 20, the seal image, is empty or not strict base64. */
+#define KT_RESULT_IMAGE_NOT_UNWRAPPED 102
+/** The record has fewer than 21 fields. A wrong key is the usual cause: the text unwraps, but
+ * into bytes that hold no separators. */
+#define KT_RESULT_TOO_FEW_FIELDS 104
+/** No unique name could be made for the temporary image file (the system's GUID service
+ * failed). */
+#define KT_RESULT_NO_TEMP_NAME 105
+/** Field 17, the signature, is empty or not strict base64, or has more than 6,144 bytes. */
+#define KT_RESULT_SIGNATURE_REFUSED 106
+/** A file or memory operation failed: the input is missing or unreadable or held by another
+ * opener, the key file is missing or not 360 bytes, the temporary folder or the output's
+ * folder cannot be written, a disk is full, memory ran out; or a path argument is null. */
+#define KT_RESULT_FILE_OR_MEMORY_ERROR 404
+/** @} */
 
-/*
- * A static English sentence for a result code ("unknown result" for a code that is not one of
- * the above). The text is never freed and never changes.
- */
-KT_API const char *KT_CALL KTResultText(int result);
-
-/* Length in bytes of the payload key. */
+/** Length in bytes of the payload key. */
 #define KT_PAYLOAD_KEY_LENGTH 360
 
-/*
- * Converts the record in inputPath into merge data at outputPath. The output file appears
- * whole or not at all: on any result but KT_RESULT_OK a file already at outputPath is left
- * as it was.
+/**
+ * Converts the record in inputPath into merge data at outputPath.
+ *
+ * @param inputPath  the input file; must exist.
+ * @param outputPath the output file to create or replace.
+ * @return one of the KT_RESULT_ codes. The output file appears whole or not at all: on any
+ *         result but KT_RESULT_OK a file already at outputPath is left as it was.
+ *
+ * The payload key is the host's (KTSetPayloadKey), else the file that the environment variable
+ * VIZIZOVIVE_KEY_FILE names, else VIZizoVive.key in the folder of the library file. A key file
+ * is read, with shared access, by every conversion that needs it: a replaced key file is the
+ * key of the next conversion.
  */
 KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath, const char *outputPath);
 
-/*
- * Sets the payload key for the process: length must be KT_PAYLOAD_KEY_LENGTH. Returns 0 on
- * success, nonzero (keeping the former key) otherwise. Without it the key is read from the file
- * named by VIZIZOVIVE_KEY_FILE, else from VIZizoVive.key beside the library file.
+/**
+ * Sets the payload key for the process.
+ *
+ * @param key    KT_PAYLOAD_KEY_LENGTH bytes; they are copied, so the host may wipe or free its
+ *               buffer when the call returns.
+ * @param length must be KT_PAYLOAD_KEY_LENGTH.
+ * @return 0 on success; nonzero (keeping the former key) for a null key or another length.
  */
 KT_API int KT_CALL KTSetPayloadKey(const unsigned char *key, int length);
 
-/*
- * Receives every trace line, zero-terminated and without a line end, in place of the default
- * channel (standard error on POSIX, the debugger output on Windows). A null sink restores the
- * default. The sink may be called from several threads at once.
+/**
+ * A receiver of trace lines.
+ *
+ * @param line one whole line, zero-terminated, without a line end. It is valid only during the
+ *             call: a sink that keeps it must copy it.
+ *
+ * The sink is called on the thread of the conversion that writes the line, so it may be called
+ * from several threads at once. For a 404 the line before the result's end is the cause (the
+ * error's description, naming the file where there is one): the library keeps no "last error"
+ * of its own, the sink carries it.
  */
 typedef void(KT_CALL *KTTraceSink)(const char *line);
+
+/**
+ * Receives every trace line in place of the default channel.
+ *
+ * @param sink the receiver, which must stay callable until it is replaced; null restores the
+ *             default. The default is the debugger output (OutputDebugStringA) on Windows, and
+ *             on POSIX nothing at all unless the environment variable VIZIZOVIVE_TRACE is
+ *             "stderr", which sends the lines to standard error.
+ */
 KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink);
 
+/**
+ * The text of a result code.
+ *
+ * @param result a result of KTConverToBStyleMergeData.
+ * @return a static English sentence, never freed and never changed; "unknown result" for a code
+ *         that is not one of the KT_RESULT_ codes.
+ */
+KT_API const char *KT_CALL KTResultText(int result);
+
+/**
+ * The version of the library that is loaded.
+ *
+ * @return a static text "MAJOR.MINOR.PATCH"; the header's own version is VIZIZOVIVE_VERSION_TEXT
+ *         (and VIZIZOVIVE_VERSION_MAJOR, _MINOR, _PATCH).
+ */
+KT_API const char *KT_CALL KTVersion(void);
+
 #if !defined(_WIN32)
-/*
- * Sets the code page of record texts (936 by default). Accepted: the double-byte code pages
- * 932, 936, 949, 950 and 1361, whose lead byte and the byte after it are one character, and
- * the single-byte code pages 437, 720, 737, 775, 850, 852, 855, 857, 858, 860 to 866, 869, 874,
- * 1250 to 1258, 20127, 28591 to 28599, 28603 and 28605. Returns 0 on success, nonzero (keeping
- * the former code page) for any other value. Windows takes the system's ANSI code page instead.
+/**
+ * Sets the code page of record texts (936 by default), which decides where characters begin
+ * when the record is split, escaped and read back. Windows takes the system's ANSI code page
+ * instead.
+ *
+ * @param codePage one of the double-byte code pages 932, 936, 949, 950 and 1361, whose lead
+ *                 byte and the byte after it are one character, or of the single-byte code
+ *                 pages 437, 720, 737, 775, 850, 852, 855, 857, 858, 860 to 866, 869, 874, 1250 to
+ *                 1258, 20127, 28591 to 28599, 28603 and 28605.
+ * @return 0 on success; nonzero (keeping the former code page) for any other value.
  */
 KT_API int KT_CALL KTSetCodePage(int codePage);
 #endif

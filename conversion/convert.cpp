@@ -96,6 +96,10 @@ extern "C" KT_API int KT_CALL KTSetPayloadKey(const unsigned char *key, int leng
     return SetHostPayloadKey(key, length) ? 0 : 1;
 }
 
+extern "C" KT_API const char *KT_CALL KTVersion(void) {
+    return VIZIZOVIVE_VERSION_TEXT;
+}
+
 extern "C" KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink) {
     platform::SetTraceSink(sink);
 }

@@ -17,6 +17,7 @@ struct ConvertOptions {
     CommandKey key;
     int codePage = 0;
     bool json = false;
+    bool verbose = false;
 };
 
 // The output would replace the input, whatever the spelling or the links: refused, since the
@@ -39,7 +40,7 @@ int RunConvert(const ConvertOptions &options) {
         // A signal waits for the conversion, which then leaves its output whole or not at all,
         // and nothing else.
         InterruptWatch watch;
-        TraceRecorder recorder(!options.json);
+        TraceRecorder recorder(options.verbose);
         TraceRecorder::BeginConversion();
         result = KTConverToBStyleMergeData(options.input.c_str(), options.output.c_str());
         report = ReportConversion(result, options.input);
@@ -66,8 +67,9 @@ void AddConvertCommand(CLI::App &app, int &exitStatus) {
     CLI::App *command = app.add_subcommand(
         "convert", "Convert one input file into merge data, as a host's call does.");
     command->footer(Wrapped(
-        "Runs KTConverToBStyleMergeData on INPUT and OUTPUT. Trace lines go to standard error; "
-        "the result code, its meaning and the likely cause of a failure are printed. An output "
+        "Runs KTConverToBStyleMergeData on INPUT and OUTPUT and prints the result code, its "
+        "meaning and the likely cause of a failure; with -v the trace lines go to standard "
+        "error as they come. An output "
         "that is the input (by any name or link) is refused. The key is --key, else the file "
         "that VIZIZOVIVE_KEY_FILE names. On SIGINT or SIGTERM the running conversion finishes "
         "(its output whole or not at all) and the command exits 130 or 143. Exit status 0 only "
@@ -79,7 +81,9 @@ void AddConvertCommand(CLI::App &app, int &exitStatus) {
     AddCodePageOption(*command, options->codePage, "code page of the record texts");
     command->add_flag("--json", options->json,
                       "print the result as a JSON object (input, output, result, meaning, "
-                      "reason, hint) and no trace");
+                      "reason, hint)");
+    command->add_flag("-v,--verbose", options->verbose,
+                      "write the conversion's trace lines to standard error");
     command->callback([options, &exitStatus] { exitStatus = RunConvert(*options); });
 }
 

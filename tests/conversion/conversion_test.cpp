@@ -500,6 +500,14 @@ TEST_F(ConversionTest, AFailureAfterThePictureFileWasMadeStillDeletesIt) {
     EXPECT_EQ(ReadFile(output), "former output");
 }
 
+TEST(Version, TheLibraryAnswersWithTheHeadersVersion) {
+    EXPECT_STREQ(KTVersion(), VIZIZOVIVE_VERSION_TEXT);
+    EXPECT_EQ(std::to_string(VIZIZOVIVE_VERSION_MAJOR) + "." +
+                  std::to_string(VIZIZOVIVE_VERSION_MINOR) + "." +
+                  std::to_string(VIZIZOVIVE_VERSION_PATCH),
+              KTVersion());
+}
+
 TEST(ResultText, NamesEveryCodeAndOnlyThose) {
     std::set<std::string> texts;
     for (int code : {0, 101, 102, 104, 105, 106, 404}) {
@@ -516,14 +524,37 @@ TEST(ResultText, NamesEveryCodeAndOnlyThose) {
 
 #ifndef _WIN32
 // The default sink writes each line and a line end to standard error.
-TEST(TraceSink, NullRestoresTheStandardErrorSink) {
+// Without a sink of its own a host hears nothing, not even on a failure; VIZIZOVIVE_TRACE=stderr
+// sends the lines to standard error, one whole line a write.
+TEST(TraceSink, TheDefaultIsSilentUnlessVizizoviveTraceAsksForStandardError) {
     KTSetTraceSink(nullptr);
+    for (const char *setting : {"", "stdout", "STDERR", "stderr"}) {
+        if (*setting == '\0') {
+            UnsetEnvironment("VIZIZOVIVE_TRACE");
+        } else {
+            SetEnvironment("VIZIZOVIVE_TRACE", setting);
+        }
+        ::testing::internal::CaptureStderr();
+        KTConverToBStyleMergeData(nullptr, "x");
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        const bool asked = std::string(setting) == "stderr";
+        EXPECT_EQ(written, asked ? std::string(42, '=') +
+                                       ">\nKTConverToBStyleMergeData: inputPath is a null "
+                                       "pointer\n"
+                                 : std::string())
+            << "VIZIZOVIVE_TRACE=" << setting;
+    }
+    UnsetEnvironment("VIZIZOVIVE_TRACE");
+}
+
+// A host that sets no sink sees nothing on standard error from a whole conversion.
+TEST_F(ConversionTest, AHostWithoutASinkSeesNothingOnStandardError) {
+    KTSetTraceSink(nullptr);
+    UnsetEnvironment("VIZIZOVIVE_TRACE");
+    WriteFile(input, SealRecord().InputText());
     ::testing::internal::CaptureStderr();
-    KTConverToBStyleMergeData(nullptr, "x");
-    const std::string written = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(written, std::string(42, '=') +
-                           ">\nKTConverToBStyleMergeData: inputPath is a null "
-                           "pointer\n");
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(CodePage, AcceptsTheCodePagesWhoseLeadBytesAreKnown) {

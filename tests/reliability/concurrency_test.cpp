@@ -77,6 +77,42 @@ TEST_P(ManyThreads, SixteenThreadsConvertTheirOwnRecords) {
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 }
 
+// The settings may change while conversions run, as the header says: setting the same key and
+// code page again and again from another thread costs no conversion anything.
+TEST_F(ConversionTest, SettingsChangeWhileConversionsRun) {
+    const std::string keyBytes = TestKeyBytes();
+    const auto *key = reinterpret_cast<const unsigned char *>(keyBytes.data());
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        while (!done.load()) {
+            EXPECT_EQ(KTSetPayloadKey(key, KT_PAYLOAD_KEY_LENGTH), 0);
+#ifndef _WIN32
+            EXPECT_EQ(KTSetCodePage(936), 0);
+#endif
+        }
+    });
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([this, t, &wrong] {
+            const std::string in = work.File("setting-in-" + std::to_string(t));
+            const std::string out = work.File("setting-out-" + std::to_string(t));
+            WriteFile(in, SealRecord().InputText());
+            for (int round = 0; round < RoundsPerThread() / 4 + 1; ++round) {
+                if (KTConverToBStyleMergeData(in.c_str(), out.c_str()) != 0) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    done.store(true);
+    setter.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyFrom, ManyThreads,
                          ::testing::Values(KeySource::Host, KeySource::KeyFile),
                          [](const auto &info) {

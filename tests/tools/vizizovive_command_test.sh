@@ -24,9 +24,12 @@ check "seal breaks the text into CR LF lines of 76" \
 # convert: result 0, its meaning on standard output, the trace on standard error.
 check "convert exits 0" test "$(status_of "$vizizovive" convert "$examples/input.txt" \
     "$work/out.txt" --key "$examples/demo.key")" -eq 0
+check "convert is quiet on standard error" test ! -s "$work/stderr"
+status_of "$vizizovive" convert -v "$examples/input.txt" "$work/out.txt" \
+    --key "$examples/demo.key" > /dev/null
 check "convert prints the result" grep -qx "result 0: the output file has been written" \
     "$work/stdout"
-check "convert traces to standard error" grep -qx "Convert...End..." "$work/stderr"
+check "convert -v traces to standard error" grep -qx "Convert...End..." "$work/stderr"
 
 # show: the fifteen elements, the picture written out with the same pixels.
 check "show exits 0" test "$(status_of "$vizizovive" show "$work/out.txt" \

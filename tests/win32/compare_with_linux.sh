@@ -42,7 +42,7 @@ printf 'this is not base64!' > "$work/not-base64.in"
 
 # Linux: each case on its own, its result and its trace.
 for name in "${cases[@]}"; do
-    "$vizizovive" convert "$work/$name.in" "$work/$name.linux" --key "$key" \
+    "$vizizovive" convert -v "$work/$name.in" "$work/$name.linux" --key "$key" \
         > "$work/$name.result" 2> "$work/$name.linux-trace"
 done
 

@@ -8,6 +8,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 set(windows_static_runtime -static-libgcc -static-libstdc++ -static)
 
 add_library(vizizovive_test_support STATIC support/test_support.cpp)
+vizizovive_target(vizizovive_test_support)
 target_include_directories(vizizovive_test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vizizovive_test_support PUBLIC vizizovive_testable gtest crypt32 ole32
     oleaut32 uuid)
@@ -15,17 +16,21 @@ target_link_libraries(vizizovive_test_support PUBLIC vizizovive_testable gtest c
 # Suites that need an outside judge only Linux has (giflib, pugixml's offsets), or POSIX
 # processes and mounts, stay there.
 add_executable(vizizovive_tests ${VIZIZOVIVE_COMMON_TESTS})
+vizizovive_target(vizizovive_tests)
 target_link_libraries(vizizovive_tests PRIVATE vizizovive_test_support gtest_main)
 target_link_options(vizizovive_tests PRIVATE ${windows_static_runtime})
 
 add_executable(resave_gif win32/resave_gif.cpp)
+vizizovive_target(resave_gif)
 target_link_libraries(resave_gif PRIVATE handwrite_import)
 target_link_options(resave_gif PRIVATE ${windows_static_runtime})
 
 add_executable(host_loads_library win32/host_loads_library.c)
+vizizovive_target(host_loads_library)
 target_link_options(host_loads_library PRIVATE -static-libgcc -static)
 
 add_executable(key_file_host reliability/key_file_host.cpp)
+vizizovive_target(key_file_host)
 target_link_options(key_file_host PRIVATE ${windows_static_runtime})
 
 set(wine_run ${PROJECT_SOURCE_DIR}/scripts/wine-run)
