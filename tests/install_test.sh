@@ -32,4 +32,19 @@ cc -std=c99 -Wall -Wextra -Werror -o "$work/host-pc" "$source/examples/host/host
 LD_LIBRARY_PATH=$libdir "$work/host-pc" "$source/examples/demo.key" \
     "$source/examples/input.txt" "$work/out-pc.txt" 2> /dev/null | grep -qx "result 0"
 cmp -s "$work/out-cmake.txt" "$work/out-pc.txt"
-echo "install: find_package and pkg-config hosts both converted the example"
+grep -q "^prefix=$prefix$" "$libdir/pkgconfig/vizizovive.pc"
+pkg-config --cflags vizizovive | grep -q -- "-I$prefix/include"
+
+# The installed command runs from the prefix, and still after the prefix has moved: its
+# runpath finds HandWriteDll in the prefix's library folder.
+"$prefix/bin/vizizovive" --help > /dev/null
+mv "$prefix" "$work/moved"
+"$work/moved/bin/vizizovive" --help | grep -q "^Usage: vizizovive"
+"$work/moved/bin/vizizovive" convert "$source/examples/input.txt" "$work/out-moved.txt" \
+    --key "$source/examples/demo.key" | grep -q "^result 0:"
+cmp -s "$work/out-cmake.txt" "$work/out-moved.txt"
+# pkg-config finds the moved prefix again with --define-prefix.
+PKG_CONFIG_PATH=$work/moved/${libdir#"$prefix"/}/pkgconfig pkg-config --define-prefix \
+    --cflags vizizovive | grep -q -- "-I$work/moved/include"
+echo "install: find_package and pkg-config hosts both converted the example; the command ran" \
+    "from a moved prefix"

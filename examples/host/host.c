@@ -37,5 +37,6 @@ int main(int argc, char **argv) {
     KTSetTraceSink(PrintTraceLine);
     result = KTConverToBStyleMergeData(argv[2], argv[3]);
     printf("result %d\n", result);
+    fprintf(stderr, "VIZizoVive %s: %s\n", KTVersion(), KTResultText(result));
     return result == KT_RESULT_OK ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -3,7 +3,17 @@
 # run; the Linux build's command makes the inputs and judges the outputs.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Debian's googletest package ships its sources; another place can be given with
+# -DVIZIZOVIVE_GOOGLETEST_SOURCE=... or the environment variable GOOGLETEST_SOURCE.
+find_path(VIZIZOVIVE_GOOGLETEST_SOURCE NAMES googletest/include/gtest/gtest.h
+          PATHS ENV GOOGLETEST_SOURCE /usr/src/googletest NO_CMAKE_FIND_ROOT_PATH
+          DOC "The googletest source tree to cross-build the Windows test suite from")
+if(NOT VIZIZOVIVE_GOOGLETEST_SOURCE)
+    message(FATAL_ERROR "The Windows test suite needs googletest's sources (Debian: "
+                        "googletest); set VIZIZOVIVE_GOOGLETEST_SOURCE or turn "
+                        "VIZIZOVIVE_BUILD_TESTS off")
+endif()
+add_subdirectory(${VIZIZOVIVE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 set(windows_static_runtime -static-libgcc -static-libstdc++ -static)
 
