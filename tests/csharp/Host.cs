@@ -1,0 +1,89 @@
+// A C# host, with the declarations the README gives integrators: it P/Invokes the library,
+// sets the key and a trace sink delegate, converts, and checks every answer.
+//
+//   mono host.exe KEYFILE INPUT WORKFOLDER
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Runtime.InteropServices;
+
+static class VIZizoVive
+{
+    // Windows finds VIZizoVive.dll, Linux libVIZizoVive.so.
+    const string Library = "VIZizoVive";
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi)]
+    public static extern int KTConverToBStyleMergeData(string inputPath, string outputPath);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int KTSetPayloadKey(byte[] key, int length);
+
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void TraceSink(IntPtr line);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern void KTSetTraceSink(TraceSink sink);
+
+    // The texts are the library's own and static: they come back as pointers, never freed.
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    static extern IntPtr KTResultText(int result);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    static extern IntPtr KTVersion();
+
+    public static string ResultText(int result) => Marshal.PtrToStringAnsi(KTResultText(result));
+    public static string Version() => Marshal.PtrToStringAnsi(KTVersion());
+}
+
+static class Host
+{
+    static readonly List<string> lines = new List<string>();
+    // Kept in a field: the library calls it long after KTSetTraceSink returned.
+    static readonly VIZizoVive.TraceSink sink = line => {
+        lock (lines) {
+            lines.Add(Marshal.PtrToStringAnsi(line));
+        }
+    };
+    static int passed, failed;
+
+    static void Check(string name, bool ok)
+    {
+        if (ok) {
+            passed++;
+        } else {
+            failed++;
+            Console.WriteLine("FAILED: " + name);
+        }
+    }
+
+    static int Main(string[] args)
+    {
+        byte[] key = File.ReadAllBytes(args[0]);
+        string input = args[1], folder = args[2];
+        Check("a key of another length is refused", VIZizoVive.KTSetPayloadKey(key, 359) != 0);
+        Check("the key is set", VIZizoVive.KTSetPayloadKey(key, key.Length) == 0);
+        VIZizoVive.KTSetTraceSink(sink);
+
+        string output = Path.Combine(folder, "out.txt");
+        Check("the example converts", VIZizoVive.KTConverToBStyleMergeData(input, output) == 0);
+        Check("the output is one base64 line", File.ReadAllText(output).StartsWith("PHNlYWxpbmZv"));
+        Check("the sink heard the end", lines.Contains("Convert...End..."));
+
+        string missing = Path.Combine(folder, "missing.txt");
+        lines.Clear();
+        int result = VIZizoVive.KTConverToBStyleMergeData(missing, output);
+        Check("a missing input is 404", result == 404);
+        Check("the sink names the missing file", lines.Exists(line => line.Contains(missing)));
+
+        File.WriteAllText(Path.Combine(folder, "text.txt"), "not a record");
+        Check("text that is not base64 is 101",
+              VIZizoVive.KTConverToBStyleMergeData(Path.Combine(folder, "text.txt"), output) == 101);
+        Check("KTResultText answers", VIZizoVive.ResultText(104).Contains("fewer than 21 fields"));
+        Check("KTResultText knows unknown codes", VIZizoVive.ResultText(7) == "unknown result");
+        Check("KTVersion answers", VIZizoVive.Version().Split('.').Length == 3);
+
+        VIZizoVive.KTSetTraceSink(null);
+        Console.WriteLine(passed + " passed, " + failed + " failed");
+        return failed == 0 ? 0 : 1;
+    }
+}
