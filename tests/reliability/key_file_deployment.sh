@@ -58,5 +58,8 @@ key_beside_library() {
 }
 check "threads and processes with VIZizoVive.key beside the library" key_beside_library
 check "no picture is left in the temporary folder" test -z "$(ls -A "$TMPDIR")"
+check "the library answers KTVersion and KTResultText" grep -q \
+    "^library [0-9]*\.[0-9]*\.[0-9]*; result 0: the output file has been written" \
+    "$work/variable/threads.log"
 
 finish

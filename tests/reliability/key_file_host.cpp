@@ -5,8 +5,8 @@
 //
 //   key_file_host LIBRARY INPUT EXPECTED WORKFOLDER THREADS ROUNDS
 //
-// Prints "F of N conversions failed" (and the first failure's code and trace line); exits 0
-// only when none failed.
+// Prints the library's version and the text of result 0, then "F of N conversions failed" (and
+// the first failure's code and trace line); exits 0 only when none failed.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +34,8 @@ namespace {
 using ConvertFunction = int(HOST_CALL *)(const char *, const char *);
 using TraceSink = void(HOST_CALL *)(const char *);
 using SetTraceSinkFunction = void(HOST_CALL *)(TraceSink);
+using TextFunction = const char *(HOST_CALL *)(void);
+using ResultTextFunction = const char *(HOST_CALL *)(int);
 
 std::mutex firstFailureLock;
 std::string lastTraceLine;  // the last line that is not a progress line, for the report
@@ -100,6 +102,14 @@ int main(int argc, char **argv) {
         return 2;
     }
     setSink(KeepProblemLines);
+    // The library's texts, as a host shows them.
+    auto version = reinterpret_cast<TextFunction>(LoadExport(library, "KTVersion"));
+    auto resultText = reinterpret_cast<ResultTextFunction>(LoadExport(library, "KTResultText"));
+    if (version == nullptr || resultText == nullptr) {
+        std::cerr << "key_file_host: " << library << " lacks KTVersion or KTResultText\n";
+        return 2;
+    }
+    std::cout << "library " << version() << "; result 0: " << resultText(0) << "\n";
 
     std::atomic<int> failures{0};
     std::atomic<int> firstFailedCode{0};

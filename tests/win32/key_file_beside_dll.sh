@@ -39,5 +39,7 @@ converts_on_8_threads() {
 }
 check "8 threads convert with VIZizoVive.key beside the DLL" converts_on_8_threads
 check "nothing is left beside the outputs" test -z "$(ls -A "$work/outputs")"
+check "the DLL answers KTVersion and KTResultText" grep -q \
+    "^library [0-9]*\.[0-9]*\.[0-9]*; result 0: the output file has been written" "$work/host.log"
 
 finish
