@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -498,6 +499,16 @@ TEST_F(ConversionTest, AFailureAfterThePictureFileWasMadeStillDeletesIt) {
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 #endif
     EXPECT_EQ(ReadFile(output), "former output");
+}
+
+// The header says the key is copied: the host may wipe its buffer as soon as the call returns.
+TEST_F(ConversionTest, TheHostsKeyBufferMayBeWipedAfterTheCall) {
+    std::string buffer = TestKeyBytes();
+    ASSERT_EQ(KTSetPayloadKey(reinterpret_cast<const unsigned char *>(buffer.data()),
+                              KT_PAYLOAD_KEY_LENGTH),
+              0);
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    EXPECT_EQ(ConvertRecord(SealRecord()), 0);
 }
 
 TEST(Version, TheLibraryAnswersWithTheHeadersVersion) {
