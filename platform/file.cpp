@@ -12,9 +12,9 @@ OpenRequest BeginOpen(const char *path, OpenMode mode, const char *shownPath) {
     return request;
 }
 
-std::string ReadWholeFile(const char *path) {
+std::string ReadWholeFile(const char *path, OpenMode mode) {
     File file;
-    file.Open(path, OpenMode::ReadExisting);
+    file.Open(path, mode);
     std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
     bytes.resize(file.Read(&bytes[0], bytes.size()));
     file.Close();

@@ -62,7 +62,7 @@ struct OpenRequest {
 OpenRequest BeginOpen(const char *path, OpenMode mode, const char *shownPath);
 
 // Reads a whole file: its length, then that many bytes.
-std::string ReadWholeFile(const char *path);
+std::string ReadWholeFile(const char *path, OpenMode mode = OpenMode::ReadExisting);
 
 // Deletes a file; the result says whether it went.
 bool DeleteFileAt(const char *path);

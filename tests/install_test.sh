@@ -8,6 +8,9 @@ source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+# The conversion opens its input without sharing: this test converts its own copy.
+input=$work/input.txt
+cp "$source/examples/input.txt" "$input"
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
 test -f "$prefix/include/VIZizoVive.h"
@@ -22,7 +25,7 @@ done
 cmake -S "$source/examples/host" -B "$work/host-build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
 cmake --build "$work/host-build" > /dev/null
 LD_LIBRARY_PATH=$libdir "$work/host-build/host" "$source/examples/demo.key" \
-    "$source/examples/input.txt" "$work/out-cmake.txt" 2> "$work/trace.txt" | grep -qx "result 0"
+    "$input" "$work/out-cmake.txt" 2> "$work/trace.txt" | grep -qx "result 0"
 grep -qx "trace: Convert...End..." "$work/trace.txt"
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
@@ -30,7 +33,7 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 cc -std=c99 -Wall -Wextra -Werror -o "$work/host-pc" "$source/examples/host/host.c" \
     $(pkg-config --cflags --libs vizizovive)
 LD_LIBRARY_PATH=$libdir "$work/host-pc" "$source/examples/demo.key" \
-    "$source/examples/input.txt" "$work/out-pc.txt" 2> /dev/null | grep -qx "result 0"
+    "$input" "$work/out-pc.txt" 2> /dev/null | grep -qx "result 0"
 cmp -s "$work/out-cmake.txt" "$work/out-pc.txt"
 grep -q "^prefix=$prefix$" "$libdir/pkgconfig/vizizovive.pc"
 pkg-config --cflags vizizovive | grep -q -- "-I$prefix/include"
@@ -40,7 +43,7 @@ pkg-config --cflags vizizovive | grep -q -- "-I$prefix/include"
 "$prefix/bin/vizizovive" --help > /dev/null
 mv "$prefix" "$work/moved"
 "$work/moved/bin/vizizovive" --help | grep -q "^Usage: vizizovive"
-"$work/moved/bin/vizizovive" convert "$source/examples/input.txt" "$work/out-moved.txt" \
+"$work/moved/bin/vizizovive" convert "$input" "$work/out-moved.txt" \
     --key "$source/examples/demo.key" | grep -q "^result 0:"
 cmp -s "$work/out-cmake.txt" "$work/out-moved.txt"
 # pkg-config finds the moved prefix again with --define-prefix.

@@ -128,7 +128,7 @@ ResultReport ReportConversion(int result, const std::string &inputPath) {
     std::string inputBytes;
     if (result == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         try {
-            inputBytes = platform::ReadWholeFile(inputPath.c_str());
+            inputBytes = platform::ReadWholeFile(inputPath.c_str(), platform::OpenMode::ReadShared);
         } catch (const platform::PlatformError &) {
             // The input went since the conversion read it: no hint from its bytes.
         }

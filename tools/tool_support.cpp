@@ -23,7 +23,8 @@ namespace vizizovive::tools {
 
 std::string ReadBytes(const std::string &path, const std::string &what) {
     try {
-        return platform::ReadWholeFile(path.c_str());
+        // The command's own reads never keep other readers out.
+        return platform::ReadWholeFile(path.c_str(), platform::OpenMode::ReadShared);
     } catch (const platform::FileError &error) {
         throw CommandError(what + " \"" + path + "\": " + error.Reason());
     }

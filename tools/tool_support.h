@@ -11,8 +11,8 @@
 
 namespace vizizovive::tools {
 
-// A file's bytes; a CommandError names the file (as what, e.g. "input file") and the system's
-// reason when it cannot be read.
+// A file's bytes, read with shared access; a CommandError names the file (as what, e.g. "input
+// file") and the system's reason when it cannot be read.
 std::string ReadBytes(const std::string &path, const std::string &what = "file");
 
 // Writes the file whole or not at all, as the library writes its output; a CommandError names

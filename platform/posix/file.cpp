@@ -73,16 +73,14 @@ mode_t Permissions(OpenMode mode) {
 
 void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     OpenRequest request = BeginOpen(path, mode, shownPath);
-    const bool creating = request.creating;
-    const FileOperation operation = request.operation;
-    std::string &name = request.shownName;
     int descriptor = ::open(path, OpenFlags(mode) | O_CLOEXEC, Permissions(mode));
     if (descriptor < 0) {
         const int error = errno;
-        throw FileError(operation, name, SystemReason(error), creating && error == EEXIST);
+        throw FileError(request.operation, request.shownName, SystemReason(error),
+                        request.creating && error == EEXIST);
     }
     int refusal = 0;
-    if (!creating) {
+    if (!request.creating) {
         struct stat status {};
         if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
             refusal = EISDIR;
@@ -93,15 +91,15 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     }
     if (refusal != 0) {
         ::close(descriptor);
-        if (creating) {
+        if (request.creating) {
             ::unlink(path);
         }
         throw FileError(
-            operation, name,
+            request.operation, request.shownName,
             refusal == EBUSY ? "the file is in use by another opener" : SystemReason(refusal));
     }
     fileDescriptor = descriptor;
-    shownName.swap(name);
+    shownName.swap(request.shownName);
 }
 
 std::uint64_t File::GetLength() {

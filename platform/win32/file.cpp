@@ -54,11 +54,9 @@ DWORD Disposition(OpenMode mode, bool creating) {
 
 void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     OpenRequest request = BeginOpen(path, mode, shownPath);
-    const bool creating = request.creating;
-    const FileOperation operation = request.operation;
-    std::string &name = request.shownName;
-    HANDLE handle = CreateFileA(path, DesiredAccess(mode), ShareMode(mode), nullptr,
-                                Disposition(mode, creating), FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileA(path, DesiredAccess(mode), ShareMode(mode), nullptr,
+                    Disposition(mode, request.creating), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && mode == OpenMode::WriteExisting) {
         // Devices cannot be truncated.
         handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -66,11 +64,12 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     }
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        throw FileError(operation, name, WindowsErrorText(error),
-                        creating && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS));
+        throw FileError(
+            request.operation, request.shownName, WindowsErrorText(error),
+            request.creating && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS));
     }
     fileHandle = handle;
-    shownName.swap(name);
+    shownName.swap(request.shownName);
 }
 
 std::uint64_t File::GetLength() {

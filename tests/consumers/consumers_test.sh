@@ -9,8 +9,10 @@ set -uo pipefail
 source_dir=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-examples=$source_dir/examples
 jobs=$(nproc)
+# The conversion opens its input without sharing: this script reads its own copy.
+cp -r "$source_dir/examples" "$work/examples"
+examples=$work/examples
 
 # shellcheck source=../check.sh
 source "$source_dir/tests/check.sh"

@@ -8,5 +8,7 @@ source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mcs -nologo -out:"$work/host.exe" "$source/tests/csharp/Host.cs"
+# The conversion opens its input without sharing: this test converts its own copy.
+cp "$source/examples/input.txt" "$work/input.txt"
 LD_LIBRARY_PATH=$library_folder${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} mono "$work/host.exe" \
-    "$source/examples/demo.key" "$source/examples/input.txt" "$work"
+    "$source/examples/demo.key" "$work/input.txt" "$work"

@@ -8,6 +8,10 @@ examples=$(realpath "$2")
 man_folder=$(dirname "$vizizovive")/man
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The conversion opens its input without sharing, so scripts that run at once each read their
+# own copy of the examples.
+cp -r "$examples" "$work/examples"
+examples=$work/examples
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
 key=$examples/demo.key
