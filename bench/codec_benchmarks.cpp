@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "codecs/base64_decode.h"
 #include "codecs/base64_encode.h"
 #include "codecs/rc4.h"
-#include "codecs/base64_decode.h"
 #include "xml/escape.h"
 
 namespace {

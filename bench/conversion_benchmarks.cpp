@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
 #include "codecs/rc4.h"
+#include "conversion/VIZizoVive.h"
 
 namespace {
 

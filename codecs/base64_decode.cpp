@@ -88,9 +88,10 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             const std::uint32_t byRoom = room - written >= 14 ? (room - written - 14) / 12 + 1 : 0;
             const std::uint32_t blocks = std::min((length - i) / 16, byRoom);
             const unsigned char *in = text + i;
-            unsigned char *to = out + written;
+            // Counting (out null) moves no pointer: an offset from null is undefined.
+            unsigned char *to = out != nullptr ? out + written : nullptr;
             std::uint32_t done = 0;
-            for (; done < blocks; ++done, in += 16, to += out != nullptr ? 12 : 0) {
+            for (; done < blocks; ++done, in += 16, to = to != nullptr ? to + 12 : nullptr) {
                 const std::uint32_t p0 = PairAt(pairs, in), p1 = PairAt(pairs, in + 2);
                 const std::uint32_t p2 = PairAt(pairs, in + 4), p3 = PairAt(pairs, in + 6);
                 const std::uint32_t p4 = PairAt(pairs, in + 8), p5 = PairAt(pairs, in + 10);

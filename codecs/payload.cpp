@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "codecs/base64_decode.h"
 #include "codecs/base64_encode.h"
 #include "codecs/rc4.h"
-#include "codecs/base64_decode.h"
 
 namespace vizizovive {
 

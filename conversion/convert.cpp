@@ -3,11 +3,11 @@
 #include <new>
 #include <optional>
 
-#include "conversion/VIZizoVive.h"
-#include "conversion/key_lookup.h"
 #include "codecs/fields.h"
 #include "codecs/payload_key.h"
+#include "conversion/VIZizoVive.h"
 #include "conversion/input_text.h"
+#include "conversion/key_lookup.h"
 #include "conversion/merge_data.h"
 #include "conversion/output_file.h"
 #include "conversion/record_stages.h"

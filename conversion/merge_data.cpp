@@ -3,8 +3,8 @@
 #include <cctype>
 #include <climits>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
+#include "conversion/VIZizoVive.h"
 #include "conversion/record_stages.h"
 #include "conversion/seal_image.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/payload.h"
+#include "conversion/VIZizoVive.h"
 #include "conversion/input_text.h"
 #include "conversion/merge_data.h"
 #include "conversion/record_layout.h"

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
-#include "platform/guid.h"
+#include "conversion/VIZizoVive.h"
 #include "conversion/record_stages.h"
 #include "conversion/scoped_file_removal.h"
 #include "platform/file.h"
+#include "platform/guid.h"
 #include "platform/temp_path.h"
 #include "platform/test_seams.h"
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/payload.h"
 #include "codecs/rc4.h"
+#include "conversion/VIZizoVive.h"
 
 namespace vizizovive::fuzzing {
 

@@ -3,8 +3,8 @@
 // character boundary.
 #include <string>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/fields.h"
+#include "conversion/VIZizoVive.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/code_page.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "VIZizoVive_version.h"
 #include "tools/commands.h"
 #include "tools/tool_support.h"
-#include "VIZizoVive_version.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/fields.h"
-#include "conversion/record_stages.h"
+#include "conversion/VIZizoVive.h"
 #include "conversion/merge_data.h"
+#include "conversion/record_stages.h"
 #include "tools/commands.h"
 #include "tools/result_report.h"
 #include "tools/tool_support.h"

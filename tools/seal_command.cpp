@@ -5,9 +5,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/fields.h"
 #include "codecs/payload.h"
+#include "conversion/VIZizoVive.h"
 #include "conversion/merge_data.h"
 #include "conversion/record_layout.h"
 #include "tools/commands.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <vector>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/base64_decode.h"
+#include "conversion/VIZizoVive.h"
 #include "conversion/output_file.h"
 #include "platform/code_page.h"
 #include "platform/error.h"

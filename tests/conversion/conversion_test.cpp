@@ -13,9 +13,9 @@
 #include <set>
 
 #include "codecs/base64_encode.h"
-#include "conversion/key_lookup.h"
 #include "codecs/fields.h"
 #include "conversion/input_text.h"
+#include "conversion/key_lookup.h"
 #include "conversion/record_stages.h"
 #include "platform/code_page.h"
 #include "platform/guid.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "tests/conversion/conversion_fixture.h"
 #include "conversion/key_lookup.h"
+#include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {
 namespace {

@@ -17,12 +17,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "conversion/VIZizoVive.h"
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
 #include "codecs/payload.h"
-#include "conversion/key_lookup.h"
 #include "codecs/rc4.h"
+#include "conversion/VIZizoVive.h"
+#include "conversion/key_lookup.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
 
