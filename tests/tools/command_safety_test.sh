@@ -82,11 +82,11 @@ head -c 3000000 /dev/urandom > "$work/big-picture.bin"
     --signature "$examples/signature.bin" -o "$work/big.txt" > /dev/null
 "$vizizovive" convert "$work/big.txt" "$work/big-expected.txt" > /dev/null 2>&1
 mkdir "$work/big"
-for i in $(seq 1 24); do cp "$work/big.txt" "$work/big/record-$i.txt"; done
+for i in $(seq 1 30); do cp "$work/big.txt" "$work/big/record-$i.txt"; done
 
 interrupted_batch() {  # SIGNAL STATUS
     local signal=$1 status=$2 out=$work/big-out-$1 pid waited=0
-    "$vizizovive" batch "$work/big" -o "$out" -j 3 --progress lines \
+    "$vizizovive" batch "$work/big" -o "$out" -j 2 --progress lines \
         > "$work/$signal.stdout" 2> "$work/$signal.stderr" &
     pid=$!
     # Once the first output is there, conversions are running.
@@ -104,7 +104,7 @@ interrupted_batch() {  # SIGNAL STATUS
     [ -z "$(find "$out" -name '.vzv*')" ] || { ls -la "$out"; return 1; }
     local converted
     converted=$(find "$out" -type f | wc -l)
-    [ "$converted" -lt 24 ] || { echo "all 24 converted before the signal"; return 1; }
+    [ "$converted" -lt 30 ] || { echo "all 30 converted before the signal"; return 1; }
     for file in "$out"/*; do
         cmp -s "$file" "$work/big-expected.txt" || { echo "$file is not whole"; return 1; }
     done
