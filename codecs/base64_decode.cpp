@@ -70,9 +70,10 @@ inline std::uint32_t Four(const GroupTables &tables, const unsigned char *text) 
 // The strict reading itself, in one pass that decodes and holds the text to it at once: four
 // plain symbols at a group boundary go through the tables, everything else one byte at a time.
 // Returns the bytes written, or 0 for text that is not strict base64 or does not fit in room.
-// With out null it only counts: the same walk gives the decoded size.
+// With out null it only counts: the same walk gives the decoded size. When it returns 0,
+// *stop is the byte at which the text left the reading, or length when it ended early.
 std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsigned char *out,
-                           std::uint32_t room) {
+                           std::uint32_t room, std::uint32_t *stop) {
     const GroupTables &tables = Tables();
     std::uint32_t written = 0;
     std::uint64_t symbols = 0;
@@ -138,6 +139,7 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
                 const std::uint32_t four = Four(tables, text + i);
                 if (four < BASE64_NOT_A_SYMBOL) {
                     if (room - written < 3) {
+                        *stop = i;
                         return 0;
                     }
                     if (out != nullptr) {
@@ -161,10 +163,12 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             continue;
         }
         if (value == BASE64_INVALID) {
+            *stop = i - 1;
             return 0;
         }
         if (value == BASE64_PADDING) {
             if (symbols % 4 < 2) {
+                *stop = i - 1;
                 return 0;
             }
             ++padding;
@@ -172,12 +176,14 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
             continue;
         }
         if (padding > 0) {
+            *stop = i - 1;
             return 0;
         }
         group = (group << 6) | value;
         ++symbols;
         if (++filled == 4) {
             if (room - written < 3) {
+                *stop = i;
                 return 0;
             }
             if (out != nullptr) {
@@ -191,12 +197,14 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
         }
     }
     if (symbols == 0 || symbols % 4 != 0 || padding > 2) {
+        *stop = length;
         return 0;
     }
     // A padded last group left two or three symbols: one or two more bytes.
     if (filled >= 2) {
         const std::uint32_t tail = static_cast<std::uint32_t>(filled - 1);
         if (room - written < tail) {
+            *stop = length;
             return 0;
         }
         group <<= 6 * (4 - filled);
@@ -214,7 +222,13 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
 }  // namespace
 
 std::uint32_t StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length) {
-    return DecodeStrict(text, length, nullptr, UINT32_MAX);
+    std::uint32_t stop = 0;
+    return DecodeStrict(text, length, nullptr, UINT32_MAX, &stop);
+}
+
+std::uint32_t StrictBase64Stop(const unsigned char *text, std::uint32_t length) {
+    std::uint32_t stop = 0;
+    return DecodeStrict(text, length, nullptr, UINT32_MAX, &stop) == 0 ? stop : length;
 }
 
 bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
@@ -233,7 +247,8 @@ bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out
                          ? platform::SystemDecodeBase64(text, textLength, out, *outLength)
                          : 0;
 #else
-        *outLength = DecodeStrict(bytes, textLength, out, *outLength);
+        std::uint32_t stop = 0;
+        *outLength = DecodeStrict(bytes, textLength, out, *outLength, &stop);
 #endif
     }
     return *outLength != 0;

@@ -24,4 +24,9 @@ bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out
 // The decoded size of a strict base64 text, or 0 when it is not one.
 std::uint32_t StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length);
 
+// Where a text that is not strict base64 leaves the reading: the offset of the byte that stops
+// it (a byte outside the alphabet, "=" too early, a symbol after "="), or length when the text
+// ends before a whole group or holds no symbol. For a strict text, length.
+std::uint32_t StrictBase64Stop(const unsigned char *text, std::uint32_t length);
+
 }  // namespace vizizovive

@@ -1,7 +1,6 @@
 // The exported entry: KTConverToBStyleMergeData and the settings a host may make.
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "codecs/fields.h"
 #include "codecs/payload_key.h"
@@ -44,16 +43,17 @@ int Convert(const char *inputPath, const char *outputPath) {
 
     PayloadKey key;
     LoadPayloadKey(key);
-    std::optional<std::string> record = UnwrapRecord(std::move(text), key);
-    if (!record) {
-        return Refuse(KT_RESULT_INPUT_NOT_UNWRAPPED);
+    std::string record;
+    Status status = UnwrapRecord(std::move(text), key, record);
+    if (!status.Ok()) {
+        return Refuse(status.code);
     }
 
     FieldList fields;
-    if (int result = SplitRecord(std::move(*record), fields)) {
-        return Refuse(result);
+    status = SplitRecord(std::move(record), fields);
+    if (!status.Ok()) {
+        return Refuse(status.code);
     }
-    record.reset();
     if (int result = stage.AddRecordElements(fields, key)) {
         return Refuse(result);
     }

@@ -110,13 +110,17 @@ int MergeDataStage::AddRecordElements(const FieldList &fields, const PayloadKey 
 // A signature that does not unwrap, or that has more bytes than the digits hold, is refused
 // rather than cut.
 int MergeDataStage::AddSignatureElement(const std::string &field, const PayloadKey &key) {
-    std::optional<std::string> signature = UnwrapSignature(field, key);
-    if (!SignatureAccepted(signature)) {
-        return KT_RESULT_SIGNATURE_REFUSED;
+    std::string signature;
+    Status status = UnwrapSignature(field, key, signature);
+    if (status.Ok()) {
+        status = CheckSignatureSize(signature);
     }
-    const std::string text = SignatureText(
-        reinterpret_cast<const unsigned char *>(signature->data()), signature->size());
-    signature.reset();
+    if (!status.Ok()) {
+        return status.code;
+    }
+    const std::string text =
+        SignatureText(reinterpret_cast<const unsigned char *>(signature.data()), signature.size());
+    signature = std::string();
     document->AddElement("signatureinfo", text.c_str());
     return KT_RESULT_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codecs/base64_decode.h"
 #include "codecs/payload.h"
 #include "conversion/VIZizoVive.h"
 #include "conversion/input_text.h"
@@ -12,59 +13,83 @@ namespace vizizovive {
 
 namespace {
 
-std::optional<std::string> Unwrap(const std::string &text, const PayloadKey &key) {
-    return UnwrapPayloadBytes(text.c_str(), std::strlen(text.c_str()), key);
+// The text up to its first zero byte, unwrapped; on failure, code and what at the byte where
+// the text leaves strict base64.
+Status Unwrap(const std::string &text, const PayloadKey &key, int code, const char *what,
+              std::string &plain) {
+    const std::size_t length = std::strlen(text.c_str());
+    std::optional<std::string> bytes = UnwrapPayloadBytes(text.c_str(), length, key);
+    if (!bytes) {
+        const auto *symbols = reinterpret_cast<const unsigned char *>(text.data());
+        return {code, what, StrictBase64Stop(symbols, static_cast<std::uint32_t>(length))};
+    }
+    plain = std::move(*bytes);
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::string> UnwrapRecord(std::string text, const PayloadKey &key) {
+Status UnwrapRecord(std::string text, const PayloadKey &key, std::string &record) {
     RemoveCrLfPairs(text);
-    std::optional<std::string> record = Unwrap(text, key);
+    const Status status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED,
+                                 "the input text is not strict base64", record);
     text = std::string();
-    if (record) {
-        record->resize(std::strlen(record->c_str()));
+    if (status.Ok()) {
+        record.resize(std::strlen(record.c_str()));
     }
-    return record;
+    return status;
 }
 
-int SplitRecord(std::string record, FieldList &fields) {
+Status SplitRecord(std::string record, FieldList &fields) {
     SplitFields(std::move(record), FIELD_SEPARATOR, fields);
-    return fields.size() < RECORD_FIELD_COUNT ? KT_RESULT_TOO_FEW_FIELDS : KT_RESULT_OK;
+    if (fields.size() < RECORD_FIELD_COUNT) {
+        return {KT_RESULT_TOO_FEW_FIELDS, "the record has fewer than 21 fields", 0};
+    }
+    return {};
 }
 
-std::optional<std::string> UnwrapPicture(const std::string &field, const PayloadKey &key) {
-    return Unwrap(field, key);
+Status UnwrapPicture(const std::string &field, const PayloadKey &key, std::string &picture) {
+    return Unwrap(field, key, KT_RESULT_IMAGE_NOT_UNWRAPPED, "field 20 is not strict base64",
+                  picture);
 }
 
-std::optional<std::string> UnwrapSignature(const std::string &field, const PayloadKey &key) {
-    return Unwrap(field, key);
+Status UnwrapSignature(const std::string &field, const PayloadKey &key, std::string &signature) {
+    return Unwrap(field, key, KT_RESULT_SIGNATURE_REFUSED, "field 17 is not strict base64",
+                  signature);
 }
 
-bool SignatureAccepted(const std::optional<std::string> &signature) {
-    return signature && signature->size() <= SIGNATURE_BYTE_LIMIT;
+Status CheckSignatureSize(const std::string &signature) {
+    if (signature.size() > SIGNATURE_BYTE_LIMIT) {
+        return {KT_RESULT_SIGNATURE_REFUSED, "the signature has more than 6144 bytes",
+                SIGNATURE_BYTE_LIMIT};
+    }
+    return {};
 }
 
 RecordInspection InspectRecord(const std::string &inputText, const PayloadKey &key) {
     RecordInspection seen;
-    seen.record = UnwrapRecord(inputText.substr(0, std::strlen(inputText.c_str())), key);
-    if (!seen.record) {
-        seen.result = KT_RESULT_INPUT_NOT_UNWRAPPED;
+    std::string record;
+    seen.status = UnwrapRecord(inputText.substr(0, std::strlen(inputText.c_str())), key, record);
+    if (!seen.status.Ok()) {
         return seen;
     }
-    seen.result = SplitRecord(*seen.record, seen.fields);
-    if (seen.result != KT_RESULT_OK) {
+    seen.status = SplitRecord(std::move(record), seen.fields);
+    if (!seen.status.Ok()) {
         return seen;
     }
-    seen.picture = UnwrapPicture(seen.fields[RECORD_SEAL_IMAGE], key);
-    if (!seen.picture) {
-        seen.result = KT_RESULT_IMAGE_NOT_UNWRAPPED;
+    std::string picture;
+    seen.status = UnwrapPicture(seen.fields[RECORD_SEAL_IMAGE], key, picture);
+    if (!seen.status.Ok()) {
         return seen;
     }
-    seen.signature = UnwrapSignature(seen.fields[RECORD_SIGNATURE], key);
-    if (!SignatureAccepted(seen.signature)) {
-        seen.result = KT_RESULT_SIGNATURE_REFUSED;
+    seen.picture = std::move(picture);
+    std::string signature;
+    seen.status = UnwrapSignature(seen.fields[RECORD_SIGNATURE], key, signature);
+    if (!seen.status.Ok()) {
+        return seen;
     }
+    seen.status = CheckSignatureSize(signature);
+    seen.signature = std::move(signature);
     return seen;
 }
 

@@ -1,6 +1,7 @@
 // The decisions the conversion makes from the input text alone: whether the record unwraps
 // (101), has its fields (104), and whether its picture (102) and signature (106) unwrap. The
-// conversion and `vizizovive open` both make them here, so the two cannot disagree.
+// conversion and `vizizovive open` both make them here, so the two cannot disagree. Each
+// returns a Status whose where is a byte of the text it examined.
 #pragma once
 
 #include <optional>
@@ -8,30 +9,31 @@
 
 #include "codecs/fields.h"
 #include "codecs/payload_key.h"
+#include "codecs/status.h"
 
 namespace vizizovive {
 
 // The seal record of an input text (the file's bytes up to its first zero byte): CR LF pairs
-// removed, unwrapped, and taken up to its own first zero byte; nothing for result 101.
-std::optional<std::string> UnwrapRecord(std::string text, const PayloadKey &key);
+// removed, unwrapped, and taken up to its own first zero byte. 101 otherwise, where the text
+// (CR LF pairs removed) leaves strict base64.
+Status UnwrapRecord(std::string text, const PayloadKey &key, std::string &record);
 
-// The record's fields; result 104 when there are fewer than the conversion reads.
-int SplitRecord(std::string record, FieldList &fields);
+// The record's fields; 104 when there are fewer than the conversion reads.
+Status SplitRecord(std::string record, FieldList &fields);
 
-// Field 20 unwrapped; nothing for result 102.
-std::optional<std::string> UnwrapPicture(const std::string &field, const PayloadKey &key);
+// Field 20 unwrapped; 102 otherwise, where the field leaves strict base64.
+Status UnwrapPicture(const std::string &field, const PayloadKey &key, std::string &picture);
 
-// Field 17 unwrapped, whatever its size.
-std::optional<std::string> UnwrapSignature(const std::string &field, const PayloadKey &key);
+// Field 17 unwrapped, whatever its size; 106 when it does not unwrap.
+Status UnwrapSignature(const std::string &field, const PayloadKey &key, std::string &signature);
 
-// Whether the conversion takes the signature: it unwraps and fits the digits (else 106).
-bool SignatureAccepted(const std::optional<std::string> &signature);
+// 106 for a signature that does not fit the digits of signatureinfo.
+Status CheckSignatureSize(const std::string &signature);
 
-// What the stages saw of one input text, and the result they decided (0 when the text leaves
+// What the stages saw of one input text, and what they decided (ok when the text leaves
 // nothing to refuse; files and memory can still fail).
 struct RecordInspection {
-    int result = 0;
-    std::optional<std::string> record;
+    Status status;
     FieldList fields;
     std::optional<std::string> picture;
     std::optional<std::string> signature;

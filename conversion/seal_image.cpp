@@ -34,9 +34,10 @@ std::string TemporaryImageName(const std::string &guidText) {
 }  // namespace
 
 int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string &base64) {
-    std::optional<std::string> picture = UnwrapPicture(field, key);
-    if (!picture) {
-        return KT_RESULT_IMAGE_NOT_UNWRAPPED;
+    std::string picture;
+    const Status unwrapped = UnwrapPicture(field, key, picture);
+    if (!unwrapped.Ok()) {
+        return unwrapped.code;
     }
 
     std::string guidText;
@@ -52,10 +53,10 @@ int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string
         platform::File file;
         file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
         removal.Arm();
-        file.Write(picture->data(), picture->size());
+        file.Write(picture.data(), picture.size());
         file.Close();
     }
-    picture.reset();
+    picture = std::string();
 
     // The re-saver's result is not asked for: a picture it cannot re-save stays as it was
     // written, and is embedded so.

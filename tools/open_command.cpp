@@ -58,18 +58,18 @@ Json PayloadJson(std::size_t field, const std::optional<std::string> &plain,
 
 // The conversion's decision about the record, in the words convert uses.
 std::string ProblemOf(const RecordInspection &seen) {
-    const std::string head =
-        "result " + std::to_string(seen.result) + ": " + KTResultText(seen.result);
-    switch (seen.result) {
+    const Status &status = seen.status;
+    std::string problem = "result " + std::to_string(status.code) + ": " +
+                          KTResultText(status.code) + ": " + status.what;
+    switch (status.code) {
         case KT_RESULT_TOO_FEW_FIELDS:
-            return head + ": " + std::to_string(seen.fields.size()) + " fields; " + WRONG_KEY_HINT;
+            return problem + " (" + std::to_string(seen.fields.size()) + "); " + WRONG_KEY_HINT;
+        case KT_RESULT_IMAGE_NOT_UNWRAPPED:
         case KT_RESULT_SIGNATURE_REFUSED:
-            return head + (seen.signature
-                               ? ": " + std::to_string(seen.signature->size()) +
-                                     " bytes, more than " + std::to_string(SIGNATURE_BYTE_LIMIT)
-                               : std::string(": field 17 does not unwrap"));
+            return seen.signature ? problem + " (" + std::to_string(seen.signature->size()) + ")"
+                                  : problem + " (at byte " + std::to_string(status.where) + ")";
         default:
-            return head;
+            return problem;
     }
 }
 
@@ -149,14 +149,14 @@ int RunOpen(const OpenOptions &options) {
     options.key.Load(key);
     const std::string bytes = ReadBytes(options.input, "input file");
     const RecordInspection seen = InspectRecord(bytes, key);
-    if (seen.result == KT_RESULT_INPUT_NOT_UNWRAPPED) {
+    if (seen.status.code == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         throw CommandError("input file \"" + Printable(options.input) +
                            "\": result 101: " + KTResultText(KT_RESULT_INPUT_NOT_UNWRAPPED) + "; " +
                            WhyNotBase64(bytes));
     }
     const FieldList &fields = seen.fields;
     Findings findings;
-    if (seen.result != KT_RESULT_OK) {
+    if (!seen.status.Ok()) {
         findings.problems.push_back(ProblemOf(seen));
     }
     if (fields.size() > RECORD_FIELD_COUNT) {
@@ -170,10 +170,13 @@ int RunOpen(const OpenOptions &options) {
         Json value;
         if (payload) {
             // What the stage makes of it, also where the conversion stopped before it.
-            const std::optional<std::string> plain = use.rule == FieldRule::Picture
-                                                         ? UnwrapPicture(fields[i], key)
-                                                         : UnwrapSignature(fields[i], key);
-            value = PayloadJson(i, plain, fields[i].size());
+            std::string plain;
+            const Status unwrapped = use.rule == FieldRule::Picture
+                                         ? UnwrapPicture(fields[i], key, plain)
+                                         : UnwrapSignature(fields[i], key, plain);
+            value = PayloadJson(
+                i, unwrapped.Ok() ? std::optional<std::string>(std::move(plain)) : std::nullopt,
+                fields[i].size());
         } else {
             value = TextFieldJson(fields[i], options.codePage);
             WarnAboutField(i, fields[i], findings);
@@ -190,7 +193,7 @@ int RunOpen(const OpenOptions &options) {
     }
     if (options.json) {
         PrintJson({{"input", options.input},
-                   {"result", seen.result},
+                   {"result", seen.status.code},
                    {"fields", values},
                    {"problems", findings.problems},
                    {"warnings", findings.warnings}});

@@ -1,9 +1,13 @@
 #include "tools/result_report.h"
 
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 
+#include "codecs/base64_decode.h"
 #include "conversion/VIZizoVive.h"
+#include "conversion/input_text.h"
 #include "platform/file.h"
 #include "tools/tool_support.h"
 
@@ -49,11 +53,6 @@ std::string HintFor(int result, const std::string &inputBytes) {
     }
 }
 
-bool IsBase64Symbol(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
-}
-
 }  // namespace
 
 TraceRecorder::TraceRecorder(bool echo) {
@@ -73,38 +72,35 @@ const std::vector<std::string> &TraceRecorder::ConversionLines() {
     return threadLines;
 }
 
+// The decoder says where the text leaves strict base64; the byte there tells the usual cause.
 std::string WhyNotBase64(const std::string &bytes) {
-    if (bytes.empty() || bytes[0] == '\0') {
+    std::string text = bytes.substr(0, std::strlen(bytes.c_str()));
+    if (text.empty()) {
         return "the input file is empty";
     }
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         return "the input starts with a UTF-8 byte-order mark (EF BB BF), which is not base64; "
                "save it without one";
     }
-    std::size_t symbols = 0;
-    bool urlSafe = false;
-    bool other = false;
-    for (const char c : bytes) {
-        if (c == '\0') {
-            break;
-        }
-        if (IsBase64Symbol(c) || c == '=') {
-            ++symbols;
-        } else if (c == '-' || c == '_') {
-            urlSafe = true;
-        } else if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
-            other = true;
-        }
+    RemoveCrLfPairs(text);
+    const std::uint32_t stop =
+        StrictBase64Stop(reinterpret_cast<const unsigned char *>(text.data()),
+                         static_cast<std::uint32_t>(text.size()));
+    if (stop >= text.size()) {
+        return "the base64 text ends inside a group of four symbols: it is cut short or has "
+               "extra characters (a truncated file?)";
     }
-    if (urlSafe && !other) {
-        return "the text uses the URL-safe base64 alphabet ('-' and '_'), not the standard one";
+    const char byte = text[stop];
+    const std::string at = " at byte " + std::to_string(stop) + " of the text (CR LF not counted)";
+    if (byte == '-' || byte == '_') {
+        return "the text uses the URL-safe base64 alphabet ('-' and '_')" + at;
     }
-    if (!other && symbols % 4 != 0) {
-        return "the base64 text is cut short or has extra characters: " + std::to_string(symbols) +
-               " symbols, not a multiple of 4 (a truncated file?)";
+    if (byte == '=') {
+        return "'=' before the end of the text" + at;
     }
-    return "the text is not strict base64 (a character outside the alphabet, or '=' before the "
-           "end)";
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned char>(byte));
+    return std::string("the text is not strict base64: byte ") + shown + at;
 }
 
 ResultReport ReportResult(int result, const std::vector<std::string> &traceLines,

@@ -70,6 +70,33 @@ TEST(DecodeBase64, ZeroBytesInsideTheTextAreRejectedNotTruncated) {
     EXPECT_EQ(size, 0u);
 }
 
+// Where a text leaves the strict reading, as operators are told: the byte that stops it, or the
+// length when it ends early.
+TEST(StrictBase64Stop, NamesTheByteThatStopsTheReading) {
+    const struct {
+        const char *text;
+        std::uint32_t stop;
+    } cases[] = {
+        {"QUJD", 4},                        // strict: the length
+        {"QUJDRA==", 8},                    // strict with padding
+        {"QUJ", 3},                         // ends inside a group
+        {"", 0},                            // no symbol at all
+        {"QU-D", 2},                        // outside the alphabet
+        {"Q===", 1},                        // "=" in the second place
+        {"QUI=QUJD", 4},                    // a symbol after "="
+        {"QUJD\fQUJD", 4},                  // form feed is not skipped
+        {"QUJD\r\n QUJD", 11},              // blanks are skipped: strict
+        {"QUJDQUJDQUJDQUJDQUJDQUJD!", 24},  // past the fast paths
+    };
+    for (const auto &c : cases) {
+        const std::string text = c.text;
+        EXPECT_EQ(StrictBase64Stop(reinterpret_cast<const unsigned char *>(text.data()),
+                                   static_cast<std::uint32_t>(text.size())),
+                  c.stop)
+            << "\"" << text << "\"";
+    }
+}
+
 // The text is read to its end and no further, whatever room the buffer leaves: a buffer larger
 // than the decoded size gets the bytes and their count.
 TEST(DecodeBase64, ALargerBufferGetsTheWholeText) {

@@ -71,7 +71,7 @@ TEST_P(ResultCodes, TheRecordStagesDecideAsTheConversion) {
     WriteFile(input, text);
     PayloadKey key;
     LoadPayloadKey(key);
-    EXPECT_EQ(InspectRecord(text, key).result, Convert());
+    EXPECT_EQ(InspectRecord(text, key).status.code, Convert());
 }
 
 // Every result code, its trace, and the former output left alone on every failure.
