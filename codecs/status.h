@@ -8,9 +8,9 @@
 namespace vizizovive {
 
 struct Status {
-    int code = 0;             // 0, or the conversion's result code
-    const char *what = "";    // what failed, in a few words; "" when ok
-    std::size_t where = 0;    // the byte of the examined text where it failed, where known
+    int code = 0;           // 0, or the conversion's result code
+    const char *what = "";  // what failed, in a few words; "" when ok
+    std::size_t where = 0;  // the byte of the examined text where it failed, where known
     bool Ok() const { return code == 0; }
 };
 
