@@ -13,9 +13,6 @@ struct Guid {
     std::uint8_t data4[8];
 };
 
-// Prepares the component services of the calling thread; they are never released.
-void InitializeComponentServices();
-
 bool CreateGuid(Guid &guid);
 
 // Fills out with a new GUID as 36 uppercase hexadecimal characters in groups of 8-4-4-4-12 and

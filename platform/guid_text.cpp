@@ -5,7 +5,6 @@
 namespace vizizovive::platform {
 
 int MakeGuidText(std::string &out) {
-    InitializeComponentServices();
     Guid guid{};
     out.clear();
     if (!CreateGuid(guid)) {

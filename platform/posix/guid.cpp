@@ -5,8 +5,6 @@
 
 namespace vizizovive::platform {
 
-void InitializeComponentServices() {}
-
 // libuuid's bytes are the GUID in network order: the three leading parts big-endian, then the
 // eight single bytes.
 bool CreateGuid(Guid &guid) {

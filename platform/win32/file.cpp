@@ -133,8 +133,18 @@ void File::Close() {
 
 void File::CopyPermissionsFrom(const char *) {}
 
+// A file that someone made read-only refuses DeleteFileA: it loses the attribute and goes.
 bool DeleteFileAt(const char *path) {
-    return !FileFaultInjected(FileOperation::Delete, path) && DeleteFileA(path) != FALSE;
+    if (FileFaultInjected(FileOperation::Delete, path)) {
+        return false;
+    }
+    if (DeleteFileA(path)) {
+        return true;
+    }
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY) &&
+           DeleteFileA(path) != FALSE;
 }
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {

@@ -7,10 +7,8 @@
 
 namespace vizizovive::platform {
 
-void InitializeComponentServices() {
-    CoInitialize(nullptr);
-}
-
+// CoCreateGuid needs no initialised COM, so the conversion never touches the apartment of the
+// host's thread.
 bool CreateGuid(Guid &guid) {
     if (GuidFaultInjected()) {
         return false;

@@ -43,6 +43,25 @@ add_executable(key_file_host reliability/key_file_host.cpp)
 vizizovive_target(key_file_host)
 target_link_options(key_file_host PRIVATE ${windows_static_runtime})
 
+# Hosts of the side-effect tests, and HandWriteDll stand-ins that misbehave, each in a folder
+# of its own under standins/.
+foreach(host IN ITEMS temp_folder_host com_apartment_host)
+    add_executable(${host} win32/${host}.c)
+    target_link_libraries(${host} PRIVATE ole32)
+    target_link_options(${host} PRIVATE -static-libgcc -static)
+    vizizovive_target(${host})
+endforeach()
+foreach(behaviour IN ITEMS READ_ONLY ERROR OTHER_BYTES KEEPS_OPEN)
+    string(TOLOWER ${behaviour} folder)
+    add_library(standin_${folder} SHARED win32/standins/standin_handwrite.c)
+    target_compile_definitions(standin_${folder} PRIVATE STANDIN_${behaviour})
+    target_link_options(standin_${folder} PRIVATE -Wl,--kill-at -static-libgcc -static)
+    set_target_properties(standin_${folder} PROPERTIES
+        OUTPUT_NAME HandWriteDll
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standins/${folder})
+    vizizovive_target(standin_${folder})
+endforeach()
+
 set(wine_run ${PROJECT_SOURCE_DIR}/scripts/wine-run)
 
 add_test(NAME wine_prefix COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix)
@@ -80,4 +99,9 @@ if(VIZIZOVIVE_LINUX_BUILD)
                 $<TARGET_FILE:key_file_host> $<TARGET_FILE:VIZizoVive> $<TARGET_FILE:HandWriteDll>
                 ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive ${PROJECT_SOURCE_DIR}/examples)
     set_tests_properties(key_file_beside_dll_under_wine PROPERTIES FIXTURES_REQUIRED wine)
+    add_test(NAME host_side_effects_under_wine
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/host_side_effects.sh ${wine_run}
+                ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/standins
+                ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(host_side_effects_under_wine PROPERTIES FIXTURES_REQUIRED wine)
 endif()

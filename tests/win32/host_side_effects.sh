@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# What a Windows host meets beyond the conversion itself, under Wine: its COM apartment is left
+# as it set it; re-savers that misbehave (a read-only picture, an error code, other bytes, a
+# picture kept open) give a known result and leave nothing they should not; and GBK paths
+# (input, output, temporary folder, the DLLs' folder) convert under the real code page 936.
+#
+#   host_side_effects.sh WINE-RUN BIN STANDINS LINUX-VIZIZOVIVE EXAMPLES
+set -uo pipefail
+wine_run=$1
+bin=$2
+standins=$3
+vizizovive=$(realpath "$4")
+examples=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+key=$work/demo.key
+cp "$examples/demo.key" "$key"
+
+# shellcheck source=../check.sh
+source "$(dirname "$0")/../check.sh"
+
+head -c 3000 /dev/urandom > "$work/picture.bin"
+"$vizizovive" seal --key "$key" --fields "$examples/fields.json" --image "$work/picture.bin" \
+    --signature "$examples/signature.bin" -o "$work/input.txt" > /dev/null
+"$vizizovive" convert "$work/input.txt" "$work/expected.txt" --key "$key" > /dev/null 2>&1
+
+deploy() {  # FOLDER HANDWRITE-DLL
+    mkdir -p "$1"
+    cp "$bin/VIZizoVive.dll" "$bin/temp_folder_host.exe" "$bin/com_apartment_host.exe" "$1/"
+    cp "$2" "$1/HandWriteDll.dll"
+}
+
+# COM: the conversion never initialises COM on the host's thread.
+deploy "$work/com" "$bin/HandWriteDll.dll"
+"$wine_run" "$work/com/com_apartment_host.exe" mta-after "$key" "$work/input.txt" \
+    "$work/com-1.txt" > "$work/com-mta.log" 2>&1
+check "a host may enter the multithreaded apartment after a conversion" \
+    grep -q "result 0, multithreaded apartment afterwards: granted" "$work/com-mta.log"
+"$wine_run" "$work/com/com_apartment_host.exe" sta-before "$key" "$work/input.txt" \
+    "$work/com-2.txt" > "$work/com-sta.log" 2>&1
+check "a host in the single-threaded apartment stays there" \
+    grep -q "result 0, still single-threaded: yes" "$work/com-sta.log"
+
+# Misbehaving re-savers: what the conversion gives, what is embedded, what is left.
+convert_with() {  # BEHAVIOUR
+    local folder=$work/$1
+    deploy "$folder" "$standins/$1/HandWriteDll.dll"
+    mkdir -p "$folder-tmp"
+    "$wine_run" "$folder/temp_folder_host.exe" "$folder-tmp\\" "$key" "$work/input.txt" \
+        "$folder-out.txt" 2> /dev/null | tr -d '\r'
+}
+embedded() {  # OUTPUT
+    "$vizizovive" show "$1" --image-out "$1.picture" > /dev/null 2>&1 && cat "$1.picture"
+}
+check "a re-saver that makes the picture read-only: result 0" \
+    test "$(convert_with read_only)" = "result 0"
+check "and the read-only picture is deleted" test -z "$(ls -A "$work/read_only-tmp")"
+check "a re-saver that returns an error: result 0 (its result is not asked for)" \
+    test "$(convert_with error)" = "result 0"
+check "and the picture is embedded as it was written" cmp -s <(embedded "$work/error-out.txt") \
+    "$work/picture.bin"
+check "and nothing is left" test -z "$(ls -A "$work/error-tmp")"
+check "a re-saver that writes other bytes: result 0" test "$(convert_with other_bytes)" = "result 0"
+check "and its bytes are embedded" test "$(embedded "$work/other_bytes-out.txt")" = "other bytes"
+check "and nothing is left" test -z "$(ls -A "$work/other_bytes-tmp")"
+check "a re-saver that keeps the picture open: result 404, the picture cannot be read back" \
+    test "$(convert_with keeps_open)" = "result 404"
+check "its picture stays while it holds it, and no output is written" \
+    test "$(ls "$work/keeps_open-tmp" | grep -c '_PIC$')" -eq 1 -a ! -e "$work/keeps_open-out.txt"
+
+# GBK paths under the real code page 936: the DLLs' folder, the temporary folder, the input
+# and the output all have Chinese names (UTF-8 here, code page 936 inside Wine).
+if locale -a | grep -qix 'zh_CN\.utf8'; then
+    deploy "$work/印章程序" "$bin/HandWriteDll.dll"
+    mkdir -p "$work/临时文件" "$work/输入" "$work/输出"
+    cp "$work/input.txt" "$work/输入/记录.txt"
+    "$wine_run" "$work/印章程序/temp_folder_host.exe" "$work/临时文件\\" "$key" \
+        "$work/输入/记录.txt" "$work/输出/合并数据.txt" 2> /dev/null | tr -d '\r' > "$work/gbk.log"
+    check "GBK paths convert under code page 936" grep -qx "result 0" "$work/gbk.log"
+    check "to the Linux build's bytes" cmp -s "$work/输出/合并数据.txt" "$work/expected.txt"
+    check "and nothing is left in the GBK temporary folder" test -z "$(ls -A "$work/临时文件")"
+else
+    echo "FAILED: the zh_CN.UTF-8 locale is not generated (scripts/install-deps makes it)"
+    failures=$((failures + 1))
+fi
+
+finish
