@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # VIZizoVive.dll, loaded by a Windows host under Wine, against the Linux build on the same
 # inputs: the same result codes, byte-identical outputs, the same fixed trace lines in the same
-# order. The pictures are not GIFs, so both re-savers leave them as they were.
+# order. The pictures are random bytes (which both re-savers leave as they are) and GIFs of
+# several kinds (which both re-save with the same giflib code).
 set -uo pipefail
 wine_run=$1
 host=$2
@@ -27,9 +28,18 @@ head -c 6144 /dev/urandom > "$work/full-signature.bin"
 head -c 6145 /dev/urandom > "$work/long-signature.bin"
 head -c 360 /dev/zero > "$work/other.key"
 
+# GIF pictures of several kinds: both re-savers run the same giflib code.
+gifsicle --loopcount=2 --delay=10 "$examples/seal.gif" --delay=30 --transparent 0 \
+    "$examples/seal.gif" > "$work/animated.gif"
+gifsicle --logical-screen 60x60 --position 4,6 --interlace "$examples/seal.gif" \
+    > "$work/offset.gif"
+gifsicle --comment "HIDDEN COMMENT" --app-extension "UNKNOWNAPP1" "HIDDEN APPDATA" \
+    "$examples/seal.gif" > "$work/laden.gif"
+printf 'HIDDEN TRAILER' >> "$work/laden.gif"
+
 # fields.json names the seal in GBK text, so every case carries double-byte text.
 cases=(ok lines full-signature empty-image empty-signature long-signature other-key
-       not-base64 missing)
+       not-base64 missing gif-still gif-animated gif-offset gif-laden)
 seal ok "$work/picture.bin" "$examples/signature.bin"
 seal lines "$work/picture.bin" "$examples/signature.bin" --line-length 64
 seal full-signature "$work/picture.bin" "$work/full-signature.bin"
@@ -37,6 +47,10 @@ seal empty-image "$work/empty.bin" "$examples/signature.bin"
 seal empty-signature "$work/picture.bin" "$work/empty.bin"
 seal long-signature "$work/picture.bin" "$work/long-signature.bin"
 SEAL_KEY=$work/other.key seal other-key "$work/picture.bin" "$examples/signature.bin"
+seal gif-still "$examples/seal.gif" "$examples/signature.bin"
+seal gif-animated "$work/animated.gif" "$examples/signature.bin"
+seal gif-offset "$work/offset.gif" "$examples/signature.bin"
+seal gif-laden "$work/laden.gif" "$examples/signature.bin"
 printf 'this is not base64!' > "$work/not-base64.in"
 # "missing" has no input file at all.
 
@@ -67,6 +81,10 @@ for name in "${cases[@]}"; do
     check "$name: result $linux_result on both" test "$linux_result" = "$windows_result"
     if [ "$linux_result" = 0 ]; then
         check "$name: byte-identical output" cmp -s "$work/$name.linux" "$work/$name.windows"
+        "$vizizovive" show "$work/$name.windows" --image-out "$work/$name.picture" \
+            > /dev/null 2>&1
+        check "$name: nothing hidden in the embedded picture" \
+            bash -c "! grep -q HIDDEN '$work/$name.picture'"
     else
         check "$name: no output on Windows" test ! -e "$work/$name.windows"
     fi

@@ -1,51 +1,57 @@
 #!/usr/bin/env bash
-# HandWriteDll.dll under Wine, judged on the Linux side: a single opaque frame is re-saved with
-# the same pixels (gifdiff), and a picture whose properties the platform's encoder cannot keep
-# (frames, delays, loops, offsets, transparency), or that is no GIF, is left byte for byte.
+# HandWriteDll.dll under Wine against the Linux HandWriteDll, both on the same giflib: every
+# kind of GIF (still, animated, looping, delayed, transparent, offset, interlaced, disposing,
+# and one laden with a comment, an unknown application block, XMP and bytes after the trailer)
+# is re-saved to byte-identical files, with the same frames as the original (gifdiff) and
+# nothing hidden left; a text is left as it was.
+#
+#   handwrite_under_wine.sh WINE-RUN WINDOWS-RESAVE LINUX-RESAVE EXAMPLES
 set -uo pipefail
 wine_run=$1
-resave=$2
-examples=$3
+windows_resave=$2
+linux_resave=$3
+examples=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
 
-resave_in_place() { "$wine_run" "$resave" "Z:$1" "Z:$1" > /dev/null 2>&1; }
-
-cp "$examples/seal.gif" "$work/still.gif"
-resave_in_place "$work/still.gif"
-check "a still opaque GIF is re-saved" test $? -eq 0
-check "with the same pixels" gifdiff "$examples/seal.gif" "$work/still.gif"
-check "as a GIF" test "$(head -c 3 "$work/still.gif")" = "GIF"
-
-gifsicle --comment "hidden comment" "$examples/seal.gif" > "$work/commented.gif"
-printf 'APPENDED' >> "$work/commented.gif"
-resave_in_place "$work/commented.gif"
-check "a still GIF with a comment and trailing bytes is re-saved" test $? -eq 0
-check "without the comment" test "$(grep -c "hidden comment" "$work/commented.gif")" -eq 0
-check "without the trailing bytes" test "$(grep -c APPENDED "$work/commented.gif")" -eq 0
-check "with the same pixels" gifdiff "$examples/seal.gif" "$work/commented.gif"
-
-make_kept_case() {  # NAME GIFSICLE-ARGUMENTS...
+seal=$examples/seal.gif
+make_case() {  # NAME GIFSICLE-ARGUMENTS...
     local name=$1
     shift
     gifsicle "$@" > "$work/$name.gif"
-    cp "$work/$name.gif" "$work/$name.original"
-    resave_in_place "$work/$name.gif"
-    check "$name: the call reports that it did not re-save" test $? -ne 0
-    check "$name: the file is left byte for byte" cmp -s "$work/$name.gif" "$work/$name.original"
 }
-make_kept_case animated --loopcount=3 --delay=10 "$examples/seal.gif" "$examples/seal.gif"
-make_kept_case transparent --transparent 0 "$examples/seal.gif"
-make_kept_case delayed --delay=25 "$examples/seal.gif"
-make_kept_case offset --logical-screen 60x60 --position 5,7 "$examples/seal.gif"
+make_case still "$seal"
+make_case animated --loopcount=3 --delay=10 "$seal" --delay=40 "$seal"
+make_case delayed --delay=25 "$seal"
+make_case transparent --transparent 0 "$seal"
+make_case offset --logical-screen 60x60 --position 5,7 "$seal"
+make_case interlaced --interlace "$seal"
+make_case disposing --disposal=background --delay=5 "$seal" --disposal=previous "$seal"
+make_case laden --comment "HIDDEN COMMENT" --app-extension "UNKNOWNAPP1" "HIDDEN APPDATA" \
+    --app-extension "XMP DataXMP" "HIDDEN XMP" "$seal"
+printf 'HIDDEN TRAILER' >> "$work/laden.gif"
 
-printf 'not a picture' > "$work/text.gif"
-resave_in_place "$work/text.gif"
+for source in "$work"/*.gif; do
+    name=$(basename "$source" .gif)
+    cp "$source" "$work/$name.windows"
+    cp "$source" "$work/$name.linux"
+    "$wine_run" "$windows_resave" "Z:$work/$name.windows" "Z:$work/$name.windows" \
+        > /dev/null 2>&1
+    check "$name: Windows re-saves it" test $? -eq 0
+    "$linux_resave" "$work/$name.linux" "$work/$name.linux" > /dev/null 2>&1
+    check "$name: Linux re-saves it" test $? -eq 0
+    check "$name: byte-identical on both" cmp -s "$work/$name.windows" "$work/$name.linux"
+    check "$name: the same frames as the original" gifdiff "$source" "$work/$name.windows"
+    check "$name: nothing hidden survives" bash -c "! grep -q HIDDEN '$work/$name.windows'"
+done
+
+printf 'not a picture' > "$work/text.bin"
+"$wine_run" "$windows_resave" "Z:$work/text.bin" "Z:$work/text.bin" > /dev/null 2>&1
 check "a text is not re-saved" test $? -ne 0
-check "and stays as it was" test "$(cat "$work/text.gif")" = "not a picture"
+check "and stays as it was" test "$(cat "$work/text.bin")" = "not a picture"
 check "nothing is left beside the pictures" test -z "$(find "$work" -name '*.~hw*')"
 
 finish

@@ -30,7 +30,7 @@ vizizovive_target(vizizovive_tests)
 target_link_libraries(vizizovive_tests PRIVATE vizizovive_test_support gtest_main)
 target_link_options(vizizovive_tests PRIVATE ${windows_static_runtime})
 
-add_executable(resave_gif win32/resave_gif.cpp)
+add_executable(resave_gif handwrite/resave_gif.cpp)
 vizizovive_target(resave_gif)
 target_link_libraries(resave_gif PRIVATE handwrite_import)
 target_link_options(resave_gif PRIVATE ${windows_static_runtime})
@@ -82,13 +82,15 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_no_seams.cmake)
 endif()
 
-add_test(NAME handwrite_under_wine
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/handwrite_under_wine.sh ${wine_run}
-            $<TARGET_FILE:resave_gif> ${PROJECT_SOURCE_DIR}/examples)
-set_tests_properties(handwrite_under_wine PROPERTIES FIXTURES_REQUIRED wine)
+
 
 set(VIZIZOVIVE_LINUX_BUILD "" CACHE PATH "A Linux build of this project, whose outputs judge ours")
 if(VIZIZOVIVE_LINUX_BUILD)
+    add_test(NAME handwrite_under_wine
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/handwrite_under_wine.sh ${wine_run}
+                $<TARGET_FILE:resave_gif> ${VIZIZOVIVE_LINUX_BUILD}/tests/resave_gif
+                ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(handwrite_under_wine PROPERTIES FIXTURES_REQUIRED wine)
     add_test(NAME windows_dll_matches_linux_build
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/compare_with_linux.sh ${wine_run}
                 $<TARGET_FILE:host_loads_library> ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive

@@ -1,4 +1,4 @@
-// resave_gif SOURCE DESTINATION: calls SaveGifAsGif of HandWriteDll.dll and exits with its result.
+// resave_gif SOURCE DESTINATION: calls SaveGifAsGif of HandWriteDll and exits with its result.
 #include <cstdio>
 
 #include "handwrite/HandWriteDll.h"

@@ -1,0 +1,65 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "handwrite/picture_file.h"
+
+namespace vizizovive::handwrite {
+
+bool ReadWhole(const char *path, Bytes &bytes) {
+    int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status {};
+    bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t total = 0;
+        while (ok && total < bytes.size()) {
+            ssize_t got = ::read(descriptor, bytes.data() + total, bytes.size() - total);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = got > 0;
+            total += ok ? static_cast<std::size_t>(got) : 0;
+        }
+    }
+    ::close(descriptor);
+    return ok;
+}
+
+bool ReplaceWhole(const char *destination, const Bytes &bytes) {
+    static std::atomic<unsigned> counter{0};
+    const std::string partial = std::string(destination) + ".~hw" + std::to_string(::getpid()) +
+                                "-" + std::to_string(counter++);
+    struct stat former {};
+    const mode_t mode = ::stat(destination, &former) == 0 ? (former.st_mode & 07777) : 0666;
+    int descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor < 0) {
+        return false;
+    }
+    std::size_t total = 0;
+    bool ok = true;
+    while (ok && total < bytes.size()) {
+        ssize_t put = ::write(descriptor, bytes.data() + total, bytes.size() - total);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = put > 0;
+        total += ok ? static_cast<std::size_t>(put) : 0;
+    }
+    ok = ::close(descriptor) == 0 && ok;
+    ok = ok && std::rename(partial.c_str(), destination) == 0;
+    if (!ok) {
+        ::unlink(partial.c_str());
+    }
+    return ok;
+}
+
+}  // namespace vizizovive::handwrite
