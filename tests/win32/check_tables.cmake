@@ -27,7 +27,7 @@ function(expect_equal what actual expected)
 endfunction()
 
 set(system_dlls KERNEL32.dll msvcrt.dll ole32.dll OLEAUT32.dll CRYPT32.dll ADVAPI32.dll
-    USER32.dll WindowsCodecs.dll)
+    USER32.dll)
 
 function(check_imports text allowed)
     string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${text}")

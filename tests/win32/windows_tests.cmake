@@ -62,16 +62,25 @@ foreach(behaviour IN ITEMS READ_ONLY ERROR OTHER_BYTES KEEPS_OPEN)
     vizizovive_target(standin_${folder})
 endforeach()
 
-set(wine_run ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+# The 64-bit build runs in a 64-bit prefix of its own.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(wine_run ${PROJECT_SOURCE_DIR}/scripts/wine64-run)
+    set(wine_arch win64)
+else()
+    set(wine_run ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+    set(wine_arch win32)
+endif()
 
-add_test(NAME wine_prefix COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix)
+add_test(NAME wine_prefix
+    COMMAND ${CMAKE_COMMAND} -E env VIZIZOVIVE_WINEARCH=${wine_arch}
+            ${PROJECT_SOURCE_DIR}/scripts/wine-prefix)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 
 add_test(NAME unit_suite_under_wine COMMAND vizizovive_tests)
 set_tests_properties(unit_suite_under_wine PROPERTIES FIXTURES_REQUIRED wine)
 
 add_test(NAME dll_export_and_import_tables
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=i686-w64-mingw32-objdump
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
             -DVIZIZOVIVE=$<TARGET_FILE:VIZizoVive> -DHANDWRITE=$<TARGET_FILE:HandWriteDll>
             -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/check_tables.cmake)
 
