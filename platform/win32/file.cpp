@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/test_seams.h"
+#include "platform/win32/wide_path.h"
 #include "platform/win32/windows_error.h"
 
 namespace vizizovive::platform {
@@ -54,13 +55,14 @@ DWORD Disposition(OpenMode mode, bool creating) {
 
 void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     OpenRequest request = BeginOpen(path, mode, shownPath);
+    const std::wstring widePath = WidePath(path);
     HANDLE handle =
-        CreateFileA(path, DesiredAccess(mode), ShareMode(mode), nullptr,
+        CreateFileW(widePath.c_str(), DesiredAccess(mode), ShareMode(mode), nullptr,
                     Disposition(mode, request.creating), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && mode == OpenMode::WriteExisting) {
         // Devices cannot be truncated.
-        handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        handle = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -133,24 +135,26 @@ void File::Close() {
 
 void File::CopyPermissionsFrom(const char *) {}
 
-// A file that someone made read-only refuses DeleteFileA: it loses the attribute and goes.
+// A file that someone made read-only refuses deletion: it loses the attribute and goes.
 bool DeleteFileAt(const char *path) {
     if (FileFaultInjected(FileOperation::Delete, path)) {
         return false;
     }
-    if (DeleteFileA(path)) {
+    const std::wstring widePath = WidePath(path);
+    if (DeleteFileW(widePath.c_str())) {
         return true;
     }
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-           SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY) &&
-           DeleteFileA(path) != FALSE;
+           SetFileAttributesW(widePath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
+           DeleteFileW(widePath.c_str()) != FALSE;
 }
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {
     const char *shown = shownPath != nullptr ? shownPath : destination;
     RaiseIfFaultInjected(FileOperation::Rename, destination, shown);
-    if (!MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(WidePath(source).c_str(), WidePath(destination).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         throw FileError(FileOperation::Rename, shown, LastErrorText());
     }
 }
@@ -160,8 +164,9 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
 OutputTarget FindOutputTarget(const char *path) {
     OutputTarget found;
     found.path = path;
-    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(WidePath(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return found;
     }

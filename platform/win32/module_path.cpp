@@ -2,24 +2,28 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/win32/wide_path.h"
+
 namespace vizizovive::platform {
 
 // The module that holds this function: the DLL when the library is one, else the program.
 std::string ModuleFolder() {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExA(
+    if (!GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCSTR>(&ModuleFolder), &module)) {
+            reinterpret_cast<LPCWSTR>(&ModuleFolder), &module)) {
         return std::string();
     }
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
+    std::vector<wchar_t> path(WIDE_PATH_ROOM);
+    const DWORD length = GetModuleFileNameW(module, path.data(), WIDE_PATH_ROOM);
+    if (length == 0 || length >= WIDE_PATH_ROOM) {
         return std::string();
     }
-    std::string text(path, length);
-    const std::string::size_type slash = text.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    return FolderOfPath(AnsiPath(std::wstring(path.data(), length)));
 }
 
 }  // namespace vizizovive::platform

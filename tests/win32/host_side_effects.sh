@@ -68,6 +68,37 @@ check "a re-saver that keeps the picture open: result 404, the picture cannot be
 check "its picture stays while it holds it, and no output is written" \
     test "$(ls "$work/keeps_open-tmp" | grep -c '_PIC$')" -eq 1 -a ! -e "$work/keeps_open-out.txt"
 
+# Long paths: an output path of 259 and of 400 characters and an input of 300 (as the host
+# passes them, "Z:" and all) convert, through the wide calls with the \\?\ prefix.
+path_of_length() {  # LENGTH NAME: a path below $work of LENGTH characters in Windows form
+    local length=$1 name=$2 path=$work/long
+    while [ $(( ${#path} + 2 + 1 + ${#name} )) -lt "$length" ]; do
+        local room=$(( length - ${#path} - 2 - 1 - ${#name} - 1 ))
+        [ $room -gt 200 ] && room=200
+        [ $room -lt 1 ] && break
+        path=$path/$(head -c "$room" /dev/zero | tr '\0' 'd')
+    done
+    mkdir -p "$path"
+    local file=$path/$name
+    while [ $(( ${#file} + 2 )) -lt "$length" ]; do file=${file%/*}/x${file##*/}; done
+    echo "$file"
+}
+deploy "$work/long-host" "$bin/HandWriteDll.dll"
+mkdir -p "$work/long-tmp"
+for length in 259 400; do
+    output=$(path_of_length "$length" out.txt)
+    "$wine_run" "$work/long-host/temp_folder_host.exe" "$work/long-tmp\\" "$key" \
+        "$work/input.txt" "Z:$output" 2> /dev/null | tr -d '\r' > "$work/long-$length.log"
+    check "an output path of $length characters converts" grep -qx "result 0" "$work/long-$length.log"
+    check "to the Linux build's bytes ($length)" cmp -s "$output" "$work/expected.txt"
+done
+long_input=$(path_of_length 300 input.txt)
+cp "$work/input.txt" "$long_input"
+"$wine_run" "$work/long-host/temp_folder_host.exe" "$work/long-tmp\\" "$key" "Z:$long_input" \
+    "$work/long-input-out.txt" 2> /dev/null | tr -d '\r' > "$work/long-input.log"
+check "an input path of 300 characters converts" grep -qx "result 0" "$work/long-input.log"
+check "and nothing is left in the temporary folder" test -z "$(ls -A "$work/long-tmp")"
+
 # GBK paths under the real code page 936: the DLLs' folder, the temporary folder, the input
 # and the output all have Chinese names (UTF-8 here, code page 936 inside Wine).
 if locale -a | grep -qix 'zh_CN\.utf8'; then
@@ -79,6 +110,16 @@ if locale -a | grep -qix 'zh_CN\.utf8'; then
     check "GBK paths convert under code page 936" grep -qx "result 0" "$work/gbk.log"
     check "to the Linux build's bytes" cmp -s "$work/输出/合并数据.txt" "$work/expected.txt"
     check "and nothing is left in the GBK temporary folder" test -z "$(ls -A "$work/临时文件")"
+
+    # A DLL folder that code page 936 cannot hold (Hangul): the key beside the DLL is still
+    # found, through the folder's short name.
+    mkdir -p "$work/한글폴더" "$work/hangul-out"
+    cp "$bin/VIZizoVive.dll" "$bin/HandWriteDll.dll" "$bin/key_file_host.exe" "$work/한글폴더/"
+    cp "$key" "$work/한글폴더/VIZizoVive.key"
+    (unset VIZIZOVIVE_KEY_FILE && "$wine_run" "$work/한글폴더/key_file_host.exe" VIZizoVive.dll \
+        "$work/input.txt" "$work/expected.txt" "$work/hangul-out" 2 3) > "$work/hangul.log" 2>&1
+    check "a DLL folder that code page 936 cannot hold finds the key beside the DLL" \
+        grep -qx "0 of 6 conversions failed" <(tr -d '\r' < "$work/hangul.log")
 else
     echo "FAILED: the zh_CN.UTF-8 locale is not generated (scripts/install-deps makes it)"
     failures=$((failures + 1))
