@@ -18,3 +18,10 @@ finish() {
     echo "$passed passed, $failures failed"
     [ "$failures" -eq 0 ]
 }
+
+# The conversion opens its input without sharing, so scripts that run at once each read their
+# own copy of the examples: use_own_examples WORK sets examples to a copy below WORK.
+use_own_examples() {
+    cp -r "$examples" "$1/examples"
+    examples=$1/examples
+}

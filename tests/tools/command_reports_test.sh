@@ -8,10 +8,6 @@ examples=$(realpath "$2")
 man_folder=$(dirname "$vizizovive")/man
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The conversion opens its input without sharing, so scripts that run at once each read their
-# own copy of the examples.
-cp -r "$examples" "$work/examples"
-examples=$work/examples
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
 key=$examples/demo.key
@@ -19,6 +15,7 @@ unset VIZIZOVIVE_KEY_FILE
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+use_own_examples "$work"
 
 status_of() { "$@" > "$work/stdout" 2> "$work/stderr"; echo $?; }
 says() { grep -q -- "$1" "$work/${2:-stdout}" || { cat "$work/stdout" "$work/stderr"; false; }; }

@@ -7,16 +7,13 @@ vizizovive=$(realpath "$1")
 examples=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The conversion opens its input without sharing, so scripts that run at once each read their
-# own copy of the examples.
-cp -r "$examples" "$work/examples"
-examples=$work/examples
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
 export VIZIZOVIVE_KEY_FILE=$examples/demo.key
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+use_own_examples "$work"
 
 status_of() { "$@" > "$work/stdout" 2> "$work/stderr"; echo $?; }
 unchanged() { cmp -s "$examples/input.txt" "$1"; }

@@ -1,0 +1,16 @@
+# What the MinGW-w64 toolchain files share; each sets VIZIZOVIVE_MINGW_TRIPLE, the processor and
+# VIZIZOVIVE_WINE_RUN first. The posix thread model gives the C++ threads and mutexes of the
+# standard library.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${VIZIZOVIVE_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VIZIZOVIVE_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${VIZIZOVIVE_MINGW_TRIPLE}-windres)
+set(CMAKE_DLLTOOL ${VIZIZOVIVE_MINGW_TRIPLE}-dlltool)
+set(CMAKE_OBJDUMP ${VIZIZOVIVE_MINGW_TRIPLE}-objdump)
+set(CMAKE_FIND_ROOT_PATH /usr/${VIZIZOVIVE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Test programs run under Wine, in the project's prefix of the same bitness.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/${VIZIZOVIVE_WINE_RUN})
