@@ -1,11 +1,14 @@
 // The whole conversion of a realistic record beside its I/O floor: the same bytes read and
 // written through the same kinds of files with plain system calls and no computation.
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -115,6 +118,30 @@ struct Files {
 
 void QuietTrace(const char *) {}
 
+// The folders the benchmarks make, in the temporary folder; all are removed when the program
+// ends, so a run leaves nothing behind.
+struct ScratchFolders {
+    std::vector<std::string> made;
+    ~ScratchFolders() {
+        for (const std::string &folder : made) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+};
+
+std::string MakeScratchFolder() {
+    static ScratchFolders folders;
+    const char *temp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/vzv-bench-XXXXXX";
+    if (::mkdtemp(&pattern[0]) == nullptr) {
+        std::abort();
+    }
+    folders.made.push_back(pattern);
+    return pattern;
+}
+
 Files Prepare(const std::string &name, const std::string &image) {
     static const bool keySet = [] {
         const std::string key = TestKey();
@@ -123,8 +150,7 @@ Files Prepare(const std::string &name, const std::string &image) {
         return true;
     }();
     (void)keySet;
-    char pattern[] = "/tmp/vzv-bench-XXXXXX";
-    Files files{::mkdtemp(pattern), "", ""};
+    Files files{MakeScratchFolder(), "", ""};
     files.input = files.folder + "/" + name + ".in";
     files.output = files.folder + "/" + name + ".out";
     const std::string text = InputText(image);
@@ -148,12 +174,12 @@ void BM_Conversion(benchmark::State &state, const std::string &image) {
 void BM_ConversionOfANonGif(benchmark::State &state) {
     BM_Conversion(state, RandomBytes(30 * 1024, 6));
 }
-BENCHMARK(BM_ConversionOfANonGif)->Unit(benchmark::TIME_MICROSECOND);
+BENCHMARK(BM_ConversionOfANonGif)->Unit(benchmark::kMicrosecond);
 
 void BM_ConversionOfARealGif(benchmark::State &state) {
     BM_Conversion(state, RealGif());
 }
-BENCHMARK(BM_ConversionOfARealGif)->Unit(benchmark::TIME_MICROSECOND);
+BENCHMARK(BM_ConversionOfARealGif)->Unit(benchmark::kMicrosecond);
 
 std::string ReadAll(const std::string &path) {
     int descriptor = ::open(path.c_str(), O_RDONLY);
@@ -171,8 +197,9 @@ void WriteNew(const std::string &path, const char *data, std::size_t size) {
     ::close(descriptor);
 }
 
-// The conversion's file work alone: read the input; write, read back and delete the picture;
-// write the output beside its place and move it there.
+// The conversion's file work alone: read the input; write the picture, read it as the re-saver
+// does (it declines a non-GIF), read it back and delete it; write the output beside its place
+// and move it there.
 void BM_IoFloorOfTheConversion(benchmark::State &state) {
     const std::string image = RandomBytes(30 * 1024, 6);
     const Files files = Prepare("floor", image);
@@ -184,6 +211,8 @@ void BM_IoFloorOfTheConversion(benchmark::State &state) {
         std::string input = ReadAll(files.input);
         benchmark::DoNotOptimize(input.data());
         WriteNew(picture, image.data(), image.size());
+        std::string resaverRead = ReadAll(picture);
+        benchmark::DoNotOptimize(resaverRead.data());
         std::string back = ReadAll(picture);
         benchmark::DoNotOptimize(back.data());
         ::unlink(picture.c_str());
@@ -191,7 +220,7 @@ void BM_IoFloorOfTheConversion(benchmark::State &state) {
         ::rename(partial.c_str(), files.output.c_str());
     }
 }
-BENCHMARK(BM_IoFloorOfTheConversion)->Unit(benchmark::TIME_MICROSECOND);
+BENCHMARK(BM_IoFloorOfTheConversion)->Unit(benchmark::kMicrosecond);
 
 // Conversions per second with N threads at once, each with its own files.
 void BM_ConversionThroughput(benchmark::State &state) {
@@ -217,6 +246,6 @@ int Cores() {
 BENCHMARK(BM_ConversionThroughput)
     ->ThreadRange(1, Cores())
     ->UseRealTime()
-    ->Unit(benchmark::TIME_MICROSECOND);
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -65,8 +65,8 @@ void BM_Tinyxml2(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_CXmlDoc)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::TIME_MILLISECOND);
-BENCHMARK(BM_Pugixml)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::TIME_MILLISECOND);
-BENCHMARK(BM_Tinyxml2)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::TIME_MILLISECOND);
+BENCHMARK(BM_CXmlDoc)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pugixml)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tinyxml2)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

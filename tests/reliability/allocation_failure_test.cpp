@@ -66,21 +66,21 @@ void *AllocateOrNull(std::size_t size, std::size_t alignment) noexcept {
     return ShouldFail() ? nullptr : Allocate(size, alignment);
 }
 
-constexpr std::size_t PLAIN_TEXT = alignof(std::max_align_t);
+constexpr std::size_t PLAIN_ALIGNMENT = alignof(std::max_align_t);
 
 }  // namespace
 
 void *operator new(std::size_t size) {
-    return AllocateOrThrow(size, PLAIN_TEXT);
+    return AllocateOrThrow(size, PLAIN_ALIGNMENT);
 }
 void *operator new[](std::size_t size) {
-    return AllocateOrThrow(size, PLAIN_TEXT);
+    return AllocateOrThrow(size, PLAIN_ALIGNMENT);
 }
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    return AllocateOrNull(size, PLAIN_TEXT);
+    return AllocateOrNull(size, PLAIN_ALIGNMENT);
 }
 void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-    return AllocateOrNull(size, PLAIN_TEXT);
+    return AllocateOrNull(size, PLAIN_ALIGNMENT);
 }
 void *operator new(std::size_t size, std::align_val_t alignment) {
     return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
