@@ -1,7 +1,9 @@
 // Files whose operations raise FileError on failure.
 //
-// A file is opened without sharing, except with ReadShared: while one File holds it, other
-// openers are refused.
+// An existing file opened for reading (ReadExisting) is held without sharing: while one File
+// holds it, other openers through this layer are refused (POSIX: an exclusive flock; Windows:
+// no share mode). ReadShared lets any number read at once. New files are made exclusively
+// (O_EXCL, CREATE_NEW), so they are their opener's alone.
 #pragma once
 
 #include <cstddef>

@@ -33,9 +33,11 @@ int OpenFlags(OpenMode mode) {
     return O_RDONLY;
 }
 
-// Shared readers and what is written in place (a device, a pipe) take no lock.
+// Only an existing file opened for reading takes the lock: shared readers and what is written
+// in place (a device, a pipe) take none, and a file just made with O_EXCL is this opener's
+// alone already.
 bool TakesExclusiveLock(OpenMode mode) {
-    return mode != OpenMode::ReadShared && mode != OpenMode::WriteExisting;
+    return mode == OpenMode::ReadExisting;
 }
 
 // Refuses a second opener as a file opened without sharing would; the lock goes with the
