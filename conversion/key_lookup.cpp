@@ -45,7 +45,9 @@ std::string KeyFilePath() {
     throw platform::PlatformError("Payload key file \"" + path + "\": " + problem);
 }
 
-void ReadKeyFile(const std::string &path, PayloadKey &key) {
+}  // namespace
+
+void ReadPayloadKeyFile(const std::string &path, PayloadKey &key) {
     platform::File file;
     std::uint64_t length = 0;
     try {
@@ -56,6 +58,7 @@ void ReadKeyFile(const std::string &path, PayloadKey &key) {
         }
         file.Close();
     } catch (const platform::FileError &error) {
+        WipeSecret(key.MutableBytes(), PAYLOAD_KEY_LENGTH);
         RaiseKeyFileError(path, error.Reason());
     }
     if (length != PAYLOAD_KEY_LENGTH) {
@@ -65,11 +68,9 @@ void ReadKeyFile(const std::string &path, PayloadKey &key) {
     }
 }
 
-}  // namespace
-
 void LoadPayloadKey(PayloadKey &key) {
     if (!CopyHostKey(key)) {
-        ReadKeyFile(KeyFilePath(), key);
+        ReadPayloadKeyFile(KeyFilePath(), key);
     }
 }
 

@@ -7,6 +7,8 @@
 // every conversion that needs it.
 #pragma once
 
+#include <string>
+
 #include "codecs/payload_key.h"
 
 namespace vizizovive {
@@ -14,6 +16,11 @@ namespace vizizovive {
 // Fills key from the first source that is set. A key file that is missing, unreadable or of
 // another size raises a platform error that names the file and the problem.
 void LoadPayloadKey(PayloadKey &key);
+
+// Reads a key file of exactly PAYLOAD_KEY_LENGTH bytes, with shared access. One that is
+// missing, unreadable or of another size raises a platform error that names the file and the
+// problem, and leaves no key byte in key.
+void ReadPayloadKeyFile(const std::string &path, PayloadKey &key);
 
 // The host's key; false (keeping the former key) unless key is given with length 360.
 bool SetHostPayloadKey(const unsigned char *key, int length);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VIZizoVive_version.h"
+#include "tools/command_lookup.h"
 #include "tools/commands.h"
 #include "tools/tool_support.h"
 
@@ -14,72 +15,17 @@ namespace {
 
 using namespace vizizovive::tools;
 
-// The edit distance of two words, for "did you mean".
-std::size_t EditDistance(const std::string &a, const std::string &b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// The known word nearest to word, when it is near enough to be what was meant.
-std::string Nearest(const std::string &word, const std::vector<std::string> &known) {
-    std::string best;
-    std::size_t bestDistance = 3;
-    for (const std::string &candidate : known) {
-        const std::size_t distance = EditDistance(word, candidate);
-        const bool prefix = word.size() >= 3 && candidate.compare(0, word.size(), word) == 0;
-        if (prefix || distance < bestDistance) {
-            best = candidate;
-            bestDistance = prefix ? 0 : distance;
-        }
-    }
-    return best;
-}
-
-std::vector<std::string> CommandNames(const CLI::App &app) {
-    std::vector<std::string> names;
-    for (const CLI::App *command : app.get_subcommands({})) {
-        names.push_back(command->get_name());
-    }
-    return names;
-}
-
-std::vector<std::string> OptionNames(const CLI::App &command) {
-    std::vector<std::string> names;
-    for (const CLI::Option *option : command.get_options()) {
-        for (const std::string &name : option->get_lnames()) {
-            names.push_back("--" + name);
-        }
-    }
-    return names;
-}
-
 // The subcommand that a parse error belongs to: the last one named on the command line.
 const CLI::App *CommandOf(const CLI::App &app, int argc, char **argv) {
     const CLI::App *found = nullptr;
     for (int i = 1; i < argc && found == nullptr; ++i) {
-        for (const CLI::App *command : app.get_subcommands({})) {
-            if (command->get_name() == argv[i]) {
-                found = command;
-            }
-        }
+        found = FindCommand(app, argv[i]);
     }
     return found;
 }
 
 std::string UsageLine(const CLI::App &app, const CLI::App *command) {
-    const std::string help = command != nullptr ? command->help(PROGRAM_NAME) : app.help();
+    const std::string help = command != nullptr ? command->help(PROGRAM_NAME) : TopHelp(app);
     const std::string::size_type start = help.find("Usage:");
     if (start == std::string::npos) {
         return std::string();
@@ -97,17 +43,15 @@ std::string UnexpectedWords(const CLI::App &app, const CLI::App *command,
     std::string word;
     while (words >> word) {
         const bool option = word.rfind("-", 0) == 0;
-        const std::string nearest =
-            option ? Nearest(word.substr(0, word.find('=')),
-                             OptionNames(command != nullptr ? *command : app))
-                   : (command == nullptr ? Nearest(word, CommandNames(app)) : "");
         if (!option && command == nullptr) {
-            return "'" + word + "' is not a " + PROGRAM_NAME + " command" +
-                   (nearest.empty() ? "" : "; did you mean '" + nearest + "'?");
+            return NotACommand(app, word);
         }
+        const std::string nearest = option
+                                        ? Nearest(word.substr(0, word.find('=')),
+                                                  OptionNames(command != nullptr ? *command : app))
+                                        : std::string();
         if (!nearest.empty()) {
-            return "unknown " + std::string(option ? "option" : "argument") + " '" + word +
-                   "'; did you mean '" + nearest + "'?";
+            return "unknown option '" + word + "'" + DidYouMean(nearest);
         }
     }
     return message;
@@ -125,17 +69,9 @@ std::string UnknownFirstWord(const CLI::App &app, int argc, char **argv) {
         if (std::find(known.begin(), known.end(), word) != known.end()) {
             return std::string();
         }
-        const std::string nearest = Nearest(word, known);
-        return "unknown option '" + word + "'" +
-               (nearest.empty() ? "" : "; did you mean '" + nearest + "'?");
+        return "unknown option '" + word + "'" + DidYouMean(Nearest(word, known));
     }
-    const std::vector<std::string> commands = CommandNames(app);
-    if (std::find(commands.begin(), commands.end(), word) != commands.end()) {
-        return std::string();
-    }
-    const std::string nearest = Nearest(word, commands);
-    return "'" + word + "' is not a " + PROGRAM_NAME + " command" +
-           (nearest.empty() ? "" : "; did you mean '" + nearest + "'?");
+    return FindCommand(app, word) != nullptr ? std::string() : NotACommand(app, word);
 }
 
 bool WantsJson(int argc, char **argv) {
@@ -168,19 +104,12 @@ void AddHelpCommand(CLI::App &app, int &exitStatus) {
     help->add_option("COMMAND", *topic, "a command");
     help->callback([&app, topic, &exitStatus] {
         if (topic->empty()) {
-            std::cout << app.get_formatter()->make_help(&app, PROGRAM_NAME,
-                                                        CLI::AppFormatMode::Normal);
-            return;
+            std::cout << TopHelp(app);
+        } else if (const CLI::App *command = FindCommand(app, *topic)) {
+            std::cout << command->help(PROGRAM_NAME);
+        } else {
+            throw UsageError(NotACommand(app, *topic));
         }
-        for (const CLI::App *command : app.get_subcommands({})) {
-            if (command->get_name() == *topic) {
-                std::cout << command->help(PROGRAM_NAME);
-                return;
-            }
-        }
-        const std::string nearest = Nearest(*topic, CommandNames(app));
-        throw UsageError("'" + *topic + "' is not a " + PROGRAM_NAME + " command" +
-                         (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
         exitStatus = 0;
     });
 }

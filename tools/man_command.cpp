@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "VIZizoVive_version.h"
+#include "tools/command_lookup.h"
 #include "tools/commands.h"
 
 namespace vizizovive::tools {
@@ -57,22 +58,14 @@ void AddManCommand(CLI::App &app, int &exitStatus) {
     man->add_option("COMMAND", *topic, "a command");
     man->callback([&app, topic, &exitStatus] {
         if (topic->empty()) {
-            std::cout << ManPage(
-                PROGRAM_NAME, Summary(app.get_description()),
-                app.get_formatter()->make_help(&app, PROGRAM_NAME, CLI::AppFormatMode::Normal));
-            exitStatus = 0;
-            return;
+            std::cout << ManPage(PROGRAM_NAME, Summary(app.get_description()), TopHelp(app));
+        } else if (const CLI::App *command = FindCommand(app, *topic)) {
+            std::cout << ManPage(std::string(PROGRAM_NAME) + "-" + *topic,
+                                 Summary(command->get_description()), command->help(PROGRAM_NAME));
+        } else {
+            throw UsageError(NotACommand(app, *topic));
         }
-        for (const CLI::App *command : app.get_subcommands({})) {
-            if (command->get_name() == *topic) {
-                std::cout << ManPage(std::string(PROGRAM_NAME) + "-" + *topic,
-                                     Summary(command->get_description()),
-                                     command->help(PROGRAM_NAME));
-                exitStatus = 0;
-                return;
-            }
-        }
-        throw UsageError("'" + *topic + "' is not a " + std::string(PROGRAM_NAME) + " command");
+        exitStatus = 0;
     });
 }
 

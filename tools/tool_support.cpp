@@ -13,6 +13,7 @@
 
 #include "codecs/base64_decode.h"
 #include "conversion/VIZizoVive.h"
+#include "conversion/key_lookup.h"
 #include "conversion/output_file.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -77,17 +78,12 @@ void CommandKey::Load(PayloadKey &key) const {
     if (!fromOption && (variable == nullptr || *variable == '\0')) {
         throw UsageError("no payload key: give --key FILE or set VIZIZOVIVE_KEY_FILE");
     }
-    const std::string path = fromOption ? option : variable;
-    const std::string source = fromOption ? "key file" : "key file (from VIZIZOVIVE_KEY_FILE)";
-    std::string bytes = ReadBytes(path, source);
-    const std::size_t size = bytes.size();
-    if (size == PAYLOAD_KEY_LENGTH) {
-        std::memcpy(key.MutableBytes(), bytes.data(), PAYLOAD_KEY_LENGTH);
-    }
-    WipeSecret(&bytes[0], bytes.size());
-    if (size != PAYLOAD_KEY_LENGTH) {
-        throw CommandError(source + " \"" + path + "\" holds " + std::to_string(size) +
-                           " bytes; a key file holds " + std::to_string(PAYLOAD_KEY_LENGTH));
+    // The library's own reading of a key file, so the command holds it to the same rule.
+    try {
+        ReadPayloadKeyFile(fromOption ? option : variable, key);
+    } catch (const platform::PlatformError &error) {
+        throw CommandError(std::string(error.what()) +
+                           (fromOption ? " (from --key)" : " (from VIZIZOVIVE_KEY_FILE)"));
     }
 }
 

@@ -5,14 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/file.h"
+
 namespace vizizovive::platform {
 
 namespace {
-
-std::string FolderOf(const std::string &path) {
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string ExecutablePath() {
     char buffer[PATH_MAX];
@@ -26,13 +23,13 @@ std::string ModuleFolder() {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void *>(&ModuleFolder), &info) == 0 ||
         info.dli_fname == nullptr || *info.dli_fname == '\0') {
-        return FolderOf(ExecutablePath());
+        return FolderOfPath(ExecutablePath());
     }
     char resolved[PATH_MAX];
     if (::realpath(info.dli_fname, resolved) != nullptr) {
-        return FolderOf(resolved);
+        return FolderOfPath(resolved);
     }
-    return FolderOf(info.dli_fname);
+    return FolderOfPath(info.dli_fname);
 }
 
 }  // namespace vizizovive::platform

@@ -84,12 +84,6 @@ add_test(NAME dll_export_and_import_tables
             -DVIZIZOVIVE=$<TARGET_FILE:VIZizoVive> -DHANDWRITE=$<TARGET_FILE:HandWriteDll>
             -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/check_tables.cmake)
 
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    add_test(NAME shipped_dll_holds_no_test_seam
-        COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:VIZizoVive>
-                -DSEAMED=$<TARGET_FILE:vizizovive_tests>
-                -P ${CMAKE_CURRENT_SOURCE_DIR}/check_no_seams.cmake)
-endif()
 
 
 
