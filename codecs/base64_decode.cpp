@@ -5,10 +5,7 @@
 #include <cstring>
 
 #include "codecs/base64_symbols.h"
-
-#ifdef _WIN32
-#include "platform/base64_decode.h"
-#endif
+#include "codecs/simd_kernels.h"
 
 namespace vizizovive {
 
@@ -31,32 +28,6 @@ struct GroupTables {
     }
 };
 
-// Two symbols at once: their 12 bits, or BASE64_NOT_A_PAIR when either byte is not a plain symbol.
-constexpr std::uint16_t BASE64_NOT_A_PAIR = 0x8000;
-
-struct PairTable {
-    std::array<std::uint16_t, 65536> value{};
-    PairTable() {
-        for (int first = 0; first < 256; ++first) {
-            for (int second = 0; second < 256; ++second) {
-                const std::uint8_t a = Base64SymbolValue(static_cast<unsigned char>(first));
-                const std::uint8_t b = Base64SymbolValue(static_cast<unsigned char>(second));
-                value[(first << 8) | second] =
-                    a < 64 && b < 64 ? static_cast<std::uint16_t>((a << 6) | b) : BASE64_NOT_A_PAIR;
-            }
-        }
-    }
-};
-
-const PairTable &Pairs() {
-    static const PairTable table;
-    return table;
-}
-
-inline std::uint32_t PairAt(const PairTable &pairs, const unsigned char *text) {
-    return pairs.value[(static_cast<unsigned>(text[0]) << 8) | text[1]];
-}
-
 const GroupTables &Tables() {
     static const GroupTables tables;
     return tables;
@@ -73,7 +44,7 @@ inline std::uint32_t Four(const GroupTables &tables, const unsigned char *text) 
 // With out null it only counts: the same walk gives the decoded size. When it returns 0,
 // *stop is the byte at which the text left the reading, or length when it ended early.
 std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsigned char *out,
-                           std::uint32_t room, std::uint32_t *stop) {
+                           std::uint32_t room, std::uint32_t *stop, const SimdKernel &kernel) {
     const GroupTables &tables = Tables();
     std::uint32_t written = 0;
     std::uint64_t symbols = 0;
@@ -83,39 +54,15 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
     std::uint32_t i = 0;
     while (i < length) {
         if (filled == 0 && padding == 0) {
-            const PairTable &pairs = Pairs();
-            // Sixteen symbols make twelve bytes, stored as two overlapping 8-byte writes; the
-            // blocks that fit the text and the room are counted once.
-            const std::uint32_t byRoom = room - written >= 14 ? (room - written - 14) / 12 + 1 : 0;
-            const std::uint32_t blocks = std::min((length - i) / 16, byRoom);
-            const unsigned char *in = text + i;
-            // Counting (out null) moves no pointer: an offset from null is undefined.
-            unsigned char *to = out != nullptr ? out + written : nullptr;
-            std::uint32_t done = 0;
-            for (; done < blocks; ++done, in += 16, to = to != nullptr ? to + 12 : nullptr) {
-                const std::uint32_t p0 = PairAt(pairs, in), p1 = PairAt(pairs, in + 2);
-                const std::uint32_t p2 = PairAt(pairs, in + 4), p3 = PairAt(pairs, in + 6);
-                const std::uint32_t p4 = PairAt(pairs, in + 8), p5 = PairAt(pairs, in + 10);
-                const std::uint32_t p6 = PairAt(pairs, in + 12), p7 = PairAt(pairs, in + 14);
-                if ((p0 | p1 | p2 | p3 | p4 | p5 | p6 | p7) & BASE64_NOT_A_PAIR) {
-                    break;
-                }
-                std::uint64_t low = (std::uint64_t{p0} << 52) | (std::uint64_t{p1} << 40) |
-                                    (std::uint64_t{p2} << 28) | (std::uint64_t{p3} << 16);
-                std::uint64_t high = (std::uint64_t{p4} << 52) | (std::uint64_t{p5} << 40) |
-                                     (std::uint64_t{p6} << 28) | (std::uint64_t{p7} << 16);
-#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-                low = __builtin_bswap64(low);
-                high = __builtin_bswap64(high);
-#endif
-                if (out != nullptr) {
-                    std::memcpy(to, &low, sizeof low);
-                    std::memcpy(to + 6, &high, sizeof high);
-                }
+            // Whole blocks of plain symbols go through the kernel; counting (out null)
+            // takes the narrower loop below, which needs no room.
+            if (out != nullptr) {
+                const std::size_t done =
+                    kernel.decodeBlocks(text + i, length - i, out + written, room - written);
+                i += static_cast<std::uint32_t>(done);
+                written += static_cast<std::uint32_t>(done / 4 * 3);
+                symbols += done;
             }
-            i += 16 * done;
-            written += 12 * done;
-            symbols += 16 * done;
             // Eight plain symbols at a time make six bytes, stored in one 8-byte write while
             // the room allows it; the two bytes past them are overwritten next.
             while (length - i >= 8 && room - written >= 8) {
@@ -223,12 +170,19 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
 
 std::uint32_t StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length) {
     std::uint32_t stop = 0;
-    return DecodeStrict(text, length, nullptr, UINT32_MAX, &stop);
+    return DecodeStrict(text, length, nullptr, UINT32_MAX, &stop, PortableKernel());
 }
 
 std::uint32_t StrictBase64Stop(const unsigned char *text, std::uint32_t length) {
     std::uint32_t stop = 0;
-    return DecodeStrict(text, length, nullptr, UINT32_MAX, &stop) == 0 ? stop : length;
+    return DecodeStrict(text, length, nullptr, UINT32_MAX, &stop, PortableKernel()) == 0 ? stop
+                                                                                         : length;
+}
+
+std::uint32_t DecodeStrictBase64(const unsigned char *text, std::uint32_t length,
+                                 unsigned char *out, std::uint32_t room, const SimdKernel &kernel) {
+    std::uint32_t stop = 0;
+    return DecodeStrict(text, length, out, room, &stop, kernel);
 }
 
 bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
@@ -239,17 +193,7 @@ bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out
     } else if (out == nullptr) {
         *outLength = StrictBase64DecodedSize(bytes, textLength);
     } else {
-#ifdef _WIN32
-        // Held to the strict reading first, so that both platforms accept and refuse the same
-        // texts; the system's decoder then decodes it.
-        const std::uint32_t size = StrictBase64DecodedSize(bytes, textLength);
-        *outLength = size != 0 && size <= *outLength
-                         ? platform::SystemDecodeBase64(text, textLength, out, *outLength)
-                         : 0;
-#else
-        std::uint32_t stop = 0;
-        *outLength = DecodeStrict(bytes, textLength, out, *outLength, &stop);
-#endif
+        *outLength = DecodeStrictBase64(bytes, textLength, out, *outLength, ActiveKernel());
     }
     return *outLength != 0;
 }

@@ -1,5 +1,4 @@
-// Strict base64 decoding: first a size query, then a decode into a buffer of
-// that size.
+// Strict base64 decoding, in one pass that decodes and checks at once.
 //
 // Called with out == nullptr, DecodeBase64 stores the decoded size in *outLength. Called with a
 // buffer, it takes the buffer's size from *outLength, decodes into it and stores the number of
@@ -14,12 +13,27 @@
 // a payload that is not clean base64 fails to unwrap instead of being half decoded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "codecs/simd_kernels.h"
 
 namespace vizizovive {
 
 bool DecodeBase64(const char *text, std::uint32_t textLength, unsigned char *out,
                   std::uint32_t *outLength);
+
+// The most bytes a text of length bytes can decode to: blanks and padding only make it fewer.
+constexpr std::size_t Base64DecodedBound(std::size_t length) {
+    return length / 4 * 3;
+}
+
+// The strict reading in one pass into out, which has room bytes (Base64DecodedBound is always
+// enough), its whole blocks through kernel. Returns the bytes written, or 0 for text that is not
+// strict base64 or does not fit.
+std::uint32_t DecodeStrictBase64(const unsigned char *text, std::uint32_t length,
+                                 unsigned char *out, std::uint32_t room,
+                                 const SimdKernel &kernel = ActiveKernel());
 
 // The decoded size of a strict base64 text, or 0 when it is not one.
 std::uint32_t StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length);

@@ -4,30 +4,28 @@
 
 #include "codecs/base64_decode.h"
 #include "codecs/base64_encode.h"
+#include "codecs/keystream.h"
 #include "codecs/rc4.h"
 
 namespace vizizovive {
 
+// The text is decoded once into room for its longest reading, and deciphered through the key's
+// kept keystream.
 std::optional<std::string> UnwrapPayloadBytes(const char *text, std::size_t length,
                                               const PayloadKey &key) {
     if (length > UINT32_MAX) {
         return std::nullopt;
     }
-    const auto textLength = static_cast<std::uint32_t>(length);
-    std::uint32_t size = 0;
-    DecodeBase64(text, textLength, nullptr, &size);
+    std::string bytes(Base64DecodedBound(length), '\0');
+    auto *buffer = reinterpret_cast<unsigned char *>(&bytes[0]);
+    const std::uint32_t size = DecodeStrictBase64(reinterpret_cast<const unsigned char *>(text),
+                                                  static_cast<std::uint32_t>(length), buffer,
+                                                  static_cast<std::uint32_t>(bytes.size()));
     if (size == 0) {
         return std::nullopt;
     }
-    std::string bytes(size, '\0');
-    auto *buffer = reinterpret_cast<unsigned char *>(&bytes[0]);
-    DecodeBase64(text, textLength, buffer, &size);
-
-    // Each unwrap deciphers under its own copy of the key, wiped before it returns.
-    unsigned char localKey[PAYLOAD_KEY_LENGTH];
-    std::memcpy(localKey, key.Bytes(), PAYLOAD_KEY_LENGTH);
-    Rc4Transform(buffer, bytes.size(), localKey, PAYLOAD_KEY_LENGTH);
-    WipeSecret(localKey, sizeof localKey);
+    bytes.resize(size);
+    ApplyKeystream(key.Bytes(), PAYLOAD_KEY_LENGTH, buffer, size);
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "codecs/keystream.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/module_path.h"
@@ -82,6 +83,7 @@ bool SetHostPayloadKey(const unsigned char *key, int length) {
     std::lock_guard<std::mutex> guard(host.lock);
     std::memcpy(host.bytes, key, PAYLOAD_KEY_LENGTH);
     host.isSet = true;
+    ForgetKeystream();
     return true;
 }
 
@@ -90,6 +92,7 @@ void ForgetHostPayloadKey() {
     std::lock_guard<std::mutex> guard(host.lock);
     WipeSecret(host.bytes, PAYLOAD_KEY_LENGTH);
     host.isSet = false;
+    ForgetKeystream();
 }
 
 }  // namespace vizizovive

@@ -154,6 +154,9 @@ TEST_P(AllocationFailures, EachFailingAllocationCostsNothing) {
     SealRecord record;
     WriteFile(input, record.InputText());
     const std::string former = "former output";
+    // The key's keystream is kept from one conversion to the next; the first one makes it.
+    WriteFile(output, former);
+    ASSERT_EQ(Convert(), 0);
     int completedAnyway = 0;
     long k = 1;
     for (;; ++k) {

@@ -1,0 +1,117 @@
+#include "codecs/keystream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "codecs/payload_key.h"
+
+namespace vizizovive {
+
+namespace {
+
+// The key as the schedule reads it: a shorter key repeats, bytes past 256 are never read.
+void ScheduleBytes(const unsigned char *key, std::size_t keyLength,
+                   unsigned char (&schedule)[KEYSTREAM_SCHEDULE_BYTES]) {
+    for (std::size_t i = 0; i < KEYSTREAM_SCHEDULE_BYTES; ++i) {
+        schedule[i] = keyLength == 0 ? 0 : key[i % keyLength];
+    }
+}
+
+// Rc4Crypt counts in 32-bit signed lengths, so longer data goes through in slices.
+void CryptInSlices(Rc4State &state, unsigned char *data, std::size_t length) {
+    while (length > 0) {
+        const std::size_t slice = std::min<std::size_t>(length, INT32_MAX);
+        Rc4Crypt(state, data, static_cast<std::int32_t>(slice));
+        data += slice;
+        length -= slice;
+    }
+}
+
+// The kept keystream, replaced when a payload comes under another key.
+struct KeptKeystream {
+    std::mutex lock;
+    std::shared_ptr<Keystream> current;
+};
+
+KeptKeystream &TheKeptKeystream() {
+    static KeptKeystream kept;
+    return kept;
+}
+
+std::shared_ptr<Keystream> KeystreamOf(const unsigned char *key, std::size_t keyLength) {
+    KeptKeystream &kept = TheKeptKeystream();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (!kept.current || !kept.current->IsOf(key, keyLength)) {
+        kept.current = std::make_shared<Keystream>(key, keyLength);
+    }
+    return kept.current;
+}
+
+}  // namespace
+
+Keystream::Keystream(const unsigned char *key, std::size_t keyLength)
+    : stream(new unsigned char[KEYSTREAM_CACHE_LIMIT]) {
+    ScheduleBytes(key, keyLength, schedule);
+    Rc4Setup(state, schedule, KEYSTREAM_SCHEDULE_BYTES);
+}
+
+Keystream::~Keystream() {
+    WipeSecret(stream.get(), built.load());
+    WipeSecret(schedule, sizeof schedule);
+    WipeSecret(&state, sizeof state);
+}
+
+bool Keystream::IsOf(const unsigned char *key, std::size_t keyLength) const {
+    unsigned char other[KEYSTREAM_SCHEDULE_BYTES];
+    ScheduleBytes(key, keyLength, other);
+    // Every byte is compared, whichever differs.
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < KEYSTREAM_SCHEDULE_BYTES; ++i) {
+        difference |= static_cast<unsigned char>(other[i] ^ schedule[i]);
+    }
+    WipeSecret(other, sizeof other);
+    return difference == 0;
+}
+
+// The keystream is made by enciphering zero bytes.
+void Keystream::Build(std::size_t length) {
+    std::lock_guard<std::mutex> guard(making);
+    const std::size_t from = built.load(std::memory_order_relaxed);
+    if (from >= length) {
+        return;
+    }
+    std::memset(stream.get() + from, 0, length - from);
+    Rc4Crypt(state, stream.get() + from, static_cast<std::int32_t>(length - from));
+    built.store(length, std::memory_order_release);
+}
+
+void Keystream::Apply(unsigned char *data, std::size_t length, const SimdKernel &kernel) {
+    const std::size_t kept = std::min(length, KEYSTREAM_CACHE_LIMIT);
+    if (built.load(std::memory_order_acquire) < kept) {
+        Build(kept);
+    }
+    kernel.xorBytes(data, stream.get(), kept);
+    if (length > kept) {
+        // Built to the limit, so the state there no longer changes.
+        Rc4State rest = state;
+        CryptInSlices(rest, data + kept, length - kept);
+        WipeSecret(&rest, sizeof rest);
+    }
+}
+
+void ApplyKeystream(const unsigned char *key, std::size_t keyLength, unsigned char *data,
+                    std::size_t length) {
+    KeystreamOf(key, keyLength)->Apply(data, length);
+}
+
+void ForgetKeystream() {
+    KeptKeystream &kept = TheKeptKeystream();
+    std::shared_ptr<Keystream> dropped;
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        dropped.swap(kept.current);
+    }
+}
+
+}  // namespace vizizovive
