@@ -12,19 +12,19 @@ namespace {
 
 // Length of the character that starts at position: two bytes for a lead byte with a byte after
 // it, else one.
-std::size_t CharacterLength(const std::string &text, std::size_t position,
+std::size_t CharacterLength(std::string_view text, std::size_t position,
                             const unsigned char *leadBytes) {
     const bool lead = leadBytes[static_cast<unsigned char>(text[position])] != 0;
     return lead && position + 1 < text.size() ? 2 : 1;
 }
 
-bool SeparatorAt(const std::string &text, std::size_t position, const std::string &separator) {
+bool SeparatorAt(std::string_view text, std::size_t position, std::string_view separator) {
     return std::memcmp(text.data() + position, separator.data(), separator.size()) == 0;
 }
 
 // Whether eight bytes at position can be passed over whole: ASCII bytes are characters of their
 // own, and none of them can begin the separator.
-bool CanSkipWord(const std::string &text, std::size_t position, const std::string &separator) {
+bool CanSkipWord(std::string_view text, std::size_t position, std::string_view separator) {
     if (position + 8 > text.size()) {
         return false;
     }
@@ -36,7 +36,7 @@ bool CanSkipWord(const std::string &text, std::size_t position, const std::strin
 
 // One walk from left to right over character starts; after a match the walk resumes right
 // behind the separator, which is where a search in the remaining text would start.
-void SplitFields(std::string text, std::string separator, FieldList &fields) {
+void SplitFieldViews(std::string_view text, std::string_view separator, FieldViews &fields) {
     const unsigned char *leadBytes = platform::LeadByteTable();
     std::size_t fieldStart = 0;
     std::size_t position = 0;
@@ -44,14 +44,20 @@ void SplitFields(std::string text, std::string separator, FieldList &fields) {
         if (CanSkipWord(text, position, separator)) {
             position += 8;
         } else if (SeparatorAt(text, position, separator)) {
-            fields.emplace_back(text, fieldStart, position - fieldStart);
+            fields.push_back(text.substr(fieldStart, position - fieldStart));
             position += separator.size();
             fieldStart = position;
         } else {
             position += CharacterLength(text, position, leadBytes);
         }
     }
-    fields.emplace_back(text, fieldStart, std::string::npos);
+    fields.push_back(text.substr(fieldStart));
+}
+
+void SplitFields(std::string text, std::string separator, FieldList &fields) {
+    FieldViews views;
+    SplitFieldViews(text, separator, views);
+    fields.insert(fields.end(), views.begin(), views.end());
 }
 
 }  // namespace vizizovive

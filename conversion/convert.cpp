@@ -49,15 +49,17 @@ int Convert(const char *inputPath, const char *outputPath) {
         return Refuse(status.code);
     }
 
-    FieldList fields;
-    status = SplitRecord(std::move(record), fields);
+    FieldViews fields;
+    status = SplitRecord(record, fields);
     if (!status.Ok()) {
         return Refuse(status.code);
     }
     if (int result = stage.AddRecordElements(fields, key)) {
         return Refuse(result);
     }
+    // The fields are views into the record, which goes before the document is encoded.
     fields.clear();
+    std::string().swap(record);
     const std::string mergeData = stage.FinishMergeData();
 
     WriteFileWhole(outputPath, mergeData);

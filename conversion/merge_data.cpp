@@ -14,7 +14,7 @@ namespace {
 
 // The midpoint of two coordinates: the 32-bit sum (wrapping as the machine adds) halved toward
 // zero.
-std::int32_t Midpoint(const std::string &first, const std::string &second) {
+std::int32_t Midpoint(std::string_view first, std::string_view second) {
     auto sum = static_cast<std::uint32_t>(FieldInteger(first)) +
                static_cast<std::uint32_t>(FieldInteger(second));
     return static_cast<std::int32_t>(sum) / 2;
@@ -22,18 +22,19 @@ std::int32_t Midpoint(const std::string &first, const std::string &second) {
 
 // The page after the field's page, in the 32-bit arithmetic of the machine: the largest page
 // number wraps round instead of overflowing.
-std::int32_t NextPage(const std::string &field) {
+std::int32_t NextPage(std::string_view field) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(FieldInteger(field)) + 1u);
 }
 
-std::string CommitInfo(const FieldList &fields) {
-    return fields[RECORD_COMMIT_FIRST] + "@" + fields[RECORD_COMMIT_MIDDLE] + "@" +
-           fields[RECORD_COMMIT_LAST];
+std::string CommitInfo(const FieldViews &fields) {
+    std::string info(fields[RECORD_COMMIT_FIRST]);
+    info.append("@").append(fields[RECORD_COMMIT_MIDDLE]).append("@");
+    return info.append(fields[RECORD_COMMIT_LAST]);
 }
 
 }  // namespace
 
-std::int32_t FieldInteger(const std::string &field) {
+std::int32_t FieldInteger(std::string_view field) {
     std::size_t position = 0;
     while (position < field.size() && std::isspace(static_cast<unsigned char>(field[position]))) {
         ++position;
@@ -67,8 +68,8 @@ std::string SignatureText(const unsigned char *bytes, std::size_t length) {
     return text;
 }
 
-std::string SealInTime(const std::string &field) {
-    return field.size() <= 2 ? std::string() : field.substr(2, 14);
+std::string_view SealInTime(std::string_view field) {
+    return field.size() <= 2 ? std::string_view() : field.substr(2, 14);
 }
 
 void MergeDataStage::BeginMergeData() {
@@ -78,38 +79,41 @@ void MergeDataStage::BeginMergeData() {
     document->AddElement("sealmode", 1);
 }
 
-int MergeDataStage::AddRecordElements(const FieldList &fields, const PayloadKey &key) {
+int MergeDataStage::AddRecordElements(const FieldViews &fields, const PayloadKey &key) {
     CXmlDoc &doc = *document;
     const std::int32_t page = NextPage(fields[RECORD_PAGE]);
     doc.AddElement("startpage", page);
     doc.AddElement("endpage", page);
     doc.AddElement("sealxpos", Midpoint(fields[RECORD_X_FIRST], fields[RECORD_X_SECOND]));
     doc.AddElement("sealypos", Midpoint(fields[RECORD_Y_FIRST], fields[RECORD_Y_SECOND]));
-    doc.AddElement("sealname", fields[RECORD_SEAL_NAME].c_str());
-    doc.AddElement("commitinfo", CommitInfo(fields).c_str());
-    doc.AddElement("serial", fields[RECORD_SERIAL].c_str());
-    doc.AddElement("bs64certname", Base64Encode(fields[RECORD_CERT_NAME]).c_str());
+    doc.AddElementText("sealname", fields[RECORD_SEAL_NAME]);
+    doc.AddElementText("commitinfo", CommitInfo(fields));
+    doc.AddElementText("serial", fields[RECORD_SERIAL]);
+    const std::string_view certName = fields[RECORD_CERT_NAME];
+    doc.AddBase64Element("bs64certname", reinterpret_cast<const unsigned char *>(certName.data()),
+                         certName.size());
 
-    std::string sealData;
-    if (int result = EncodeSealImage(fields[RECORD_SEAL_IMAGE], key, sealData)) {
+    std::string picture;
+    if (int result = ResaveSealImage(fields[RECORD_SEAL_IMAGE], key, picture)) {
         return result;
     }
-    doc.AddElement("bs64sealdata", sealData.c_str());
-    sealData = std::string();
+    doc.AddBase64Element("bs64sealdata", reinterpret_cast<const unsigned char *>(picture.data()),
+                         picture.size());
+    std::string().swap(picture);
 
     if (int result = AddSignatureElement(fields[RECORD_SIGNATURE], key)) {
         return result;
     }
-    doc.AddElement("protectpos", fields[RECORD_PROTECT_POS].c_str());
-    doc.AddElement("sealintime", SealInTime(fields[RECORD_SEAL_IN_TIME]).c_str());
+    doc.AddElementText("protectpos", fields[RECORD_PROTECT_POS]);
+    doc.AddElementText("sealintime", SealInTime(fields[RECORD_SEAL_IN_TIME]));
     doc.AddElement("canbedelete", 1);
-    doc.AddElement("computername", fields[RECORD_COMPUTER_NAME].c_str());
+    doc.AddElementText("computername", fields[RECORD_COMPUTER_NAME]);
     return KT_RESULT_OK;
 }
 
 // A signature that does not unwrap, or that has more bytes than the digits hold, is refused
 // rather than cut.
-int MergeDataStage::AddSignatureElement(const std::string &field, const PayloadKey &key) {
+int MergeDataStage::AddSignatureElement(std::string_view field, const PayloadKey &key) {
     std::string signature;
     Status status = UnwrapSignature(field, key, signature);
     if (status.Ok()) {
@@ -120,13 +124,12 @@ int MergeDataStage::AddSignatureElement(const std::string &field, const PayloadK
     }
     const std::string text =
         SignatureText(reinterpret_cast<const unsigned char *>(signature.data()), signature.size());
-    signature = std::string();
-    document->AddElement("signatureinfo", text.c_str());
+    document->AddElementText("signatureinfo", text);
     return KT_RESULT_OK;
 }
 
 std::string MergeDataStage::FinishMergeData() {
-    std::string text = document->GetDocText();
+    const std::string text = document->TakeDocText();
     document.reset();
     return Base64Encode(text);
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "codecs/fields.h"
 #include "codecs/payload_key.h"
@@ -27,25 +28,25 @@ class MergeDataStage {
 
     // Adds the elements from "startpage" to "computername" from at least RECORD_FIELD_COUNT
     // fields. Returns 0, or 102, 105 or 106 (which the driver traces).
-    int AddRecordElements(const FieldList &fields, const PayloadKey &key);
+    int AddRecordElements(const FieldViews &fields, const PayloadKey &key);
 
     // The base64 text of the whole document; the document is gone afterwards.
     std::string FinishMergeData();
 
   private:
-    int AddSignatureElement(const std::string &field, const PayloadKey &key);
+    int AddSignatureElement(std::string_view field, const PayloadKey &key);
 
     std::unique_ptr<CXmlDoc> document;
 };
 
 // What atoi makes of a field: blanks skipped, a sign, decimal digits; 0 without digits. Values
 // out of range saturate.
-std::int32_t FieldInteger(const std::string &field);
+std::int32_t FieldInteger(std::string_view field);
 
 // "<", two uppercase hexadecimal digits per byte, "0" up to SIGNATURE_DIGITS digits, ">".
 std::string SignatureText(const unsigned char *bytes, std::size_t length);
 
 // Bytes 3 to 16 (counting from 1) of the time field, or fewer when it is shorter.
-std::string SealInTime(const std::string &field);
+std::string_view SealInTime(std::string_view field);
 
 }  // namespace vizizovive

@@ -75,12 +75,38 @@ void WriteInPlace(const char *path, const std::string &text) {
     file.Close();
 }
 
+// A new output is written into a file without a name, which takes its name in one step once
+// it is whole: one operation on the folder instead of a create and a rename. False, leaving
+// nothing, where there are no such files or the name was taken meanwhile.
+bool WriteUnnamedThenLink(const platform::OutputTarget &target, const char *shownPath,
+                          const std::string &text) {
+    platform::File file;
+    if (!file.OpenUnnamed(platform::FolderOfPath(target.path), shownPath)) {
+        return false;
+    }
+    file.Write(text.data(), text.size());
+    if (!file.LinkAs(target.path.c_str(), shownPath)) {
+        return false;
+    }
+    try {
+        file.Close();
+    } catch (const platform::FileError &) {
+        // The name is this conversion's own, just made: it goes with the failure.
+        platform::DeleteFileAt(target.path.c_str());
+        throw;
+    }
+    return true;
+}
+
 }  // namespace
 
 void WriteFileWhole(const char *path, const std::string &text) {
     const platform::OutputTarget target = platform::FindOutputTarget(path);
     if (target.writtenInPlace) {
         WriteInPlace(path, text);
+        return;
+    }
+    if (!target.exists && WriteUnnamedThenLink(target, path, text)) {
         return;
     }
     std::string temporary;

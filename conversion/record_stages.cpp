@@ -15,10 +15,13 @@ namespace {
 
 // The text up to its first zero byte, unwrapped; on failure, code and what at the byte where
 // the text leaves strict base64.
-Status Unwrap(const std::string &text, const PayloadKey &key, int code, const char *what,
+Status Unwrap(std::string_view text, const PayloadKey &key, int code, const char *what,
               std::string &plain) {
-    const std::size_t length = std::strlen(text.c_str());
-    std::optional<std::string> bytes = UnwrapPayloadBytes(text.c_str(), length, key);
+    const void *zero = std::memchr(text.data(), '\0', text.size());
+    const std::size_t length =
+        zero != nullptr ? static_cast<std::size_t>(static_cast<const char *>(zero) - text.data())
+                        : text.size();
+    std::optional<std::string> bytes = UnwrapPayloadBytes(text.data(), length, key);
     if (!bytes) {
         const auto *symbols = reinterpret_cast<const unsigned char *>(text.data());
         return {code, what, StrictBase64Stop(symbols, static_cast<std::uint32_t>(length))};
@@ -33,27 +36,28 @@ Status UnwrapRecord(std::string text, const PayloadKey &key, std::string &record
     RemoveCrLfPairs(text);
     const Status status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED,
                                  "the input text is not strict base64", record);
-    text = std::string();
+    // Released now: assigning an empty string would keep the capacity.
+    std::string().swap(text);
     if (status.Ok()) {
         record.resize(std::strlen(record.c_str()));
     }
     return status;
 }
 
-Status SplitRecord(std::string record, FieldList &fields) {
-    SplitFields(std::move(record), FIELD_SEPARATOR, fields);
+Status SplitRecord(const std::string &record, FieldViews &fields) {
+    SplitFieldViews(record, FIELD_SEPARATOR, fields);
     if (fields.size() < RECORD_FIELD_COUNT) {
         return {KT_RESULT_TOO_FEW_FIELDS, "the record has fewer than 21 fields", 0};
     }
     return {};
 }
 
-Status UnwrapPicture(const std::string &field, const PayloadKey &key, std::string &picture) {
+Status UnwrapPicture(std::string_view field, const PayloadKey &key, std::string &picture) {
     return Unwrap(field, key, KT_RESULT_IMAGE_NOT_UNWRAPPED, "field 20 is not strict base64",
                   picture);
 }
 
-Status UnwrapSignature(const std::string &field, const PayloadKey &key, std::string &signature) {
+Status UnwrapSignature(std::string_view field, const PayloadKey &key, std::string &signature) {
     return Unwrap(field, key, KT_RESULT_SIGNATURE_REFUSED, "field 17 is not strict base64",
                   signature);
 }
@@ -73,7 +77,9 @@ RecordInspection InspectRecord(const std::string &inputText, const PayloadKey &k
     if (!seen.status.Ok()) {
         return seen;
     }
-    seen.status = SplitRecord(std::move(record), seen.fields);
+    FieldViews views;
+    seen.status = SplitRecord(record, views);
+    seen.fields.assign(views.begin(), views.end());
     if (!seen.status.Ok()) {
         return seen;
     }

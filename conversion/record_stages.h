@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codecs/fields.h"
 #include "codecs/payload_key.h"
@@ -18,14 +19,16 @@ namespace vizizovive {
 // (CR LF pairs removed) leaves strict base64.
 Status UnwrapRecord(std::string text, const PayloadKey &key, std::string &record);
 
-// The record's fields; 104 when there are fewer than the conversion reads.
-Status SplitRecord(std::string record, FieldList &fields);
+// The record's fields, as views into record; 104 when there are fewer than the conversion reads.
+Status SplitRecord(const std::string &record, FieldViews &fields);
 
-// Field 20 unwrapped; 102 otherwise, where the field leaves strict base64.
-Status UnwrapPicture(const std::string &field, const PayloadKey &key, std::string &picture);
+// Field 20 (up to its first zero byte) unwrapped; 102 otherwise, where the field leaves strict
+// base64.
+Status UnwrapPicture(std::string_view field, const PayloadKey &key, std::string &picture);
 
-// Field 17 unwrapped, whatever its size; 106 when it does not unwrap.
-Status UnwrapSignature(const std::string &field, const PayloadKey &key, std::string &signature);
+// Field 17 (up to its first zero byte) unwrapped, whatever its size; 106 when it does not
+// unwrap.
+Status UnwrapSignature(std::string_view field, const PayloadKey &key, std::string &signature);
 
 // 106 for a signature that does not fit the digits of signatureinfo.
 Status CheckSignatureSize(const std::string &signature);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "codecs/base64_encode.h"
 #include "conversion/VIZizoVive.h"
 #include "conversion/record_stages.h"
 #include "conversion/scoped_file_removal.h"
@@ -33,7 +32,7 @@ std::string TemporaryImageName(const std::string &guidText) {
 
 }  // namespace
 
-int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string &base64) {
+int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &resaved) {
     std::string picture;
     const Status unwrapped = UnwrapPicture(field, key, picture);
     if (!unwrapped.Ok()) {
@@ -56,15 +55,14 @@ int EncodeSealImage(const std::string &field, const PayloadKey &key, std::string
         file.Write(picture.data(), picture.size());
         file.Close();
     }
-    picture = std::string();
+    std::string().swap(picture);
 
     // The re-saver's result is not asked for: a picture it cannot re-save stays as it was
     // written, and is embedded so.
     platform::ActiveGifResaver()(name.c_str(), name.c_str());
 
-    const std::string resaved = platform::ReadWholeFile(name.c_str());
+    resaved = platform::ReadWholeFile(name.c_str());
     removal.RemoveNow();
-    base64 = Base64Encode(resaved);
     return KT_RESULT_OK;
 }
 

@@ -42,6 +42,14 @@ class File {
     // nothing.
     void CopyPermissionsFrom(const char *path);
 
+    // Opens a new file without a name in folder (empty: the current one), for writing, with
+    // what the umask allows; it gets its name from LinkAs once it is whole, and vanishes if it
+    // never does. False, opening nothing, where the system or the file system has no such
+    // files. Errors name shownPath.
+    bool OpenUnnamed(const std::string &folder, const char *shownPath);
+    // Names the unnamed file path in one step; false when path is taken. Errors name shownPath.
+    bool LinkAs(const char *path, const char *shownPath);
+
     bool IsOpen() const;
 
   private:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codecs/base64_encode.h"
 #include "platform/code_page.h"
 #include "xml/escape.h"
 #include "xml/xml_doc.h"
@@ -20,6 +21,8 @@ bool IsNameEnd(char byte) {
 }
 
 constexpr std::size_t ELEM_SHORT_DATA = 256;
+// A composing buffer that grew past this for one large element is let go after it.
+constexpr std::size_t ELEM_KEPT_CAPACITY = 64 * 1024;
 
 // Names are short: a loop costs less than a call.
 inline char *CopyName(char *out, const char *name, std::size_t length) {
@@ -29,52 +32,64 @@ inline char *CopyName(char *out, const char *name, std::size_t length) {
     return out + length;
 }
 
-struct TagLengths {
-    std::uint32_t startTag;
-    std::uint32_t endTag;
-};
+// Elements are composed in text at their exact size, with room for the line break that follows.
+// The buffer is the document's own and keeps its capacity from one element to the next.
 
-// "<N>D'</N>" with escaped data, or "<N/>" without, composed in text at its exact size (with room
-// for the line break that follows). The buffer is the document's own and keeps its capacity from
-// one element to the next.
-TagLengths ComposeElement(const char *name, std::size_t nameLength, const char *data,
-                          std::string &text) {
+// "<N/>".
+ElementTagLengths ComposeEmptyElement(const char *name, std::size_t nameLength, std::string &text) {
     text.reserve(2 * nameLength + 7);
-    if (data == nullptr || *data == '\0') {
-        text.resize(nameLength + 3);
-        char *out = &text[0];
-        *out++ = '<';
-        out = CopyName(out, name, nameLength);
-        out[0] = '/';
-        out[1] = '>';
-        return {static_cast<std::uint32_t>(nameLength + 3), 0};
+    text.resize(nameLength + 3);
+    char *out = &text[0];
+    *out++ = '<';
+    out = CopyName(out, name, nameLength);
+    out[0] = '/';
+    out[1] = '>';
+    return {static_cast<std::uint32_t>(nameLength + 3), 0};
+}
+
+// "<N>", room for dataLength bytes, "</N>"; returns where the data goes.
+char *ComposeAroundData(const char *name, std::size_t nameLength, std::size_t dataLength,
+                        std::string &text) {
+    text.reserve(2 * nameLength + 5 + dataLength + 2);
+    text.resize(2 * nameLength + 5 + dataLength);
+    char *out = &text[0];
+    *out++ = '<';
+    out = CopyName(out, name, nameLength);
+    *out++ = '>';
+    char *end = out + dataLength;
+    *end++ = '<';
+    *end++ = '/';
+    end = CopyName(end, name, nameLength);
+    *end = '>';
+    return out;
+}
+
+ElementTagLengths DataElementTagLengths(std::size_t nameLength) {
+    return {static_cast<std::uint32_t>(nameLength + 2), static_cast<std::uint32_t>(nameLength + 3)};
+}
+
+// "<N>D'</N>" with the data escaped, or "<N/>" without data.
+ElementTagLengths ComposeElement(const char *name, std::size_t nameLength, std::string_view data,
+                                 std::string &text) {
+    if (data.empty()) {
+        return ComposeEmptyElement(name, nameLength, text);
     }
-    const std::size_t dataLength = std::strlen(data);
+    const std::size_t dataLength = data.size();
     // Short data is escaped once into a local buffer (five bytes a byte at most); long data is
     // measured first, so that it needs no room beyond its own.
     char shortEscaped[ELEM_SHORT_DATA * 5];
     const bool isShort = dataLength <= ELEM_SHORT_DATA;
     const std::size_t escapedLength =
-        isShort
-            ? static_cast<std::size_t>(WriteEscaped(data, dataLength, shortEscaped) - shortEscaped)
-            : EscapedLength(data, dataLength);
-    text.reserve(2 * nameLength + 5 + escapedLength + 2);
-    text.resize(2 * nameLength + 5 + escapedLength);
-    char *out = &text[0];
-    *out++ = '<';
-    out = CopyName(out, name, nameLength);
-    *out++ = '>';
+        isShort ? static_cast<std::size_t>(WriteEscaped(data.data(), dataLength, shortEscaped) -
+                                           shortEscaped)
+                : EscapedLength(data.data(), dataLength);
+    char *out = ComposeAroundData(name, nameLength, escapedLength, text);
     if (isShort) {
         std::memcpy(out, shortEscaped, escapedLength);
-        out += escapedLength;
     } else {
-        out = WriteEscaped(data, dataLength, out);
+        WriteEscaped(data.data(), dataLength, out);
     }
-    *out++ = '<';
-    *out++ = '/';
-    out = CopyName(out, name, nameLength);
-    *out = '>';
-    return {static_cast<std::uint32_t>(nameLength + 2), static_cast<std::uint32_t>(nameLength + 3)};
+    return DataElementTagLengths(nameLength);
 }
 
 }  // namespace
@@ -98,12 +113,33 @@ void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
 }
 
 bool CXmlDoc::AddElement(const char *name, const char *data) {
+    return AddElementText(name, data != nullptr ? std::string_view(data) : std::string_view());
+}
+
+bool CXmlDoc::AddElementText(const char *name, std::string_view data) {
     const std::size_t nameLength = std::strlen(name);
     if (nameLength > ELEM_NAME_LIMIT) {
         return false;
     }
+    return InsertComposedElement(ComposeElement(name, nameLength, data, elementText));
+}
+
+bool CXmlDoc::AddBase64Element(const char *name, const unsigned char *bytes, std::size_t length) {
+    const std::size_t nameLength = std::strlen(name);
+    if (nameLength > ELEM_NAME_LIMIT) {
+        return false;
+    }
+    if (length == 0) {
+        return InsertComposedElement(ComposeEmptyElement(name, nameLength, elementText));
+    }
+    char *out = ComposeAroundData(name, nameLength, Base64EncodedLength(length), elementText);
+    WriteBase64(bytes, length, out);
+    return InsertComposedElement(DataElementTagLengths(nameLength));
+}
+
+// Splices the element composed in elementText in after the current one.
+bool CXmlDoc::InsertComposedElement(ElementTagLengths tags) {
     std::string &text = elementText;
-    const TagLengths tags = ComposeElement(name, nameLength, data, text);
     const auto length = static_cast<std::int32_t>(text.size());
 
     const std::int32_t entry = AllocateEntry();
@@ -120,6 +156,9 @@ bool CXmlDoc::AddElement(const char *name, const char *data) {
     LinkElement(parent, reference, entry);
     ShiftOffsets(entry, static_cast<std::int32_t>(text.size()) - insertion.replaced);
     SetPosition(parent, entry, 0);
+    if (text.capacity() > ELEM_KEPT_CAPACITY) {
+        std::string().swap(text);
+    }
     return true;
 }
 

@@ -4,9 +4,11 @@
 // the index, so the index never has to be rebuilt by reading the text again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "xml/element_index.h"
 
@@ -18,6 +20,12 @@ constexpr std::int32_t NODE_ELEMENT = 1;
 // Names of up to this many bytes fit the packed tag lengths of an entry.
 constexpr std::size_t ELEM_NAME_LIMIT = ELEM_END_TAG_LIMIT - 3;
 
+// The lengths of an element's start and end tags (0 for an empty element's end).
+struct ElementTagLengths {
+    std::uint32_t startTag;
+    std::uint32_t endTag;
+};
+
 class CXmlDoc {
   public:
     CXmlDoc();
@@ -26,6 +34,8 @@ class CXmlDoc {
     ~CXmlDoc();
 
     std::string GetDocText() const { return docText; }
+    // Moves the text out; the document holds no text afterwards and is only to be destroyed.
+    std::string TakeDocText() { return std::move(docText); }
 
     // The current element becomes the parent and its current child the current element.
     bool EnterElement();
@@ -35,6 +45,11 @@ class CXmlDoc {
     // for a name longer than ELEM_NAME_LIMIT bytes.
     bool AddElement(const char *name, const char *data = nullptr);
     bool AddElement(const char *name, std::int32_t value);
+    // The same with data of a given length (escaped as above).
+    bool AddElementText(const char *name, std::string_view data);
+    // An element whose data is the base64 text of length bytes, written straight into place:
+    // base64 holds no markup, so it needs no escaping and no copy of its own.
+    bool AddBase64Element(const char *name, const unsigned char *bytes, std::size_t length);
 
     std::string GetTagName(std::int32_t index) const;
 
@@ -57,6 +72,7 @@ class CXmlDoc {
         std::int32_t replaced;  // bytes of the former text that the splice replaced
     };
 
+    bool InsertComposedElement(ElementTagLengths tags);
     void SetPosition(std::int32_t parent, std::int32_t current, std::int32_t child);
     std::int32_t AllocateEntry();
     void ReserveEntries(std::int32_t count);
@@ -75,7 +91,8 @@ class CXmlDoc {
     std::int32_t nextFreshIndex = 0;
     std::int32_t nodeType = NODE_NONE;
     std::unique_ptr<ElementIndex> elementIndex;
-    // The text of the element being added, kept between calls for its capacity.
+    // The text of the element being added, kept between calls for its capacity unless it grew
+    // past ELEM_KEPT_CAPACITY.
     std::string elementText;
 };
 

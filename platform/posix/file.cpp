@@ -181,6 +181,50 @@ void File::CopyPermissionsFrom(const char *path) {
     }
 }
 
+bool File::OpenUnnamed(const std::string &folder, const char *shownPath) {
+#ifdef O_TMPFILE
+    const std::string where = folder.empty() ? "." : folder;
+    OpenRequest request = BeginOpen(where.c_str(), OpenMode::CreateNew, shownPath);
+    const int descriptor =
+        ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, Permissions(OpenMode::CreateNew));
+    if (descriptor < 0) {
+        const int error = errno;
+        // Kernels without O_TMPFILE take it for O_DIRECTORY (EISDIR); file systems without
+        // it say so.
+        if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+            return false;
+        }
+        throw FileError(request.operation, request.shownName, SystemReason(error));
+    }
+    fileDescriptor = descriptor;
+    shownName.swap(request.shownName);
+    return true;
+#else
+    (void)folder;
+    (void)shownPath;
+    return false;
+#endif
+}
+
+// The descriptor is linked by itself where the process may (AT_EMPTY_PATH needs the right to
+// search any folder), else through its name in /proc.
+bool File::LinkAs(const char *path, const char *shownPath) {
+    RaiseIfFaultInjected(FileOperation::Rename, path, shownPath);
+    int linked = ::linkat(fileDescriptor, "", AT_FDCWD, path, AT_EMPTY_PATH);
+    if (linked != 0 && errno != EEXIST) {
+        char byName[40];
+        std::snprintf(byName, sizeof byName, "/proc/self/fd/%d", fileDescriptor);
+        linked = ::linkat(AT_FDCWD, byName, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+    }
+    if (linked == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    throw FileError(FileOperation::Rename, shownPath, SystemReason(errno));
+}
+
 bool DeleteFileAt(const char *path) {
     return !FileFaultInjected(FileOperation::Delete, path) && ::unlink(path) == 0;
 }

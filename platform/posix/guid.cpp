@@ -1,18 +1,43 @@
 #include "platform/guid.h"
 #include "platform/test_seams.h"
 
-#include <uuid/uuid.h>
+#include <sys/random.h>
+
+#include <cerrno>
 
 namespace vizizovive::platform {
 
-// libuuid's bytes are the GUID in network order: the three leading parts big-endian, then the
-// eight single bytes.
+namespace {
+
+bool RandomBytes(unsigned char *bytes, std::size_t count) {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t read = ::getrandom(bytes + got, count - got, 0);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    return true;
+}
+
+}  // namespace
+
+// A random (version 4) GUID from one getrandom call: the three leading parts are read
+// big-endian, then the eight single bytes, with the version and variant bits set.
 bool CreateGuid(Guid &guid) {
     if (GuidFaultInjected()) {
         return false;
     }
-    uuid_t bytes;
-    uuid_generate_random(bytes);
+    unsigned char bytes[16];
+    if (!RandomBytes(bytes, sizeof bytes)) {
+        return false;
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     guid.data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
                  (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
     guid.data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);

@@ -135,6 +135,15 @@ void File::Close() {
 
 void File::CopyPermissionsFrom(const char *) {}
 
+// Windows has no files without a name; new outputs take a temporary name and a move.
+bool File::OpenUnnamed(const std::string &, const char *) {
+    return false;
+}
+
+bool File::LinkAs(const char *, const char *) {
+    return false;
+}
+
 // A file that someone made read-only refuses deletion: it loses the attribute and goes.
 bool DeleteFileAt(const char *path) {
     if (FileFaultInjected(FileOperation::Delete, path)) {

@@ -37,7 +37,9 @@ const char *Name(platform::FileOperation operation) {
     return MODEL_NAMES[static_cast<int>(operation)];
 }
 
-class FileFaults : public ConversionTest {
+// With a former output (replaced through a temporary name) and without one (a new file that
+// takes its name once whole).
+class FileFaults : public ConversionTest, public ::testing::WithParamInterface<bool> {
   protected:
     ~FileFaults() override { platform::SetFileFaultHook(nullptr); }
 
@@ -52,14 +54,19 @@ class FileFaults : public ConversionTest {
     }
 };
 
-TEST_F(FileFaults, EachFailingOperationCostsNothing) {
+TEST_P(FileFaults, EachFailingOperationCostsNothing) {
+    const bool replacing = GetParam();
     SealRecord record;
     WriteFile(input, record.InputText());
     const std::string former = "former output";
     std::map<std::string, int> failedByOperation;
     long k = 1;
     for (;; ++k) {
-        WriteFile(output, former);
+        if (replacing) {
+            WriteFile(output, former);
+        } else {
+            RemoveFile(output);
+        }
         plan = FaultPlan{k, 0, {}, ""};
         platform::SetFileFaultHook(FailTheKthOperation);
         const int result = Convert();
@@ -77,7 +84,11 @@ TEST_F(FileFaults, EachFailingOperationCostsNothing) {
             RemoveFile(plan.failedPath);
         } else {
             EXPECT_EQ(result, 404) << what;
-            EXPECT_EQ(ReadFile(output), former) << what;
+            if (replacing) {
+                EXPECT_EQ(ReadFile(output), former) << what;
+            } else {
+                EXPECT_FALSE(FileExists(output)) << what;
+            }
             EXPECT_NE(trace.Lines().back().find(platform::INJECTED_FAULT_REASON), std::string::npos)
                 << what << ": " << trace.Lines().back();
         }
@@ -91,6 +102,11 @@ TEST_F(FileFaults, EachFailingOperationCostsNothing) {
     }
     std::cout << "[ injected ] " << (k - 1) << " file operations failed in turn\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FileFaults, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "ReplacingAFormerOutput" : "MakingANewOutput";
+                         });
 
 }  // namespace
 }  // namespace vizizovive::testing
