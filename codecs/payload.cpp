@@ -9,24 +9,34 @@
 
 namespace vizizovive {
 
-// The text is decoded once into room for its longest reading, and deciphered through the key's
-// kept keystream.
 std::optional<std::string> UnwrapPayloadBytes(const char *text, std::size_t length,
                                               const PayloadKey &key) {
-    if (length > UINT32_MAX) {
+    std::string bytes;
+    if (!UnwrapPayloadInto(text, length, key, bytes)) {
         return std::nullopt;
     }
-    std::string bytes(Base64DecodedBound(length), '\0');
+    return bytes;
+}
+
+// The text is decoded once into room for its longest reading, and deciphered through the key's
+// kept keystream.
+bool UnwrapPayloadInto(const char *text, std::size_t length, const PayloadKey &key,
+                       std::string &bytes) {
+    bytes.clear();
+    if (length > UINT32_MAX) {
+        return false;
+    }
+    bytes.resize(Base64DecodedBound(length));
     auto *buffer = reinterpret_cast<unsigned char *>(&bytes[0]);
     const std::uint32_t size = DecodeStrictBase64(reinterpret_cast<const unsigned char *>(text),
                                                   static_cast<std::uint32_t>(length), buffer,
                                                   static_cast<std::uint32_t>(bytes.size()));
-    if (size == 0) {
-        return std::nullopt;
-    }
     bytes.resize(size);
+    if (size == 0) {
+        return false;
+    }
     ApplyKeystream(key.Bytes(), PAYLOAD_KEY_LENGTH, buffer, size);
-    return bytes;
+    return true;
 }
 
 int UnwrapPayload(const char *text, unsigned char **out, std::uint32_t *outLength,

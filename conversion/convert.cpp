@@ -10,6 +10,7 @@
 #include "conversion/merge_data.h"
 #include "conversion/output_file.h"
 #include "conversion/record_stages.h"
+#include "conversion/scratch.h"
 #include "conversion/trace_lines.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -35,16 +36,18 @@ int Refuse(int result) {
 }
 
 int Convert(const char *inputPath, const char *outputPath) {
+    ScratchLease lease;
+    ConversionScratch &buffers = lease.Buffers();
     MergeDataStage stage;
-    stage.BeginMergeData();
+    stage.BeginMergeData(buffers.document, buffers.picture);
 
-    std::string text = ReadInputText(inputPath);
+    ReadInputText(inputPath, buffers.input);
     platform::WriteTraceLine(TRACE_INPUT_READ);
 
     PayloadKey key;
     LoadPayloadKey(key);
-    std::string record;
-    Status status = UnwrapRecord(std::move(text), key, record);
+    std::string &record = buffers.record;
+    Status status = UnwrapRecord(buffers.input, key, record);
     if (!status.Ok()) {
         return Refuse(status.code);
     }
@@ -59,10 +62,10 @@ int Convert(const char *inputPath, const char *outputPath) {
     }
     // The fields are views into the record, which goes before the document is encoded.
     fields.clear();
-    std::string().swap(record);
-    const std::string mergeData = stage.FinishMergeData();
+    ReleaseScratch(record);
+    stage.FinishMergeData(buffers.output);
 
-    WriteFileWhole(outputPath, mergeData);
+    WriteFileWhole(outputPath, buffers.output);
     platform::WriteTraceLine(TRACE_SUCCESS);
     return KT_RESULT_OK;
 }

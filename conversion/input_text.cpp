@@ -6,10 +6,9 @@
 
 namespace vizizovive {
 
-std::string ReadInputText(const char *path) {
-    std::string text = platform::ReadWholeFile(path);
+void ReadInputText(const char *path, std::string &text) {
+    platform::ReadWholeFileInto(path, text);
     text.resize(std::strlen(text.c_str()));
-    return text;
 }
 
 // The text between pairs moves down in blocks, found with memchr.

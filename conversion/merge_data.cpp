@@ -6,6 +6,7 @@
 #include "codecs/base64_encode.h"
 #include "conversion/VIZizoVive.h"
 #include "conversion/record_stages.h"
+#include "conversion/scratch.h"
 #include "conversion/seal_image.h"
 
 namespace vizizovive {
@@ -72,8 +73,11 @@ std::string_view SealInTime(std::string_view field) {
     return field.size() <= 2 ? std::string_view() : field.substr(2, 14);
 }
 
-void MergeDataStage::BeginMergeData() {
+void MergeDataStage::BeginMergeData(std::string &textBuffer, std::string &pictureBuffer) {
+    documentBuffer = &textBuffer;
+    picture = &pictureBuffer;
     document.reset(new CXmlDoc);
+    document->AdoptTextBuffer(std::move(textBuffer));
     document->AddElement("sealinfo");
     document->EnterElement();
     document->AddElement("sealmode", 1);
@@ -93,13 +97,12 @@ int MergeDataStage::AddRecordElements(const FieldViews &fields, const PayloadKey
     doc.AddBase64Element("bs64certname", reinterpret_cast<const unsigned char *>(certName.data()),
                          certName.size());
 
-    std::string picture;
-    if (int result = ResaveSealImage(fields[RECORD_SEAL_IMAGE], key, picture)) {
+    if (int result = ResaveSealImage(fields[RECORD_SEAL_IMAGE], key, *picture)) {
         return result;
     }
-    doc.AddBase64Element("bs64sealdata", reinterpret_cast<const unsigned char *>(picture.data()),
-                         picture.size());
-    std::string().swap(picture);
+    doc.AddBase64Element("bs64sealdata", reinterpret_cast<const unsigned char *>(picture->data()),
+                         picture->size());
+    ReleaseScratch(*picture);
 
     if (int result = AddSignatureElement(fields[RECORD_SIGNATURE], key)) {
         return result;
@@ -128,10 +131,12 @@ int MergeDataStage::AddSignatureElement(std::string_view field, const PayloadKey
     return KT_RESULT_OK;
 }
 
-std::string MergeDataStage::FinishMergeData() {
-    const std::string text = document->TakeDocText();
+void MergeDataStage::FinishMergeData(std::string &output) {
+    std::string &text = *documentBuffer;
+    text = document->TakeDocText();
     document.reset();
-    return Base64Encode(text);
+    Base64EncodeInto(reinterpret_cast<const unsigned char *>(text.data()), text.size(), output);
+    ReleaseScratch(text);
 }
 
 }  // namespace vizizovive

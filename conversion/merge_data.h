@@ -23,20 +23,24 @@ class MergeDataStage {
     MergeDataStage(const MergeDataStage &) = delete;
     MergeDataStage &operator=(const MergeDataStage &) = delete;
 
-    // Creates the document with its root "sealinfo", enters it and adds "sealmode".
-    void BeginMergeData();
+    // Creates the document with its root "sealinfo", enters it and adds "sealmode". Its text
+    // grows in textBuffer's memory, and the re-saved picture passes through pictureBuffer.
+    void BeginMergeData(std::string &textBuffer, std::string &pictureBuffer);
 
     // Adds the elements from "startpage" to "computername" from at least RECORD_FIELD_COUNT
     // fields. Returns 0, or 102, 105 or 106 (which the driver traces).
     int AddRecordElements(const FieldViews &fields, const PayloadKey &key);
 
-    // The base64 text of the whole document; the document is gone afterwards.
-    std::string FinishMergeData();
+    // The base64 text of the whole document into output; the document is gone afterwards and
+    // its text is back in textBuffer.
+    void FinishMergeData(std::string &output);
 
   private:
     int AddSignatureElement(std::string_view field, const PayloadKey &key);
 
     std::unique_ptr<CXmlDoc> document;
+    std::string *documentBuffer = nullptr;
+    std::string *picture = nullptr;
 };
 
 // What atoi makes of a field: blanks skipped, a sign, decimal digits; 0 without digits. Values

@@ -8,6 +8,7 @@
 #include "conversion/input_text.h"
 #include "conversion/merge_data.h"
 #include "conversion/record_layout.h"
+#include "conversion/scratch.h"
 
 namespace vizizovive {
 
@@ -21,23 +22,20 @@ Status Unwrap(std::string_view text, const PayloadKey &key, int code, const char
     const std::size_t length =
         zero != nullptr ? static_cast<std::size_t>(static_cast<const char *>(zero) - text.data())
                         : text.size();
-    std::optional<std::string> bytes = UnwrapPayloadBytes(text.data(), length, key);
-    if (!bytes) {
+    if (!UnwrapPayloadInto(text.data(), length, key, plain)) {
         const auto *symbols = reinterpret_cast<const unsigned char *>(text.data());
         return {code, what, StrictBase64Stop(symbols, static_cast<std::uint32_t>(length))};
     }
-    plain = std::move(*bytes);
     return {};
 }
 
 }  // namespace
 
-Status UnwrapRecord(std::string text, const PayloadKey &key, std::string &record) {
+Status UnwrapRecord(std::string &text, const PayloadKey &key, std::string &record) {
     RemoveCrLfPairs(text);
     const Status status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED,
                                  "the input text is not strict base64", record);
-    // Released now: assigning an empty string would keep the capacity.
-    std::string().swap(text);
+    ReleaseScratch(text);
     if (status.Ok()) {
         record.resize(std::strlen(record.c_str()));
     }
@@ -73,7 +71,8 @@ Status CheckSignatureSize(const std::string &signature) {
 RecordInspection InspectRecord(const std::string &inputText, const PayloadKey &key) {
     RecordInspection seen;
     std::string record;
-    seen.status = UnwrapRecord(inputText.substr(0, std::strlen(inputText.c_str())), key, record);
+    std::string text = inputText.substr(0, std::strlen(inputText.c_str()));
+    seen.status = UnwrapRecord(text, key, record);
     if (!seen.status.Ok()) {
         return seen;
     }

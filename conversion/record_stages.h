@@ -16,8 +16,9 @@ namespace vizizovive {
 
 // The seal record of an input text (the file's bytes up to its first zero byte): CR LF pairs
 // removed, unwrapped, and taken up to its own first zero byte. 101 otherwise, where the text
-// (CR LF pairs removed) leaves strict base64.
-Status UnwrapRecord(std::string text, const PayloadKey &key, std::string &record);
+// (CR LF pairs removed) leaves strict base64. The text is used up: emptied, its memory released
+// as the conversion's buffers are.
+Status UnwrapRecord(std::string &text, const PayloadKey &key, std::string &record);
 
 // The record's fields, as views into record; 104 when there are fewer than the conversion reads.
 Status SplitRecord(const std::string &record, FieldViews &fields);

@@ -32,8 +32,7 @@ std::string TemporaryImageName(const std::string &guidText) {
 
 }  // namespace
 
-int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &resaved) {
-    std::string picture;
+int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &picture) {
     const Status unwrapped = UnwrapPicture(field, key, picture);
     if (!unwrapped.Ok()) {
         return unwrapped.code;
@@ -55,13 +54,13 @@ int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &
         file.Write(picture.data(), picture.size());
         file.Close();
     }
-    std::string().swap(picture);
+    picture.clear();
 
     // The re-saver's result is not asked for: a picture it cannot re-save stays as it was
     // written, and is embedded so.
     platform::ActiveGifResaver()(name.c_str(), name.c_str());
 
-    resaved = platform::ReadWholeFile(name.c_str());
+    platform::ReadWholeFileInto(name.c_str(), picture);
     removal.RemoveNow();
     return KT_RESULT_OK;
 }

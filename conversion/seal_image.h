@@ -9,8 +9,9 @@
 
 namespace vizizovive {
 
-// Fills resaved with the bytes of the re-saved picture and returns 0, or returns 102 (the field
-// does not unwrap) or 105 (no unique temporary name), which the driver traces.
-int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &resaved);
+// Fills picture (using its capacity) with the bytes of the re-saved picture and returns 0, or
+// returns 102 (the field does not unwrap) or 105 (no unique temporary name), which the driver
+// traces.
+int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &picture);
 
 }  // namespace vizizovive

@@ -13,12 +13,17 @@ OpenRequest BeginOpen(const char *path, OpenMode mode, const char *shownPath) {
 }
 
 std::string ReadWholeFile(const char *path, OpenMode mode) {
+    std::string bytes;
+    ReadWholeFileInto(path, bytes, mode);
+    return bytes;
+}
+
+void ReadWholeFileInto(const char *path, std::string &bytes, OpenMode mode) {
     File file;
     file.Open(path, mode);
-    std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
+    bytes.resize(static_cast<std::size_t>(file.GetLength()));
     bytes.resize(file.Read(&bytes[0], bytes.size()));
     file.Close();
-    return bytes;
 }
 
 }  // namespace vizizovive::platform

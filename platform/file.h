@@ -73,6 +73,9 @@ OpenRequest BeginOpen(const char *path, OpenMode mode, const char *shownPath);
 
 // Reads a whole file: its length, then that many bytes.
 std::string ReadWholeFile(const char *path, OpenMode mode = OpenMode::ReadExisting);
+// The same into bytes, whose capacity it uses.
+void ReadWholeFileInto(const char *path, std::string &bytes,
+                       OpenMode mode = OpenMode::ReadExisting);
 
 // Deletes a file; the result says whether it went.
 bool DeleteFileAt(const char *path);

@@ -34,6 +34,11 @@ class CXmlDoc {
     ~CXmlDoc();
 
     std::string GetDocText() const { return docText; }
+    // Gives a new, empty document buffer's memory to grow its text in (the buffer is emptied).
+    void AdoptTextBuffer(std::string &&buffer) {
+        docText = std::move(buffer);
+        docText.clear();
+    }
     // Moves the text out; the document holds no text afterwards and is only to be destroyed.
     std::string TakeDocText() { return std::move(docText); }
 
