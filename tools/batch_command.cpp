@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "conversion/VIZizoVive.h"
+#include "platform/temp_path.h"
 #include "tools/commands.h"
 #include "tools/interrupt.h"
 #include "tools/result_report.h"
@@ -341,17 +343,62 @@ void ConvertOne(Job &job, Progress &progress) {
     ++(job.result == KT_RESULT_OK ? progress.converted : progress.failed);
 }
 
+// The order in which the jobs are taken: one from each output folder in turn, so that threads
+// running at once write into different folders and do not queue on one folder's lock.
+std::vector<std::size_t> SpreadOverFolders(const std::vector<Job> &jobs) {
+    std::map<fs::path, std::vector<std::size_t>> byFolder;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        byFolder[jobs[i].output.parent_path()].push_back(i);
+    }
+    std::vector<std::size_t> order;
+    order.reserve(jobs.size());
+    for (std::size_t round = 0; order.size() < jobs.size(); ++round) {
+        for (const auto &folder : byFolder) {
+            if (round < folder.second.size()) {
+                order.push_back(folder.second[round]);
+            }
+        }
+    }
+    return order;
+}
+
+// A private temporary folder for one thread's conversions, so that the threads do not queue
+// on the lock of the system's one; removed with what is left in it when the thread is done.
+class PrivateTempFolder {
+  public:
+    PrivateTempFolder() {
+        std::error_code failed;
+        std::string pattern = (fs::temp_directory_path(failed) / "vzv-batch-XXXXXX").string();
+        if (!failed && ::mkdtemp(&pattern[0]) != nullptr) {
+            folder = pattern;
+            vizizovive::platform::SetThreadTempFolder(folder + "/");
+        }
+    }
+    ~PrivateTempFolder() {
+        if (!folder.empty()) {
+            vizizovive::platform::SetThreadTempFolder("");
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    }
+
+  private:
+    std::string folder;  // empty: the system's folder is used
+};
+
 // Threads take the inputs in turn; after a signal they take no more, and the conversions
 // already running finish (each cleans up after itself).
 void ConvertAll(std::vector<Job> &jobs, unsigned threads, Progress &progress) {
+    const std::vector<std::size_t> order = SpreadOverFolders(jobs);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
+        const PrivateTempFolder temporary;
         while (InterruptWatch::Caught() == 0) {
             const std::size_t i = next++;
-            if (i >= jobs.size()) {
+            if (i >= order.size()) {
                 return;
             }
-            ConvertOne(jobs[i], progress);
+            ConvertOne(jobs[order[i]], progress);
         }
     };
     std::vector<std::thread> pool;

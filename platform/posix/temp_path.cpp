@@ -8,7 +8,9 @@ namespace vizizovive::platform {
 
 std::uint32_t GetTempDirectory(char *buffer, std::uint32_t size) {
     const char *configured = std::getenv("TMPDIR");
-    std::string folder = (configured != nullptr && *configured != '\0') ? configured : "/tmp";
+    std::string folder = !ThreadTempFolder().empty()                      ? ThreadTempFolder()
+                         : (configured != nullptr && *configured != '\0') ? configured
+                                                                          : "/tmp";
     if (folder.back() != '/') {
         folder += '/';
     }
