@@ -49,4 +49,4 @@ awk -v one="$one" -v all="$all" -v cores="$cores" 'BEGIN {
     ratio = one / all; target = 0.53 * cores
     printf "%-44s %-34s %-34s %9.2f  %-10s %s\n", "batch, 3000 records, " cores " vs 1 thread",
         "threads:" cores, "threads:1", ratio, ">= " sprintf("%.2f", target),
-        ratio >= target ? "met" : "MISSED" }'
+        (ratio >= target) ? "met" : "MISSED" }'

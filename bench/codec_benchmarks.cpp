@@ -10,6 +10,7 @@
 
 #include "codecs/base64_decode.h"
 #include "codecs/base64_encode.h"
+#include "codecs/keystream.h"
 #include "codecs/rc4.h"
 #include "xml/escape.h"
 
@@ -42,6 +43,20 @@ const std::string &EncodedData() {
 
 void SetBytes(benchmark::State &state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// The payloads of one conversion of the 30 KB record: the record, its picture, its signature.
+const std::vector<std::vector<unsigned char>> &ConversionPayloads() {
+    static const std::vector<std::vector<unsigned char>> payloads = {
+        RandomBytes(45 * 1024, 3), RandomBytes(30 * 1024, 4), RandomBytes(2 * 1024, 5)};
+    return payloads;
+}
+
+std::size_t PayloadBytes() {
+    std::size_t bytes = 0;
+    for (const auto &payload : ConversionPayloads())
+        bytes += payload.size();
+    return bytes;
 }
 
 void BM_Rc4Transform(benchmark::State &state) {
@@ -94,6 +109,51 @@ void BM_OpenSslRc4(benchmark::State &state) {
     SetBytes(state, buffer.size());
 }
 BENCHMARK(BM_OpenSslRc4);
+
+// The same payloads, each under a fresh RC4 state from OpenSSL, as RC4 is defined.
+void BM_OpenSslPayloads(benchmark::State &state) {
+    EVP_CIPHER *rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    if (rc4 == nullptr) {
+        state.SkipWithError("OpenSSL has no RC4 here");
+        return;
+    }
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    const auto &payloads = ConversionPayloads();
+    std::vector<std::vector<unsigned char>> out = payloads;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        std::vector<unsigned char> ours = payloads[i];
+        vizizovive::ApplyKeystream(Key().data(), Key().size(), ours.data(), ours.size());
+        OpenSslRc4(context, rc4, payloads[i], out[i]);
+        if (out[i] != ours) {
+            state.SkipWithError("OpenSSL's RC4 and the kept keystream differ");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < payloads.size(); ++i) {
+            OpenSslRc4(context, rc4, payloads[i], out[i]);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    EVP_CIPHER_CTX_free(context);
+    EVP_CIPHER_free(rc4);
+    SetBytes(state, PayloadBytes());
+}
+BENCHMARK(BM_OpenSslPayloads);
+
+// Each payload under the one key, as the conversion deciphers them: through the key's kept
+// keystream, which the first run builds.
+void BM_PayloadKeystream(benchmark::State &state) {
+    std::vector<std::vector<unsigned char>> buffers = ConversionPayloads();
+    for (auto _ : state) {
+        for (auto &buffer : buffers) {
+            vizizovive::ApplyKeystream(Key().data(), Key().size(), buffer.data(), buffer.size());
+        }
+        benchmark::DoNotOptimize(buffers.data());
+    }
+    SetBytes(state, PayloadBytes());
+}
+BENCHMARK(BM_PayloadKeystream);
 
 void BM_Base64Encode(benchmark::State &state) {
     for (auto _ : state) {

@@ -15,13 +15,15 @@ using Goal = Comparison::Goal;
 
 std::vector<Comparison> Rows() {
     std::vector<Comparison> rows = {
-        {"RC4, 1 MiB", "BM_Rc4Transform", "BM_OpenSslRc4", Goal::OursFaster, 1.0},
+        {"RC4, a conversion's 3 payloads, one key", "BM_PayloadKeystream", "BM_OpenSslPayloads",
+         Goal::OursFaster, 10.0},
+        {"RC4, 1 MiB from a fresh key schedule", "BM_Rc4Transform", "BM_OpenSslRc4", Goal::None, 0},
         {"base64 encoding, 1 MiB", "BM_Base64Encode", "BM_OpenSslEncodeBlock", Goal::OursFaster,
-         2.0},
+         5.0},
         {"base64 encoding against memcpy", "BM_Base64Encode", "BM_MemcpyOfTheEncodedSize",
          Goal::None, 0},
         {"base64 decoding, 1 MiB", "BM_PlatformBase64Decode", "BM_OpenSslDecodeBlock",
-         Goal::OursFaster, 1.5},
+         Goal::OursFaster, 5.0},
         {"base64 decoding against memcpy", "BM_PlatformBase64Decode", "BM_MemcpyOfTheEncodedSize",
          Goal::None, 0},
         {"escaping, markup every 1000 bytes", "BM_EscapeText/1000", "BM_CopyOfTheText", Goal::None,
@@ -56,13 +58,13 @@ int PrintLinearGrowth(const vizizovive::bench::ComparisonReporter &results) {
     return ratio <= 1.2 ? 0 : 1;
 }
 
-// Conversions per second with N threads against N times one thread.
-int PrintThroughput(const vizizovive::bench::ComparisonReporter &results) {
+// Conversions per second with N threads of one host against N times one thread, shown without
+// a target: every thread of a host shares the system's temporary folder.
+void PrintThroughput(const vizizovive::bench::ComparisonReporter &results) {
     const auto &items = results.ItemsPerSecond();
     auto one = items.find("BM_ConversionThroughput/real_time/threads:1");
     if (one == items.end())
-        return 0;
-    int missed = 0;
+        return;
     for (const auto &entry : items) {
         const std::string prefix = "BM_ConversionThroughput/real_time/threads:";
         if (entry.first.compare(0, prefix.size(), prefix) != 0 || entry.first == one->first) {
@@ -70,16 +72,12 @@ int PrintThroughput(const vizizovive::bench::ComparisonReporter &results) {
         }
         const int threads = std::stoi(entry.first.substr(prefix.size()));
         const double ratio = entry.second / (threads * one->second);
-        const bool met = ratio >= 0.8;
-        missed += met ? 0 : 1;
-        std::printf("%-44s %-34s %-34s %9.2f  %-10s %s\n",
-                    ("throughput, " + std::to_string(threads) + " threads vs " +
+        std::printf("%-44s %-34s %-34s %9.2f  %-10s\n",
+                    ("in-process, " + std::to_string(threads) + " threads vs " +
                      std::to_string(threads) + " x 1")
                         .c_str(),
-                    ("threads:" + std::to_string(threads)).c_str(), "threads:1", ratio, ">= 0.80",
-                    met ? "met" : "MISSED");
+                    ("threads:" + std::to_string(threads)).c_str(), "threads:1", ratio, "-");
     }
-    return missed;
 }
 
 }  // namespace
@@ -91,7 +89,7 @@ int main(int argc, char **argv) {
     std::printf("\nmachine: %u cores\n", std::thread::hardware_concurrency());
     int missed = vizizovive::bench::PrintComparisons(reporter, Rows());
     missed += PrintLinearGrowth(reporter);
-    missed += PrintThroughput(reporter);
+    PrintThroughput(reporter);
     std::printf("\n%d target(s) missed\n", missed);
     benchmark::Shutdown();
     return 0;

@@ -17,7 +17,7 @@ input_bytes=$(stat -c %s "$work/input.txt")
     --key "$examples/demo.key" > /dev/null 2>&1
 peak_kib=$(cat "$work/peak")
 ratio=$(awk -v peak="$peak_kib" -v input="$input_bytes" 'BEGIN { printf "%.2f", peak * 1024 / input }')
-met=$(awk -v r="$ratio" 'BEGIN { print (r <= 6.0) ? "met" : "MISSED" }')
+met=$(awk -v r="$ratio" 'BEGIN { print (r <= 3.5) ? "met" : "MISSED" }')
 printf "%-44s %-34s %-34s %9s  %-10s %s\n" "peak memory, 10 MB picture" \
     "peak RSS $((peak_kib / 1024)) MiB" "input $((input_bytes / 1024 / 1024)) MiB" "$ratio" \
-    "<= 6.00" "$met"
+    "<= 3.50" "$met"

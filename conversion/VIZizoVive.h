@@ -17,7 +17,8 @@
  * Files a conversion touches: it reads the input (refusing other openers while it does); it
  * writes the seal picture to a new private file in the temporary folder (TMPDIR, else /tmp, on
  * POSIX; GetTempPath on Windows) and deletes it before it returns; and it writes the output to
- * a new file beside the output path, which replaces the output only when it is complete. The
+ * a new file beside the output path (on Linux a new output is a file without a name until it
+ * is whole), which replaces the output only when it is complete. The
  * output's folder must therefore be writable. A symbolic link at the output path stays and
  * leads to the new content; a device or pipe there is written into; a former output keeps its
  * permission bits (and owner and group where the process may set them); a hard link to a
@@ -86,6 +87,11 @@ extern "C" {
  * VIZIZOVIVE_KEY_FILE names, else VIZizoVive.key in the folder of the library file. A key file
  * is read, with shared access, by every conversion that needs it: a replaced key file is the
  * key of the next conversion.
+ *
+ * What the library keeps between calls: the RC4 keystream of the key last used (up to 256 KiB,
+ * as secret as the key: wiped when another key is used or set and when the library is unloaded,
+ * never traced), and on each converting thread the buffers of its last conversion, kept for
+ * their capacity (a buffer that grew past 1 MiB is let go).
  */
 KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath, const char *outputPath);
 
