@@ -79,13 +79,17 @@ void OpenSslRc4(EVP_CIPHER_CTX *context, EVP_CIPHER *rc4, const std::vector<unsi
     EVP_EncryptUpdate(context, out.data(), &length, in.data(), static_cast<int>(in.size()));
 }
 
-// OpenSSL's RC4 lives in its legacy provider.
-void BM_OpenSslRc4(benchmark::State &state) {
+// OpenSSL's RC4 lives in its legacy provider, loaded once for every benchmark that asks.
+EVP_CIPHER *FetchOpenSslRc4() {
     static OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(nullptr, "legacy");
     static OSSL_PROVIDER *base = OSSL_PROVIDER_load(nullptr, "default");
     (void)legacy;
     (void)base;
-    EVP_CIPHER *rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    return EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+}
+
+void BM_OpenSslRc4(benchmark::State &state) {
+    EVP_CIPHER *rc4 = FetchOpenSslRc4();
     if (rc4 == nullptr) {
         state.SkipWithError("OpenSSL has no RC4 here");
         return;
@@ -112,7 +116,7 @@ BENCHMARK(BM_OpenSslRc4);
 
 // The same payloads, each under a fresh RC4 state from OpenSSL, as RC4 is defined.
 void BM_OpenSslPayloads(benchmark::State &state) {
-    EVP_CIPHER *rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    EVP_CIPHER *rc4 = FetchOpenSslRc4();
     if (rc4 == nullptr) {
         state.SkipWithError("OpenSSL has no RC4 here");
         return;

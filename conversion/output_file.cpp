@@ -115,7 +115,7 @@ void WriteFileWhole(const char *path, const std::string &text) {
     CreateTemporaryBeside(target, path, temporary, file);
     removal.Arm();
     if (target.exists) {
-        file.CopyPermissionsFrom(target.path.c_str());
+        file.CopyPermissionsFrom(target);
     }
     file.Write(text.data(), text.size());
     file.Close();

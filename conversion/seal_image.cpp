@@ -60,7 +60,9 @@ int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &
     // written, and is embedded so.
     platform::ActiveGifResaver()(name.c_str(), name.c_str());
 
-    platform::ReadWholeFileInto(name.c_str(), picture);
+    // Read with sharing: the picture is this conversion's own, and a re-saver that still holds
+    // it open does not keep it from being read.
+    platform::ReadWholeFileInto(name.c_str(), picture, platform::OpenMode::ReadShared);
     removal.RemoveNow();
     return KT_RESULT_OK;
 }

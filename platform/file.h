@@ -22,6 +22,8 @@ enum class OpenMode {
     WriteExisting,     // the file must exist; opened for writing and emptied where it can be
 };
 
+struct OutputTarget;
+
 class File {
   public:
     File() = default;
@@ -37,10 +39,10 @@ class File {
     void Write(const void *buffer, std::size_t count);
     void Close();
 
-    // Gives the open file the permission bits of the file at path, and its owner and group
+    // Gives the open file the permission bits of the former file, and its owner and group
     // where the process may set them. Windows files take their folder's rights; there it does
     // nothing.
-    void CopyPermissionsFrom(const char *path);
+    void CopyPermissionsFrom(const OutputTarget &former);
 
     // Opens a new file without a name in folder (empty: the current one), for writing, with
     // what the umask allows; it gets its name from LinkAs once it is whole, and vanishes if it
@@ -58,6 +60,8 @@ class File {
     void *fileHandle = nullptr;
 #else
     int fileDescriptor = -1;
+    // The length an existing file had when it was opened, for GetLength; -1 when not known.
+    std::int64_t lengthAtOpen = -1;
 #endif
 };
 
@@ -94,6 +98,10 @@ struct OutputTarget {
     // Something other than a regular file (a device, a pipe, a folder): written into through
     // the path, never replaced.
     bool writtenInPlace = false;
+    // An existing regular file's permission bits, owner and group, as they were found (POSIX).
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
 };
 
 OutputTarget FindOutputTarget(const char *path);

@@ -64,7 +64,7 @@ char *ComposeAroundData(const char *name, std::size_t nameLength, std::size_t da
     return out;
 }
 
-ElementTagLengths DataElementTagLengths(std::size_t nameLength) {
+ElementTagLengths DataTagLengths(std::size_t nameLength) {
     return {static_cast<std::uint32_t>(nameLength + 2), static_cast<std::uint32_t>(nameLength + 3)};
 }
 
@@ -89,7 +89,7 @@ ElementTagLengths ComposeElement(const char *name, std::size_t nameLength, std::
     } else {
         WriteEscaped(data.data(), dataLength, out);
     }
-    return DataElementTagLengths(nameLength);
+    return DataTagLengths(nameLength);
 }
 
 }  // namespace
@@ -112,6 +112,21 @@ void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
     text.swap(grown);
 }
 
+char *OpenGap(std::string &text, std::size_t offset, std::size_t count) {
+    const std::size_t length = text.size();
+    offset = offset < length ? offset : length;
+    const std::size_t newLength = length + count;
+    if (newLength <= text.capacity()) {
+        text.insert(offset, count, '\0');
+        return &text[offset];
+    }
+    std::string grown;
+    grown.reserve(newLength + newLength / 2 + 128);
+    grown.append(text, 0, offset).append(count, '\0').append(text, offset, std::string::npos);
+    text.swap(grown);
+    return &text[offset];
+}
+
 bool CXmlDoc::AddElement(const char *name, const char *data) {
     return AddElementText(name, data != nullptr ? std::string_view(data) : std::string_view());
 }
@@ -132,9 +147,13 @@ bool CXmlDoc::AddBase64Element(const char *name, const unsigned char *bytes, std
     if (length == 0) {
         return InsertComposedElement(ComposeEmptyElement(name, nameLength, elementText));
     }
+    // Large data goes straight into the document's text, with no composed copy of its own.
+    if (Base64EncodedLength(length) > ELEM_KEPT_CAPACITY && !IsStartTagOnly(parentIndex)) {
+        return InsertBase64InPlace(name, nameLength, bytes, length);
+    }
     char *out = ComposeAroundData(name, nameLength, Base64EncodedLength(length), elementText);
     WriteBase64(bytes, length, out);
-    return InsertComposedElement(DataElementTagLengths(nameLength));
+    return InsertComposedElement(DataTagLengths(nameLength));
 }
 
 // Splices the element composed in elementText in after the current one.
@@ -146,20 +165,54 @@ bool CXmlDoc::InsertComposedElement(ElementTagLengths tags) {
     const std::int32_t parent = parentIndex;
     std::int32_t reference = currentIndex;
     const Insertion insertion = InsertNodeText(parent, reference, text);
+    RecordElement(entry, parent, reference, insertion.offset, length, tags,
+                  static_cast<std::int32_t>(text.size()) - insertion.replaced);
+    if (text.capacity() > ELEM_KEPT_CAPACITY) {
+        std::string().swap(text);
+    }
+    return true;
+}
 
+// "<N>", the base64 text, "</N>" and the line break, written into a gap of the document's text
+// where InsertNodeText would splice them (the parent has an end tag of its own).
+bool CXmlDoc::InsertBase64InPlace(const char *name, std::size_t nameLength,
+                                  const unsigned char *bytes, std::size_t length) {
+    const std::size_t dataLength = Base64EncodedLength(length);
+    const std::size_t elementLength = 2 * nameLength + 5 + dataLength;
+    const std::int32_t entry = AllocateEntry();
+    const std::int32_t parent = parentIndex;
+    std::int32_t reference = currentIndex;
+    const std::int32_t offset = NodeTextOffset(parent, reference);
+    char *out = OpenGap(docText, static_cast<std::size_t>(offset), elementLength + 2);
+    *out++ = '<';
+    out = CopyName(out, name, nameLength);
+    *out++ = '>';
+    WriteBase64(bytes, length, out);
+    out += dataLength;
+    *out++ = '<';
+    *out++ = '/';
+    out = CopyName(out, name, nameLength);
+    *out++ = '>';
+    out[0] = '\r';
+    out[1] = '\n';
+    RecordElement(entry, parent, reference, offset, static_cast<std::int32_t>(elementLength),
+                  DataTagLengths(nameLength), static_cast<std::int32_t>(elementLength + 2));
+    return true;
+}
+
+// Fills in the new entry, links it after reference and moves what follows by change bytes.
+void CXmlDoc::RecordElement(std::int32_t entry, std::int32_t parent, std::int32_t reference,
+                            std::int32_t offset, std::int32_t length, ElementTagLengths tags,
+                            std::int32_t change) {
     ElementEntry &added = At(entry);
-    added.start = insertion.offset;
+    added.start = offset;
     added.length = length;
     added.SetTagLengths(tags.startTag, tags.endTag);
     added.firstChild = 0;
     added.flagsAndLevel = 0;
     LinkElement(parent, reference, entry);
-    ShiftOffsets(entry, static_cast<std::int32_t>(text.size()) - insertion.replaced);
+    ShiftOffsets(entry, change);
     SetPosition(parent, entry, 0);
-    if (text.capacity() > ELEM_KEPT_CAPACITY) {
-        std::string().swap(text);
-    }
-    return true;
 }
 
 bool CXmlDoc::AddElement(const char *name, std::int32_t value) {
@@ -184,28 +237,33 @@ std::int32_t CXmlDoc::SkipWhitespaceToMarkup(std::int32_t offset) const {
     return offset;
 }
 
-CXmlDoc::Insertion CXmlDoc::InsertNodeText(std::int32_t parent, std::int32_t &reference,
-                                           std::string &text) {
-    const bool startTagOnly = IsStartTagOnly(parent);
+// Where the text of a new element goes after reference (or as the parent's first child), for a
+// parent with an end tag of its own; reference becomes the sibling the element follows.
+std::int32_t CXmlDoc::NodeTextOffset(std::int32_t parent, std::int32_t &reference) const {
     const ElementEntry &p = At(parent);
-    std::int32_t offset;
-    if (reference != 0) {
-        offset = At(reference).start + At(reference).length;
-    } else if (startTagOnly) {
-        offset = p.start + static_cast<std::int32_t>(p.StartTagLength()) - 1;
-    } else {
-        offset = p.start + p.length - static_cast<std::int32_t>(p.EndTagLength());
-    }
-    if (!startTagOnly) {
-        offset = SkipWhitespaceToMarkup(offset);
-    }
+    const std::int32_t offset =
+        reference != 0 ? At(reference).start + At(reference).length
+                       : p.start + p.length - static_cast<std::int32_t>(p.EndTagLength());
     if (reference == 0 && p.firstChild != 0) {
         reference = At(p.firstChild).prevSibling;
     }
+    return SkipWhitespaceToMarkup(offset);
+}
+
+CXmlDoc::Insertion CXmlDoc::InsertNodeText(std::int32_t parent, std::int32_t &reference,
+                                           std::string &text) {
     text += "\r\n";
-    if (!startTagOnly) {
+    if (!IsStartTagOnly(parent)) {
+        const std::int32_t offset = NodeTextOffset(parent, reference);
         ReplaceSpan(docText, static_cast<std::size_t>(offset), 0, text);
         return {offset, 0};
+    }
+    const ElementEntry &p = At(parent);
+    std::int32_t offset = reference != 0
+                              ? At(reference).start + At(reference).length
+                              : p.start + static_cast<std::int32_t>(p.StartTagLength()) - 1;
+    if (reference == 0 && p.firstChild != 0) {
+        reference = At(p.firstChild).prevSibling;
     }
 
     // "<P/>" becomes "<P>", CR LF, the element, CR LF and "</P>": the "/" is replaced and the

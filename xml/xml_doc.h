@@ -78,6 +78,12 @@ class CXmlDoc {
     };
 
     bool InsertComposedElement(ElementTagLengths tags);
+    bool InsertBase64InPlace(const char *name, std::size_t nameLength, const unsigned char *bytes,
+                             std::size_t length);
+    void RecordElement(std::int32_t entry, std::int32_t parent, std::int32_t reference,
+                       std::int32_t offset, std::int32_t length, ElementTagLengths tags,
+                       std::int32_t change);
+    std::int32_t NodeTextOffset(std::int32_t parent, std::int32_t &reference) const;
     void SetPosition(std::int32_t parent, std::int32_t current, std::int32_t child);
     std::int32_t AllocateEntry();
     void ReserveEntries(std::int32_t count);
@@ -105,5 +111,9 @@ class CXmlDoc {
 // the end is cut there. A text that outgrows its buffer gets length + length / 2 + 128 bytes.
 void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
                  const std::string &replacement);
+
+// Opens a gap of count bytes at offset (at most the length), growing as ReplaceSpan does, and
+// returns where the gap starts, for the caller to fill.
+char *OpenGap(std::string &text, std::size_t offset, std::size_t count);
 
 }  // namespace vizizovive

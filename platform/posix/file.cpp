@@ -82,10 +82,12 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
                         request.creating && error == EEXIST);
     }
     int refusal = 0;
+    lengthAtOpen = -1;
     if (!request.creating) {
         struct stat status {};
-        if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-            refusal = EISDIR;
+        if (::fstat(descriptor, &status) == 0) {
+            refusal = S_ISDIR(status.st_mode) ? EISDIR : 0;
+            lengthAtOpen = S_ISREG(status.st_mode) ? status.st_size : -1;
         }
     }
     if (refusal == 0 && TakesExclusiveLock(mode) && !LockExclusively(descriptor)) {
@@ -104,8 +106,12 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     shownName.swap(request.shownName);
 }
 
+// A regular file's length is known from the open; anything else is asked again.
 std::uint64_t File::GetLength() {
     RaiseIfFaultInjected(FileOperation::Length, shownName.c_str(), "");
+    if (fileDescriptor >= 0 && lengthAtOpen >= 0) {
+        return static_cast<std::uint64_t>(lengthAtOpen);
+    }
     struct stat status {};
     if (fileDescriptor < 0 || ::fstat(fileDescriptor, &status) != 0) {
         throw FileError(FileOperation::Length, "",
@@ -166,17 +172,15 @@ void File::Close() {
     }
 }
 
-void File::CopyPermissionsFrom(const char *path) {
-    struct stat status {};
-    if (::stat(path, &status) != 0) {
-        return;
-    }
+void File::CopyPermissionsFrom(const OutputTarget &former) {
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits. Only a
     // privileged process may give a file away, so a refusal leaves the process's own.
-    if (::fchown(fileDescriptor, status.st_uid, status.st_gid) != 0) {
-        (void)::fchown(fileDescriptor, static_cast<uid_t>(-1), status.st_gid);
+    const auto owner = static_cast<uid_t>(former.owner);
+    const auto group = static_cast<gid_t>(former.group);
+    if (::fchown(fileDescriptor, owner, group) != 0) {
+        (void)::fchown(fileDescriptor, static_cast<uid_t>(-1), group);
     }
-    if (::fchmod(fileDescriptor, status.st_mode & 07777) != 0) {
+    if (::fchmod(fileDescriptor, static_cast<mode_t>(former.mode & 07777)) != 0) {
         throw FileError(FileOperation::Write, shownName, SystemReason(errno));
     }
 }
@@ -277,6 +281,9 @@ OutputTarget FindOutputTarget(const char *path) {
         found.exists = true;
         if (!S_ISLNK(status.st_mode)) {
             found.writtenInPlace = !S_ISREG(status.st_mode);
+            found.mode = static_cast<std::uint32_t>(status.st_mode);
+            found.owner = static_cast<std::uint32_t>(status.st_uid);
+            found.group = static_cast<std::uint32_t>(status.st_gid);
             return found;
         }
         struct stat followed {};

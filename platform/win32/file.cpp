@@ -133,7 +133,7 @@ void File::Close() {
     }
 }
 
-void File::CopyPermissionsFrom(const char *) {}
+void File::CopyPermissionsFrom(const OutputTarget &) {}
 
 // Windows has no files without a name; new outputs take a temporary name and a move.
 bool File::OpenUnnamed(const std::string &, const char *) {
@@ -144,19 +144,46 @@ bool File::LinkAs(const char *, const char *) {
     return false;
 }
 
+namespace {
+
 // A file that someone made read-only refuses deletion: it loses the attribute and goes.
+// Returns 0, or the system's error from the first attempt.
+DWORD DeleteOnce(const std::wstring &widePath) {
+    if (DeleteFileW(widePath.c_str())) {
+        return 0;
+    }
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    const bool cleared =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        SetFileAttributesW(widePath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return cleared && DeleteFileW(widePath.c_str()) ? 0 : error;
+}
+
+// How long a deletion waits, in all, for another opener to let go of the file.
+constexpr DWORD DELETE_WAIT_LIMIT_MS = 1500;
+
+}  // namespace
+
+// A file that another opener holds without sharing deletion (a scanner, a re-saver's own
+// thread) is tried again, waiting longer each time, until the opener lets go or the wait is up.
 bool DeleteFileAt(const char *path) {
     if (FileFaultInjected(FileOperation::Delete, path)) {
         return false;
     }
     const std::wstring widePath = WidePath(path);
-    if (DeleteFileW(widePath.c_str())) {
-        return true;
+    DWORD waited = 0;
+    for (DWORD pause = 10;; pause *= 2) {
+        const DWORD error = DeleteOnce(widePath);
+        if (error == 0) {
+            return true;
+        }
+        if (error != ERROR_SHARING_VIOLATION || waited >= DELETE_WAIT_LIMIT_MS) {
+            return false;
+        }
+        Sleep(pause);
+        waited += pause;
     }
-    const DWORD attributes = GetFileAttributesW(widePath.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-           SetFileAttributesW(widePath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
-           DeleteFileW(widePath.c_str()) != FALSE;
 }
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {

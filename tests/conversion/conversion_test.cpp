@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -466,33 +467,38 @@ TEST_F(ConversionTest, ImageTempFileIsForItsOwnerOnly) {
 namespace vizizovive::testing {
 namespace {
 
-// A re-saver that keeps the picture locked, as another process holding it open would, so that
-// reading it back fails after the file was made.
+// Reading the picture back fails after the file was made: on Windows a re-saver keeps it open
+// without sharing, as another process holding it would; on POSIX, where the read-back takes no
+// lock, the file layer is made to fail it.
 #ifdef _WIN32
 HANDLE lockedFile = INVALID_HANDLE_VALUE;
 int HW_CALL KeepTheFileLocked(const char *source, const char *) {
     lockedFile = CreateFileA(source, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     return 0;
 }
-void ReleaseTheLock() {
+void MakeTheReadBackFail() {
+    platform::SetGifResaver(KeepTheFileLocked);
+}
+void LetTheReadBackBe() {
     CloseHandle(lockedFile);
 }
 #else
-int lockedDescriptor = -1;
-int HW_CALL KeepTheFileLocked(const char *source, const char *) {
-    lockedDescriptor = ::open(source, O_RDONLY);
-    return ::flock(lockedDescriptor, LOCK_EX);
+bool FailTheReadBack(platform::FileOperation operation, const char *path) {
+    return operation == platform::FileOperation::Open && std::strstr(path, "_PIC") != nullptr;
 }
-void ReleaseTheLock() {
-    ::close(lockedDescriptor);
+void MakeTheReadBackFail() {
+    platform::SetFileFaultHook(FailTheReadBack);
+}
+void LetTheReadBackBe() {
+    platform::SetFileFaultHook(nullptr);
 }
 #endif
 
 TEST_F(ConversionTest, AFailureAfterThePictureFileWasMadeStillDeletesIt) {
-    platform::SetGifResaver(KeepTheFileLocked);
+    MakeTheReadBackFail();
     WriteFile(output, "former output");
     EXPECT_EQ(ConvertRecord(SealRecord()), 404);
-    ReleaseTheLock();
+    LetTheReadBackBe();
     EXPECT_NE(trace.Lines().back().find("_PIC\": "), std::string::npos) << trace.Lines().back();
 #ifndef _WIN32
     // Windows cannot delete a file that another opener holds without sharing; POSIX can.

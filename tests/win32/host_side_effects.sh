@@ -63,10 +63,16 @@ check "and nothing is left" test -z "$(ls -A "$work/error-tmp")"
 check "a re-saver that writes other bytes: result 0" test "$(convert_with other_bytes)" = "result 0"
 check "and its bytes are embedded" test "$(embedded "$work/other_bytes-out.txt")" = "other bytes"
 check "and nothing is left" test -z "$(ls -A "$work/other_bytes-tmp")"
-check "a re-saver that keeps the picture open: result 404, the picture cannot be read back" \
-    test "$(convert_with keeps_open)" = "result 404"
-check "its picture stays while it holds it, and no output is written" \
-    test "$(ls "$work/keeps_open-tmp" | grep -c '_PIC$')" -eq 1 -a ! -e "$work/keeps_open-out.txt"
+check "a re-saver that keeps the picture open a while: result 0" \
+    test "$(convert_with keeps_open)" = "result 0"
+check "and the picture is embedded as it was written" \
+    cmp -s <(embedded "$work/keeps_open-out.txt") "$work/picture.bin"
+check "and it is deleted once the re-saver lets go" test -z "$(ls -A "$work/keeps_open-tmp")"
+check "a re-saver that never lets go of the picture: result 0, the picture embedded" \
+    test "$(convert_with never_closes)" = "result 0" -a \
+    "$(embedded "$work/never_closes-out.txt" | cmp - "$work/picture.bin" && echo same)" = same
+check "and its picture stays: Windows deletes no file that an opener holds without sharing" \
+    test "$(ls "$work/never_closes-tmp" | grep -c '_PIC$')" -eq 1
 
 # Long paths: an output path of 259 and of 400 characters and an input of 300 (as the host
 # passes them, "Z:" and all) convert, through the wide calls with the \\?\ prefix.

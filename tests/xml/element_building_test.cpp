@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "codecs/base64_encode.h"
 #include "xml/xml_doc.h"
 
 namespace vizizovive {
@@ -263,6 +264,63 @@ TEST(ReplaceSpan, GrowingKeepsTheTextAroundTheSpan) {
     ReplaceSpan(text, 1, 1, std::string(40, '-'));
     EXPECT_EQ(text, "a" + std::string(40, '-') + "c");
 }
+
+}  // namespace
+}  // namespace vizizovive
+
+namespace vizizovive {
+namespace {
+
+// Base64 elements are written straight into place, large ones into a gap of the document's
+// text: the text and every entry come out as adding the encoded text as data does.
+class Base64Elements : public ::testing::TestWithParam<std::size_t> {
+  protected:
+    static std::string Bytes(std::size_t length) {
+        std::string bytes(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes[i] = static_cast<char>(i * 131 + 7);
+        }
+        return bytes;
+    }
+
+    // Steps: 'b' adds a base64 element, a letter adds an empty element of that name, '>'
+    // enters the current element.
+    static void Build(CXmlDoc &doc, const std::string &steps, const std::string &bytes,
+                      bool asBase64) {
+        for (char step : steps) {
+            if (step == '>') {
+                ASSERT_TRUE(doc.EnterElement());
+            } else if (step == 'b') {
+                const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+                ASSERT_TRUE(asBase64 ? doc.AddBase64Element("data", data, bytes.size())
+                                     : doc.AddElement("data", Base64Encode(bytes).c_str()));
+            } else {
+                ASSERT_TRUE(doc.AddElement(std::string(1, step).c_str()));
+            }
+        }
+    }
+};
+
+TEST_P(Base64Elements, ComeOutAsTheEncodedTextAddedAsData) {
+    const std::string bytes = Bytes(GetParam());
+    // After a sibling, as a first child, into a parent written "<p/>", and followed by more.
+    for (const std::string steps : {"r>abc", "r>bc", "r>a>b", "r>b>x", "r>ab>x", "r>xb"}) {
+        CXmlDoc expected, built;
+        Build(expected, steps, bytes, false);
+        Build(built, steps, bytes, true);
+        ASSERT_EQ(built.GetDocText(), expected.GetDocText()) << steps;
+        ASSERT_EQ(built.NextFreshIndex(), expected.NextFreshIndex()) << steps;
+        for (std::int32_t i = 0; i < built.NextFreshIndex(); ++i) {
+            const ElementEntry &a = built.Entry(i), &b = expected.Entry(i);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << steps << ", entry " << i;
+        }
+        EXPECT_EQ(built.CurrentIndex(), expected.CurrentIndex()) << steps;
+        EXPECT_EQ(built.ParentIndex(), expected.ParentIndex()) << steps;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Base64Elements,
+                         ::testing::Values(0u, 1u, 100u, 60000u, 200000u, 1u << 20));
 
 }  // namespace
 }  // namespace vizizovive
