@@ -13,6 +13,10 @@ namespace {
 // The key as the schedule reads it: a shorter key repeats, bytes past 256 are never read.
 void ScheduleBytes(const unsigned char *key, std::size_t keyLength,
                    unsigned char (&schedule)[KEYSTREAM_SCHEDULE_BYTES]) {
+    if (keyLength >= KEYSTREAM_SCHEDULE_BYTES) {
+        std::memcpy(schedule, key, KEYSTREAM_SCHEDULE_BYTES);
+        return;
+    }
     for (std::size_t i = 0; i < KEYSTREAM_SCHEDULE_BYTES; ++i) {
         schedule[i] = keyLength == 0 ? 0 : key[i % keyLength];
     }
@@ -62,15 +66,21 @@ Keystream::~Keystream() {
     WipeSecret(&state, sizeof state);
 }
 
+// Every byte is compared, whichever differs; a full-length key is compared where it lies.
 bool Keystream::IsOf(const unsigned char *key, std::size_t keyLength) const {
-    unsigned char other[KEYSTREAM_SCHEDULE_BYTES];
-    ScheduleBytes(key, keyLength, other);
-    // Every byte is compared, whichever differs.
+    unsigned char repeated[KEYSTREAM_SCHEDULE_BYTES];
+    const bool whole = keyLength >= KEYSTREAM_SCHEDULE_BYTES;
+    if (!whole) {
+        ScheduleBytes(key, keyLength, repeated);
+    }
+    const unsigned char *other = whole ? key : repeated;
     unsigned char difference = 0;
     for (std::size_t i = 0; i < KEYSTREAM_SCHEDULE_BYTES; ++i) {
         difference |= static_cast<unsigned char>(other[i] ^ schedule[i]);
     }
-    WipeSecret(other, sizeof other);
+    if (!whole) {
+        WipeSecret(repeated, sizeof repeated);
+    }
     return difference == 0;
 }
 

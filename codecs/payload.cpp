@@ -22,8 +22,8 @@ std::optional<std::string> UnwrapPayloadBytes(const char *text, std::size_t leng
 // kept keystream.
 bool UnwrapPayloadInto(const char *text, std::size_t length, const PayloadKey &key,
                        std::string &bytes) {
-    bytes.clear();
     if (length > UINT32_MAX) {
+        bytes.clear();
         return false;
     }
     bytes.resize(Base64DecodedBound(length));

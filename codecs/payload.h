@@ -16,7 +16,8 @@ namespace vizizovive {
 // unwraps through this. Running out of memory raises std::bad_alloc.
 std::optional<std::string> UnwrapPayloadBytes(const char *text, std::size_t length,
                                               const PayloadKey &key);
-// The same into bytes, whose capacity it uses; false (bytes empty) when there is nothing.
+// The same into bytes, whose memory it uses (what bytes held is overwritten, not first
+// cleared); false (bytes empty) when there is nothing.
 bool UnwrapPayloadInto(const char *text, std::size_t length, const PayloadKey &key,
                        std::string &bytes);
 

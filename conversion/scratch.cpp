@@ -19,8 +19,6 @@ ThreadScratch &ThisThreadScratch() {
 void ReleaseScratch(std::string &buffer) {
     if (buffer.capacity() > SCRATCH_KEPT_CAPACITY) {
         std::string().swap(buffer);
-    } else {
-        buffer.clear();
     }
 }
 

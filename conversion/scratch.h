@@ -19,11 +19,13 @@ struct ConversionScratch {
     std::string output;    // the base64 text of the document
 };
 
-// Empties a buffer: it keeps its capacity up to SCRATCH_KEPT_CAPACITY and is let go beyond.
+// Hands a buffer back: one up to SCRATCH_KEPT_CAPACITY keeps its memory and its length (so that
+// the next conversion, which overwrites what it uses, does not first fill it with zeros); a
+// larger one is let go.
 void ReleaseScratch(std::string &buffer);
 
-// This thread's buffers for the time of one conversion, handed back emptied when it ends,
-// however it ends. A conversion started inside another on the same thread (from a trace sink)
+// This thread's buffers for the time of one conversion, handed back when it ends, however it
+// ends. A conversion started inside another on the same thread (from a trace sink)
 // gets buffers of its own.
 class ScratchLease {
   public:

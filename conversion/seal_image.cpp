@@ -54,7 +54,6 @@ int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &
         file.Write(picture.data(), picture.size());
         file.Close();
     }
-    picture.clear();
 
     // The re-saver's result is not asked for: a picture it cannot re-save stays as it was
     // written, and is embedded so.

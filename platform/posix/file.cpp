@@ -175,9 +175,14 @@ void File::Close() {
 void File::CopyPermissionsFrom(const OutputTarget &former) {
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits. Only a
     // privileged process may give a file away, so a refusal leaves the process's own.
+    // A file that already has them (the usual case: a user replacing their own output) is
+    // left as it is, which spares the file system an inode update.
     const auto owner = static_cast<uid_t>(former.owner);
     const auto group = static_cast<gid_t>(former.group);
-    if (::fchown(fileDescriptor, owner, group) != 0) {
+    struct stat made {};
+    const bool sameOwner =
+        ::fstat(fileDescriptor, &made) == 0 && made.st_uid == owner && made.st_gid == group;
+    if (!sameOwner && ::fchown(fileDescriptor, owner, group) != 0) {
         (void)::fchown(fileDescriptor, static_cast<uid_t>(-1), group);
     }
     if (::fchmod(fileDescriptor, static_cast<mode_t>(former.mode & 07777)) != 0) {

@@ -50,12 +50,11 @@ TEST_F(KeptBuffers, EachConversionOnAThreadGivesWhatAFreshThreadGives) {
     }
 }
 
-TEST(ReleaseScratch, KeepsTheCapacityOfUsualBuffersAndLetsLargeOnesGo) {
+TEST(ReleaseScratch, KeepsTheMemoryOfUsualBuffersAndLetsLargeOnesGo) {
     std::string usual(SCRATCH_KEPT_CAPACITY / 2, 'x');
-    const std::size_t capacity = usual.capacity();
+    const char *memory = usual.data();
     ReleaseScratch(usual);
-    EXPECT_TRUE(usual.empty());
-    EXPECT_EQ(usual.capacity(), capacity);
+    EXPECT_EQ(usual.data(), memory);
 
     std::string large(SCRATCH_KEPT_CAPACITY + 1, 'x');
     ReleaseScratch(large);
