@@ -2,8 +2,10 @@
 # batch_scaling.sh VIZIZOVIVE EXAMPLES [RECORDS]: the wall time of `vizizovive batch` on RECORDS
 # (default 3000) small records with 1, 2, ... cores threads, and each speedup over one thread.
 # The records lie in one folder per core, as an archive sorted by day or by office does; each
-# run writes new outputs into an empty output folder. Prints the curve and one row for
-# bench/run's table: the speedup on all cores against 0.53 x cores.
+# run writes new outputs into an output folder of its own, and nothing is deleted until the end
+# (ext4 makes new files slower for a while after many deletions, which would fall on whichever
+# run came next). Prints the curve and one row for bench/run's table: the speedup on all cores
+# against 0.53 x cores.
 set -euo pipefail
 vizizovive=$1
 examples=$2
@@ -18,11 +20,10 @@ for ((i = 0; i < records; ++i)); do
     cp "$examples/input.txt" "$folder/record$i.txt"
 done
 
-seconds_with() {
-    rm -rf "$work/out"
+seconds_with() {  # THREADS ROUND
     local start end
     start=$(date +%s.%N)
-    "$vizizovive" batch "$work/in" -o "$work/out" -j "$1" --key "$examples/demo.key" \
+    "$vizizovive" batch "$work/in" -o "$work/out-$2-$1" -j "$1" --key "$examples/demo.key" \
         --progress none > /dev/null
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }'
@@ -32,7 +33,7 @@ seconds_with() {
 declare -A times
 for round in 1 2 3; do
     for ((threads = 1; threads <= cores; ++threads)); do
-        times[$threads]+="$(seconds_with "$threads") "
+        times[$threads]+="$(seconds_with "$threads" "$round") "
     done
 done
 median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | sed -n 2p; }

@@ -159,6 +159,34 @@ void BM_PayloadKeystream(benchmark::State &state) {
 }
 BENCHMARK(BM_PayloadKeystream);
 
+// A one-shot conversion (a new process, or a key just read from a file that differs from the
+// last): the keystream is made first, by the payloads themselves.
+void BM_PayloadKeystreamOfANewKey(benchmark::State &state) {
+    std::vector<std::vector<unsigned char>> buffers = ConversionPayloads();
+    for (auto _ : state) {
+        vizizovive::ForgetKeystream();
+        for (auto &buffer : buffers) {
+            vizizovive::ApplyKeystream(Key().data(), Key().size(), buffer.data(), buffer.size());
+        }
+        benchmark::DoNotOptimize(buffers.data());
+    }
+    SetBytes(state, PayloadBytes());
+}
+BENCHMARK(BM_PayloadKeystreamOfANewKey);
+
+// The same payloads as deciphering went before the keystream was kept: RC4 afresh for each.
+void BM_PayloadsRc4AfreshEach(benchmark::State &state) {
+    std::vector<std::vector<unsigned char>> buffers = ConversionPayloads();
+    for (auto _ : state) {
+        for (auto &buffer : buffers) {
+            vizizovive::Rc4Transform(buffer.data(), buffer.size(), Key().data(), Key().size());
+        }
+        benchmark::DoNotOptimize(buffers.data());
+    }
+    SetBytes(state, PayloadBytes());
+}
+BENCHMARK(BM_PayloadsRc4AfreshEach);
+
 void BM_Base64Encode(benchmark::State &state) {
     for (auto _ : state) {
         std::string text = vizizovive::Base64Encode(Data().data(), Data().size());

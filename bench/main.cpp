@@ -17,6 +17,8 @@ std::vector<Comparison> Rows() {
     std::vector<Comparison> rows = {
         {"RC4, a conversion's 3 payloads, one key", "BM_PayloadKeystream", "BM_OpenSslPayloads",
          Goal::OursFaster, 10.0},
+        {"RC4, the payloads under a new key, vs afresh", "BM_PayloadKeystreamOfANewKey",
+         "BM_PayloadsRc4AfreshEach", Goal::WithinOfPeer, 1.0},
         {"RC4, 1 MiB from a fresh key schedule", "BM_Rc4Transform", "BM_OpenSslRc4", Goal::None, 0},
         {"base64 encoding, 1 MiB", "BM_Base64Encode", "BM_OpenSslEncodeBlock", Goal::OursFaster,
          5.0},

@@ -22,14 +22,32 @@ bool SeparatorAt(std::string_view text, std::size_t position, std::string_view s
     return std::memcmp(text.data() + position, separator.data(), separator.size()) == 0;
 }
 
-// Whether eight bytes at position can be passed over whole: ASCII bytes are characters of their
-// own, and none of them can begin the separator.
-bool CanSkipWord(std::string_view text, std::size_t position, std::string_view separator) {
-    if (position + 8 > text.size()) {
-        return false;
+// How many bytes from position can be passed over whole, eight at a time: ASCII bytes are
+// characters of their own, and none of them may begin the separator. A separator that begins
+// with a byte above 0x7F (as the record's does) cannot begin in ASCII at all, so long runs go
+// 32 bytes a step.
+std::size_t SkippableBytes(std::string_view text, std::size_t position,
+                           std::string_view separator) {
+    const auto first = static_cast<unsigned char>(separator[0]);
+    const char *bytes = text.data();
+    std::size_t skipped = 0;
+    if (first >= 0x80) {
+        while (position + skipped + 32 <= text.size() &&
+               IsAsciiWord(LoadWord(bytes + position + skipped) |
+                           LoadWord(bytes + position + skipped + 8) |
+                           LoadWord(bytes + position + skipped + 16) |
+                           LoadWord(bytes + position + skipped + 24))) {
+            skipped += 32;
+        }
     }
-    const std::uint64_t word = LoadWord(text.data() + position);
-    return IsAsciiWord(word) && !HasByte(word, static_cast<unsigned char>(separator[0]));
+    while (position + skipped + 8 <= text.size()) {
+        const std::uint64_t word = LoadWord(bytes + position + skipped);
+        if (!IsAsciiWord(word) || HasByte(word, first)) {
+            break;
+        }
+        skipped += 8;
+    }
+    return skipped;
 }
 
 }  // namespace
@@ -41,8 +59,8 @@ void SplitFieldViews(std::string_view text, std::string_view separator, FieldVie
     std::size_t fieldStart = 0;
     std::size_t position = 0;
     while (!separator.empty() && position + separator.size() <= text.size()) {
-        if (CanSkipWord(text, position, separator)) {
-            position += 8;
+        if (const std::size_t skipped = SkippableBytes(text, position, separator)) {
+            position += skipped;
         } else if (SeparatorAt(text, position, separator)) {
             fields.push_back(text.substr(fieldStart, position - fieldStart));
             position += separator.size();

@@ -23,6 +23,8 @@ bool IsNameEnd(char byte) {
 constexpr std::size_t ELEM_SHORT_DATA = 256;
 // A composing buffer that grew past this for one large element is let go after it.
 constexpr std::size_t ELEM_KEPT_CAPACITY = 64 * 1024;
+// Base64 data longer than this is written straight into the document's text.
+constexpr std::size_t ELEM_IN_PLACE_DATA = 4 * 1024;
 
 // Names are short: a loop costs less than a call.
 inline char *CopyName(char *out, const char *name, std::size_t length) {
@@ -147,8 +149,8 @@ bool CXmlDoc::AddBase64Element(const char *name, const unsigned char *bytes, std
     if (length == 0) {
         return InsertComposedElement(ComposeEmptyElement(name, nameLength, elementText));
     }
-    // Large data goes straight into the document's text, with no composed copy of its own.
-    if (Base64EncodedLength(length) > ELEM_KEPT_CAPACITY && !IsStartTagOnly(parentIndex)) {
+    // Long data goes straight into the document's text, with no composed copy of its own.
+    if (Base64EncodedLength(length) > ELEM_IN_PLACE_DATA && !IsStartTagOnly(parentIndex)) {
         return InsertBase64InPlace(name, nameLength, bytes, length);
     }
     char *out = ComposeAroundData(name, nameLength, Base64EncodedLength(length), elementText);

@@ -320,7 +320,7 @@ TEST_P(Base64Elements, ComeOutAsTheEncodedTextAddedAsData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Base64Elements,
-                         ::testing::Values(0u, 1u, 100u, 60000u, 200000u, 1u << 20));
+                         ::testing::Values(0u, 1u, 100u, 3000u, 3100u, 60000u, 1u << 20));
 
 }  // namespace
 }  // namespace vizizovive
