@@ -145,45 +145,47 @@ void BM_OpenSslPayloads(benchmark::State &state) {
 }
 BENCHMARK(BM_OpenSslPayloads);
 
-// Each payload under the one key, as the conversion deciphers them: through the key's kept
-// keystream, which the first run builds.
-void BM_PayloadKeystream(benchmark::State &state) {
+// Deciphers each of the conversion's payloads in turn with decipher(buffer), after
+// beforeEach() once per round.
+template <typename BeforeEach, typename Decipher>
+void DecipherPayloads(benchmark::State &state, BeforeEach beforeEach, Decipher decipher) {
     std::vector<std::vector<unsigned char>> buffers = ConversionPayloads();
     for (auto _ : state) {
+        beforeEach();
         for (auto &buffer : buffers) {
-            vizizovive::ApplyKeystream(Key().data(), Key().size(), buffer.data(), buffer.size());
+            decipher(buffer);
         }
         benchmark::DoNotOptimize(buffers.data());
     }
     SetBytes(state, PayloadBytes());
+}
+
+void ThroughKeptKeystream(std::vector<unsigned char> &buffer) {
+    vizizovive::ApplyKeystream(Key().data(), Key().size(), buffer.data(), buffer.size());
+}
+
+// Each payload under the one key, as the conversion deciphers them: through the key's kept
+// keystream, which the first run builds.
+void BM_PayloadKeystream(benchmark::State &state) {
+    DecipherPayloads(
+        state, [] {}, ThroughKeptKeystream);
 }
 BENCHMARK(BM_PayloadKeystream);
 
 // A one-shot conversion (a new process, or a key just read from a file that differs from the
 // last): the keystream is made first, by the payloads themselves.
 void BM_PayloadKeystreamOfANewKey(benchmark::State &state) {
-    std::vector<std::vector<unsigned char>> buffers = ConversionPayloads();
-    for (auto _ : state) {
-        vizizovive::ForgetKeystream();
-        for (auto &buffer : buffers) {
-            vizizovive::ApplyKeystream(Key().data(), Key().size(), buffer.data(), buffer.size());
-        }
-        benchmark::DoNotOptimize(buffers.data());
-    }
-    SetBytes(state, PayloadBytes());
+    DecipherPayloads(state, vizizovive::ForgetKeystream, ThroughKeptKeystream);
 }
 BENCHMARK(BM_PayloadKeystreamOfANewKey);
 
 // The same payloads as deciphering went before the keystream was kept: RC4 afresh for each.
 void BM_PayloadsRc4AfreshEach(benchmark::State &state) {
-    std::vector<std::vector<unsigned char>> buffers = ConversionPayloads();
-    for (auto _ : state) {
-        for (auto &buffer : buffers) {
+    DecipherPayloads(
+        state, [] {},
+        [](std::vector<unsigned char> &buffer) {
             vizizovive::Rc4Transform(buffer.data(), buffer.size(), Key().data(), Key().size());
-        }
-        benchmark::DoNotOptimize(buffers.data());
-    }
-    SetBytes(state, PayloadBytes());
+        });
 }
 BENCHMARK(BM_PayloadsRc4AfreshEach);
 

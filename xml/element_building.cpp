@@ -96,37 +96,38 @@ ElementTagLengths ComposeElement(const char *name, std::size_t nameLength, std::
 
 }  // namespace
 
-void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
-                 const std::string &replacement) {
-    const std::size_t length = text.size();
-    offset = offset < length ? offset : length;
-    count = count < length - offset ? count : length - offset;
-    const std::size_t newLength = length + replacement.size() - count;
-    if (newLength <= text.capacity()) {
-        text.replace(offset, count, replacement);
-        return;
-    }
-    // reserve on a string that has grown would at least double its capacity; a fresh one
-    // takes exactly the size asked for. The spliced text is composed there in one copy.
-    std::string grown;
-    grown.reserve(newLength + newLength / 2 + 128);
-    grown.append(text, 0, offset).append(replacement).append(text, offset + count);
-    text.swap(grown);
-}
+namespace {
 
-char *OpenGap(std::string &text, std::size_t offset, std::size_t count) {
+// Puts a gap of inserted bytes in place of removed bytes at offset (both cut to the text) and
+// returns where it starts. A text that outgrows its buffer gets length + length / 2 + 128 bytes:
+// reserve on a string that has grown would at least double its capacity, while a fresh one
+// takes exactly the size asked for, and the text is composed there in one copy.
+char *SpliceGap(std::string &text, std::size_t offset, std::size_t removed, std::size_t inserted) {
     const std::size_t length = text.size();
     offset = offset < length ? offset : length;
-    const std::size_t newLength = length + count;
+    removed = removed < length - offset ? removed : length - offset;
+    const std::size_t newLength = length + inserted - removed;
     if (newLength <= text.capacity()) {
-        text.insert(offset, count, '\0');
+        text.replace(offset, removed, inserted, '\0');
         return &text[offset];
     }
     std::string grown;
     grown.reserve(newLength + newLength / 2 + 128);
-    grown.append(text, 0, offset).append(count, '\0').append(text, offset, std::string::npos);
+    grown.append(text, 0, offset).append(inserted, '\0').append(text, offset + removed);
     text.swap(grown);
     return &text[offset];
+}
+
+}  // namespace
+
+void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
+                 const std::string &replacement) {
+    char *gap = SpliceGap(text, offset, count, replacement.size());
+    std::memcpy(gap, replacement.data(), replacement.size());
+}
+
+char *OpenGap(std::string &text, std::size_t offset, std::size_t count) {
+    return SpliceGap(text, offset, 0, count);
 }
 
 bool CXmlDoc::AddElement(const char *name, const char *data) {
