@@ -42,35 +42,41 @@ check "a host in the single-threaded apartment stays there" \
     grep -q "result 0, still single-threaded: yes" "$work/com-sta.log"
 
 # Misbehaving re-savers: what the conversion gives, what is embedded, what is left.
-convert_with() {  # BEHAVIOUR
+convert_with() {  # BEHAVIOUR: prints the host's "result N"; its trace goes to BEHAVIOUR.log
     local folder=$work/$1
     deploy "$folder" "$standins/$1/HandWriteDll.dll"
     mkdir -p "$folder-tmp"
-    "$wine_run" "$folder/temp_folder_host.exe" "$folder-tmp\\" "$key" "$work/input.txt" \
-        "$folder-out.txt" 2> /dev/null | tr -d '\r'
+    WINEDEBUG=+debugstr "$wine_run" "$folder/temp_folder_host.exe" "$folder-tmp\\" "$key" \
+        "$work/input.txt" "$folder-out.txt" 2> "$folder.log" | tr -d '\r'
+}
+result_is() {  # EXPECTED BEHAVIOUR: the conversion with that re-saver gives EXPECTED
+    local got
+    got=$(convert_with "$2")
+    [ "$got" = "$1" ] && return 0
+    echo "  got \"$got\"; the trace ended with:"
+    grep -ao 'OutputDebugStringA .*' "$work/$2.log" | tail -n 3
+    return 1
 }
 embedded() {  # OUTPUT
     "$vizizovive" show "$1" --image-out "$1.picture" > /dev/null 2>&1 && cat "$1.picture"
 }
-check "a re-saver that makes the picture read-only: result 0" \
-    test "$(convert_with read_only)" = "result 0"
+check "a re-saver that makes the picture read-only: result 0" result_is "result 0" read_only
 check "and the read-only picture is deleted" test -z "$(ls -A "$work/read_only-tmp")"
 check "a re-saver that returns an error: result 0 (its result is not asked for)" \
-    test "$(convert_with error)" = "result 0"
+    result_is "result 0" error
 check "and the picture is embedded as it was written" cmp -s <(embedded "$work/error-out.txt") \
     "$work/picture.bin"
 check "and nothing is left" test -z "$(ls -A "$work/error-tmp")"
-check "a re-saver that writes other bytes: result 0" test "$(convert_with other_bytes)" = "result 0"
+check "a re-saver that writes other bytes: result 0" result_is "result 0" other_bytes
 check "and its bytes are embedded" test "$(embedded "$work/other_bytes-out.txt")" = "other bytes"
 check "and nothing is left" test -z "$(ls -A "$work/other_bytes-tmp")"
-check "a re-saver that keeps the picture open a while: result 0" \
-    test "$(convert_with keeps_open)" = "result 0"
+check "a re-saver that keeps the picture open a while: result 0" result_is "result 0" keeps_open
 check "and the picture is embedded as it was written" \
     cmp -s <(embedded "$work/keeps_open-out.txt") "$work/picture.bin"
 check "and it is deleted once the re-saver lets go" test -z "$(ls -A "$work/keeps_open-tmp")"
-check "a re-saver that never lets go of the picture: result 0, the picture embedded" \
-    test "$(convert_with never_closes)" = "result 0" -a \
-    "$(embedded "$work/never_closes-out.txt" | cmp - "$work/picture.bin" && echo same)" = same
+check "a re-saver that never lets go of the picture: result 0" result_is "result 0" never_closes
+check "and the picture is embedded as it was written" \
+    cmp -s <(embedded "$work/never_closes-out.txt") "$work/picture.bin"
 check "and its picture stays: Windows deletes no file that an opener holds without sharing" \
     test "$(ls "$work/never_closes-tmp" | grep -c '_PIC$')" -eq 1
 
