@@ -77,7 +77,8 @@ void WriteInPlace(const char *path, const std::string &text) {
 
 // A new output is written into a file without a name, which takes its name in one step once
 // it is whole: one operation on the folder instead of a create and a rename. False, leaving
-// nothing, where there are no such files or the name was taken meanwhile.
+// nothing, where there are no such files, the name was taken meanwhile, or the system does not
+// link it.
 bool WriteUnnamedThenLink(const platform::OutputTarget &target, const char *shownPath,
                           const std::string &text) {
     platform::File file;

@@ -49,7 +49,8 @@ class File {
     // never does. False, opening nothing, where the system or the file system has no such
     // files. Errors name shownPath.
     bool OpenUnnamed(const std::string &folder, const char *shownPath);
-    // Names the unnamed file path in one step; false when path is taken. Errors name shownPath.
+    // Names the unnamed file path in one step; false when path is taken or the system does not
+    // link it (the caller then writes a named file instead). Errors name shownPath.
     bool LinkAs(const char *path, const char *shownPath);
 
     bool IsOpen() const;

@@ -216,22 +216,20 @@ bool File::OpenUnnamed(const std::string &folder, const char *shownPath) {
 }
 
 // The descriptor is linked by itself where the process may (AT_EMPTY_PATH needs the right to
-// search any folder), else through its name in /proc.
+// search any folder), else through its name in /proc. Whatever keeps both from linking (the
+// name taken meanwhile, no /proc) sends the caller the named way, which reports a real failure
+// with the name it concerns.
 bool File::LinkAs(const char *path, const char *shownPath) {
     RaiseIfFaultInjected(FileOperation::Rename, path, shownPath);
-    int linked = ::linkat(fileDescriptor, "", AT_FDCWD, path, AT_EMPTY_PATH);
-    if (linked != 0 && errno != EEXIST) {
-        char byName[40];
-        std::snprintf(byName, sizeof byName, "/proc/self/fd/%d", fileDescriptor);
-        linked = ::linkat(AT_FDCWD, byName, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
-    }
-    if (linked == 0) {
+    if (::linkat(fileDescriptor, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) {
         return true;
     }
     if (errno == EEXIST) {
         return false;
     }
-    throw FileError(FileOperation::Rename, shownPath, SystemReason(errno));
+    char byName[40];
+    std::snprintf(byName, sizeof byName, "/proc/self/fd/%d", fileDescriptor);
+    return ::linkat(AT_FDCWD, byName, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool DeleteFileAt(const char *path) {

@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/test_seams.h"
 #include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {
@@ -85,6 +86,32 @@ TEST_F(OutputReplacement, AnOutputNameOf255BytesConverts) {
     WriteFile(longest, "former");
     EXPECT_EQ(ConvertTo(longest), 0) << trace.Lines().back();
     EXPECT_EQ(OtherNames().size(), 1u);
+}
+
+// Another writer makes the output while the conversion writes its new, still unnamed file: the
+// name is then taken, and the conversion replaces that file whole, as it replaces any former
+// output.
+std::string raceTarget;
+bool raceDone = false;
+bool MakeTheOutputMeanwhile(platform::FileOperation operation, const char *path) {
+    if (!raceDone && operation == platform::FileOperation::Write && raceTarget == path) {
+        raceDone = true;
+        WriteFile(raceTarget, "another writer's file");
+    }
+    return false;
+}
+
+TEST_F(OutputReplacement, ANewOutputWhoseNameIsTakenMeanwhileReplacesWhatTookIt) {
+    const std::string expected = ExpectedOutput();
+    raceTarget = output;
+    raceDone = false;
+    platform::SetFileFaultHook(MakeTheOutputMeanwhile);
+    const int result = Convert();
+    platform::SetFileFaultHook(nullptr);
+    ASSERT_TRUE(raceDone) << "the new output was not written under the host's name";
+    EXPECT_EQ(result, 0) << trace.Lines().back();
+    EXPECT_EQ(ReadFile(output), expected);
+    EXPECT_EQ(OtherNames(), std::vector<std::string>{"output.txt"});
 }
 
 TEST_F(OutputReplacement, AFormerOutputKeepsItsPermissionBits) {
