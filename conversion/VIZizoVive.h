@@ -90,8 +90,8 @@ extern "C" {
  *
  * What the library keeps between calls: the RC4 keystream of the key last used (up to 256 KiB,
  * as secret as the key: wiped when another key is used or set and when the library is unloaded,
- * never traced), and on each converting thread the buffers of its last conversion, kept for
- * their capacity (a buffer that grew past 1 MiB is let go); they hold that conversion's
+ * never traced), and on POSIX, on each converting thread, the buffers of its last conversion, kept
+ * for their capacity (a buffer that grew past 1 MiB is let go); they hold that conversion's
  * deciphered record and document until the thread's next conversion overwrites them, and no
  * key material.
  */

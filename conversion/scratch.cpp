@@ -9,10 +9,19 @@ struct ThreadScratch {
     bool leased = false;
 };
 
-ThreadScratch &ThisThreadScratch() {
-    thread_local ThreadScratch scratch;
-    return scratch;
+#ifdef _WIN32
+// MinGW's emulated thread-local storage may be released before the destructors of thread-local
+// objects run at thread exit, so on Windows no buffers outlive a conversion: each lease has its
+// own, as if the thread's were always in use.
+ThreadScratch *ThisThreadScratch() {
+    return nullptr;
 }
+#else
+ThreadScratch *ThisThreadScratch() {
+    thread_local ThreadScratch scratch;
+    return &scratch;
+}
+#endif
 
 }  // namespace
 
@@ -23,10 +32,12 @@ void ReleaseScratch(std::string &buffer) {
 }
 
 ScratchLease::ScratchLease() {
-    ThreadScratch &thread = ThisThreadScratch();
-    leasedThreads = !thread.leased;
-    buffers = leasedThreads ? &thread.buffers : &own;
-    thread.leased = true;
+    ThreadScratch *thread = ThisThreadScratch();
+    leasedThreads = thread != nullptr && !thread->leased;
+    buffers = leasedThreads ? &thread->buffers : &own;
+    if (leasedThreads) {
+        thread->leased = true;
+    }
 }
 
 ScratchLease::~ScratchLease() {
@@ -35,7 +46,7 @@ ScratchLease::~ScratchLease() {
         ReleaseScratch(*buffer);
     }
     if (leasedThreads) {
-        ThisThreadScratch().leased = false;
+        ThisThreadScratch()->leased = false;
     }
 }
 

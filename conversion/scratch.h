@@ -1,5 +1,6 @@
 // The large buffers of a conversion, kept by each thread from one conversion to the next for
-// their capacity, so that converting many records allocates (and faults in) their memory once.
+// their capacity (on POSIX; on Windows each conversion has its own), so that converting many
+// records allocates (and faults in) their memory once.
 // A buffer that grew past SCRATCH_KEPT_CAPACITY for one large record is let go after it, so it
 // does not stay pinned.
 #pragma once

@@ -4,19 +4,18 @@ namespace vizizovive::platform {
 
 namespace {
 
-std::string &ThisThreadsFolder() {
-    thread_local std::string folder;
-    return folder;
-}
+// A plain pointer: a thread-local object with a destructor is not safe at thread exit in every
+// runtime the library is built for (MinGW's emulated thread-local storage may be gone first).
+thread_local const char *threadFolder = nullptr;
 
 }  // namespace
 
-void SetThreadTempFolder(const std::string &folder) {
-    ThisThreadsFolder() = folder;
+void SetThreadTempFolder(const char *folder) {
+    threadFolder = folder;
 }
 
-const std::string &ThreadTempFolder() {
-    return ThisThreadsFolder();
+const char *ThreadTempFolder() {
+    return threadFolder;
 }
 
 }  // namespace vizizovive::platform

@@ -371,12 +371,13 @@ class PrivateTempFolder {
         std::string pattern = (fs::temp_directory_path(failed) / "vzv-batch-XXXXXX").string();
         if (!failed && ::mkdtemp(&pattern[0]) != nullptr) {
             folder = pattern;
-            vizizovive::platform::SetThreadTempFolder(folder + "/");
+            withSeparator = folder + "/";
+            vizizovive::platform::SetThreadTempFolder(withSeparator.c_str());
         }
     }
     ~PrivateTempFolder() {
         if (!folder.empty()) {
-            vizizovive::platform::SetThreadTempFolder("");
+            vizizovive::platform::SetThreadTempFolder(nullptr);
             std::error_code ignored;
             fs::remove_all(folder, ignored);
         }
@@ -384,6 +385,7 @@ class PrivateTempFolder {
 
   private:
     std::string folder;  // empty: the system's folder is used
+    std::string withSeparator;
 };
 
 // Threads take the inputs in turn; after a signal they take no more, and the conversions

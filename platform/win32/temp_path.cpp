@@ -13,7 +13,8 @@ namespace vizizovive::platform {
 // GetTempPathA's contract, through the wide query: a temporary folder that the ANSI code page
 // cannot hold is given by its short name.
 std::uint32_t GetTempDirectory(char *buffer, std::uint32_t size) {
-    std::string folder = ThreadTempFolder();
+    const char *own = ThreadTempFolder();
+    std::string folder = own != nullptr ? own : "";
     if (folder.empty()) {
         std::vector<wchar_t> wide(WIDE_PATH_ROOM);
         const DWORD length = GetTempPathW(WIDE_PATH_ROOM, wide.data());

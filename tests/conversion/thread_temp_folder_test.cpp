@@ -43,9 +43,9 @@ TEST_F(ThreadTempFolder, TakesThisThreadsPicturesAndNoOtherThreads) {
     const std::string otherOutput = work.File("other-output.txt");
     int ownResult = -1, otherResult = -1;
     std::thread withOwnFolder([&] {
-        platform::SetThreadTempFolder(own);
+        platform::SetThreadTempFolder(own.c_str());
         ownResult = KTConverToBStyleMergeData(input.c_str(), output.c_str());
-        platform::SetThreadTempFolder("");
+        platform::SetThreadTempFolder(nullptr);
     });
     withOwnFolder.join();
     std::thread withoutOne(
@@ -58,7 +58,7 @@ TEST_F(ThreadTempFolder, TakesThisThreadsPicturesAndNoOtherThreads) {
     EXPECT_TRUE(StartsWith(seenPictures[1], TempFolderPath())) << seenPictures[1];
     EXPECT_TRUE(LeftoverImageFiles(own).empty());
     EXPECT_EQ(ReadFile(output), ReadFile(otherOutput));
-    EXPECT_TRUE(platform::ThreadTempFolder().empty()) << "set on another thread only";
+    EXPECT_EQ(platform::ThreadTempFolder(), nullptr) << "set on another thread only";
 }
 
 }  // namespace
