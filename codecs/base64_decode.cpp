@@ -38,6 +38,16 @@ inline std::uint32_t Four(const GroupTables &tables, const unsigned char *text) 
            tables.place[3][text[3]];
 }
 
+// Three bytes of a 24-bit group at out + written (when decoding, not counting), and the count.
+inline void StoreGroup(unsigned char *out, std::uint32_t &written, std::uint32_t group) {
+    if (out != nullptr) {
+        out[written] = static_cast<unsigned char>(group >> 16);
+        out[written + 1] = static_cast<unsigned char>(group >> 8);
+        out[written + 2] = static_cast<unsigned char>(group);
+    }
+    written += 3;
+}
+
 // The strict reading itself, in one pass that decodes and holds the text to it at once: four
 // plain symbols at a group boundary go through the tables, everything else one byte at a time.
 // Returns the bytes written, or 0 for text that is not strict base64 or does not fit in room.
@@ -89,12 +99,7 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
                         *stop = i;
                         return 0;
                     }
-                    if (out != nullptr) {
-                        out[written] = static_cast<unsigned char>(four >> 16);
-                        out[written + 1] = static_cast<unsigned char>(four >> 8);
-                        out[written + 2] = static_cast<unsigned char>(four);
-                    }
-                    written += 3;
+                    StoreGroup(out, written, four);
                     symbols += 4;
                     i += 4;
                     continue;
@@ -133,12 +138,7 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
                 *stop = i;
                 return 0;
             }
-            if (out != nullptr) {
-                out[written] = static_cast<unsigned char>(group >> 16);
-                out[written + 1] = static_cast<unsigned char>(group >> 8);
-                out[written + 2] = static_cast<unsigned char>(group);
-            }
-            written += 3;
+            StoreGroup(out, written, group);
             group = 0;
             filled = 0;
         }
