@@ -34,12 +34,36 @@ bool ReadWhole(const char *path, Bytes &bytes) {
     return ok;
 }
 
+namespace {
+
+// Puts the finished file in place of destination. Where destination is a regular file, the two
+// names are exchanged and the former file, now under the partial name, is deleted: the
+// destination changes as atomically as with rename. A rename over an existing file makes ext4
+// (auto_da_alloc) write the new file out at once, and a caller that deletes the picture a
+// moment later, as the conversion does with its temporary picture, then waits for that write
+// and for the discard of its blocks; measured, that was most of a conversion's time in the file
+// system, and it did not spread over threads. File systems that cannot exchange get the rename.
+bool MoveOver(const char *partial, const char *destination, bool replacesRegularFile) {
+    if (replacesRegularFile &&
+        ::renameat2(AT_FDCWD, partial, AT_FDCWD, destination, RENAME_EXCHANGE) == 0) {
+        // The destination already holds the new picture; a former file that cannot be deleted
+        // stays beside it under the partial name.
+        ::unlink(partial);
+        return true;
+    }
+    return std::rename(partial, destination) == 0;
+}
+
+}  // namespace
+
 bool ReplaceWhole(const char *destination, const Bytes &bytes) {
     static std::atomic<unsigned> counter{0};
     const std::string partial = std::string(destination) + ".~hw" + std::to_string(::getpid()) +
                                 "-" + std::to_string(counter++);
     struct stat former {};
     const mode_t mode = ::stat(destination, &former) == 0 ? (former.st_mode & 07777) : 0666;
+    struct stat entry {};
+    const bool replacesRegularFile = ::lstat(destination, &entry) == 0 && S_ISREG(entry.st_mode);
     int descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor < 0) {
         return false;
@@ -55,7 +79,7 @@ bool ReplaceWhole(const char *destination, const Bytes &bytes) {
         total += ok ? static_cast<std::size_t>(put) : 0;
     }
     ok = ::close(descriptor) == 0 && ok;
-    ok = ok && std::rename(partial.c_str(), destination) == 0;
+    ok = ok && MoveOver(partial.c_str(), destination, replacesRegularFile);
     if (!ok) {
         ::unlink(partial.c_str());
     }

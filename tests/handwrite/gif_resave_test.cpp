@@ -1,5 +1,9 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -270,6 +274,33 @@ TEST_F(GifResave, UnwritableDestinationIsAnErrorAndLeavesNoPartialFile) {
     EXPECT_EQ(SaveGifAsGif(original.c_str(), target.c_str()), HW_ERROR_WRITE);
     EXPECT_EQ(folder.Names().size(), 1u);
 }
+
+#ifndef _WIN32
+// The picture takes the destination's name whatever stood there: a link is replaced and what it
+// pointed to is left alone; a folder is not replaced at all.
+TEST_F(GifResave, LinkAtTheDestinationIsReplacedAndItsTargetKept) {
+    WriteFile(original, MakeGif(12, 9));
+    const std::string target = folder.File("target.gif");
+    WriteFile(target, "the linked file");
+    ASSERT_EQ(::symlink(target.c_str(), picture.c_str()), 0);
+    ASSERT_EQ(SaveGifAsGif(original.c_str(), picture.c_str()), HW_OK);
+    struct stat entry {};
+    ASSERT_EQ(::lstat(picture.c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISREG(entry.st_mode));
+    EXPECT_EQ(ReadFile(target), "the linked file");
+    ExpectSamePictureWithoutExtras(original, picture);
+    EXPECT_EQ(folder.Names().size(), 3u) << "no file left beside the picture";
+}
+
+TEST_F(GifResave, FolderAtTheDestinationIsAnErrorAndStays) {
+    WriteFile(original, MakeGif(8, 8));
+    ASSERT_EQ(::mkdir(picture.c_str(), 0700), 0);
+    WriteFile(picture + "/inside", "kept");
+    EXPECT_EQ(SaveGifAsGif(original.c_str(), picture.c_str()), HW_ERROR_WRITE);
+    EXPECT_EQ(ReadFile(picture + "/inside"), "kept");
+    EXPECT_EQ(folder.Names().size(), 2u);
+}
+#endif
 
 }  // namespace
 }  // namespace vizizovive::testing
