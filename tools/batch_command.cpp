@@ -16,8 +16,9 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <set>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "conversion/VIZizoVive.h"
 #include "platform/temp_path.h"
@@ -102,6 +103,23 @@ void RequireFolder(const fs::path &folder) {
     }
 }
 
+// The order of fs::path's comparison, name by name, for paths made by one folder walk (no
+// empty or dot names): as strings with the separator below every other byte, which needs no
+// splitting into names.
+bool InPathOrder(const fs::path &a, const fs::path &b) {
+    const std::string &x = a.native();
+    const std::string &y = b.native();
+    const std::size_t common = std::min(x.size(), y.size());
+    const auto differ = std::mismatch(x.begin(), x.begin() + common, y.begin());
+    if (differ.first == x.begin() + common) {
+        return x.size() < y.size();
+    }
+    const auto rank = [](char c) {
+        return c == '/' ? -1 : static_cast<int>(static_cast<unsigned char>(c));
+    };
+    return rank(*differ.first) < rank(*differ.second);
+}
+
 // Every regular file below the folder, in name order. The output folder, when it lies inside,
 // is not entered: its files are outputs, not inputs.
 Inputs InputsFromFolder(const BatchOptions &options) {
@@ -109,6 +127,11 @@ Inputs InputsFromFolder(const BatchOptions &options) {
     const fs::path outputFolder(options.outputFolder);
     RequireFolder(folder);
     Inputs inputs;
+    struct Found {
+        fs::path input;
+        fs::path relative;
+    };
+    std::vector<Found> found;
     std::error_code error;
     fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
@@ -132,14 +155,18 @@ Inputs InputsFromFolder(const BatchOptions &options) {
         } else if (!PassesFilters(options, relative, why)) {
             inputs.skipped.push_back({entry.path(), why});
         } else {
-            inputs.jobs.push_back({entry.path(), outputFolder / relative, -1, {}});
+            found.push_back({entry.path(), relative});
         }
     }
     if (error) {
         throw CommandError("input folder " + Quoted(folder) + ": " + error.message());
     }
-    std::sort(inputs.jobs.begin(), inputs.jobs.end(),
-              [](const Job &a, const Job &b) { return a.input < b.input; });
+    std::sort(found.begin(), found.end(),
+              [](const Found &a, const Found &b) { return InPathOrder(a.input, b.input); });
+    inputs.jobs.reserve(found.size());
+    for (Found &input : found) {
+        inputs.jobs.push_back({std::move(input.input), outputFolder / input.relative, -1, {}});
+    }
     return inputs;
 }
 
@@ -190,11 +217,10 @@ Inputs InputsFromList(const BatchOptions &options) {
     return inputs;
 }
 
-// Before anything is converted: no two inputs may write one output, and no output may be an
-// input (by any name or link), so no record is ever replaced by merge data.
-void RefuseDestructiveJobs(const std::vector<Job> &jobs) {
+// No two inputs may write one output. Only a list can ask for that: a folder walk gives every
+// input a relative path of its own.
+void RefuseSharedOutputs(const std::vector<Job> &jobs) {
     std::map<std::string, const Job *> byOutput;
-    std::set<std::pair<dev_t, ino_t>> inputFiles;
     for (const Job &job : jobs) {
         const auto [other, fresh] = byOutput.emplace(job.output.lexically_normal().string(), &job);
         if (!fresh) {
@@ -202,16 +228,32 @@ void RefuseDestructiveJobs(const std::vector<Job> &jobs) {
                              Quoted(job.input) + " would both write " + Quoted(job.output) +
                              "; nothing was converted");
         }
-        struct stat status {};
-        if (::stat(job.input.c_str(), &status) == 0) {
-            inputFiles.insert({status.st_dev, status.st_ino});
+    }
+}
+
+// No output may be an input, by any name or link. Only outputs that exist can be, and every
+// output lies below the output folder, so a new output folder needs no look at the inputs.
+void RefuseOutputsThatAreInputs(const std::vector<Job> &jobs, const fs::path &outputFolder) {
+    struct stat status {};
+    if (::stat(outputFolder.c_str(), &status) != 0) {
+        return;
+    }
+    std::map<std::pair<dev_t, ino_t>, const Job *> existingOutputs;
+    for (const Job &job : jobs) {
+        if (::stat(job.output.c_str(), &status) == 0) {
+            existingOutputs.emplace(std::make_pair(status.st_dev, status.st_ino), &job);
         }
     }
     for (const Job &job : jobs) {
-        struct stat status {};
-        if (::stat(job.output.c_str(), &status) == 0 &&
-            inputFiles.count({status.st_dev, status.st_ino}) != 0) {
-            throw UsageError("the output " + Quoted(job.output) +
+        if (existingOutputs.empty()) {
+            return;
+        }
+        if (::stat(job.input.c_str(), &status) != 0) {
+            continue;
+        }
+        const auto found = existingOutputs.find({status.st_dev, status.st_ino});
+        if (found != existingOutputs.end()) {
+            throw UsageError("the output " + Quoted(found->second->output) +
                              " is an input file; nothing was converted (choose an output "
                              "folder outside the inputs)");
         }
@@ -346,16 +388,23 @@ void ConvertOne(Job &job, Progress &progress) {
 // The order in which the jobs are taken: one from each output folder in turn, so that threads
 // running at once write into different folders and do not queue on one folder's lock.
 std::vector<std::size_t> SpreadOverFolders(const std::vector<Job> &jobs) {
-    std::map<fs::path, std::vector<std::size_t>> byFolder;
+    std::vector<std::vector<std::size_t>> byFolder;  // in the order the folders first come
+    std::unordered_map<std::string_view, std::size_t> folderIndex;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        byFolder[jobs[i].output.parent_path()].push_back(i);
+        const std::string &output = jobs[i].output.native();
+        const std::string_view folder(output.data(), output.rfind('/') + 1);
+        const auto [found, fresh] = folderIndex.emplace(folder, byFolder.size());
+        if (fresh) {
+            byFolder.emplace_back();
+        }
+        byFolder[found->second].push_back(i);
     }
     std::vector<std::size_t> order;
     order.reserve(jobs.size());
     for (std::size_t round = 0; order.size() < jobs.size(); ++round) {
-        for (const auto &folder : byFolder) {
-            if (round < folder.second.size()) {
-                order.push_back(folder.second[round]);
+        for (const std::vector<std::size_t> &folder : byFolder) {
+            if (round < folder.size()) {
+                order.push_back(folder[round]);
             }
         }
     }
@@ -499,7 +548,11 @@ int RunBatch(const BatchOptions &options) {
     options.key.UseForConversions();
     UseCodePage(options.codePage);
     Inputs inputs = options.folder.empty() ? InputsFromList(options) : InputsFromFolder(options);
-    RefuseDestructiveJobs(inputs.jobs);
+    // Before anything is converted, so that no record is ever replaced by merge data.
+    if (!options.listFile.empty()) {
+        RefuseSharedOutputs(inputs.jobs);
+    }
+    RefuseOutputsThatAreInputs(inputs.jobs, options.outputFolder);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads =
         std::max(1u, std::min<unsigned>(options.jobs ? options.jobs : cores,
