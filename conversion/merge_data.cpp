@@ -1,13 +1,16 @@
 #include "conversion/merge_data.h"
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "codecs/base64_encode.h"
 #include "conversion/VIZizoVive.h"
 #include "conversion/record_stages.h"
 #include "conversion/scratch.h"
 #include "conversion/seal_image.h"
+#include "xml/escape.h"
 
 namespace vizizovive {
 
@@ -57,15 +60,48 @@ std::int32_t FieldInteger(std::string_view field) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::string SignatureText(const unsigned char *bytes, std::size_t length) {
+namespace {
+
+// The SIGNATURE_DIGITS digits between the brackets.
+char *WriteSignatureDigits(const unsigned char *bytes, std::size_t length, char *out) {
     static const char HEX_UPPER_DIGITS[] = "0123456789ABCDEF";
-    std::string text(SIGNATURE_DIGITS + 2, '0');
-    text.front() = '<';
-    text.back() = '>';
-    for (std::size_t i = 0; i < length && i < SIGNATURE_BYTE_LIMIT; ++i) {
-        text[1 + 2 * i] = HEX_UPPER_DIGITS[bytes[i] >> 4];
-        text[2 + 2 * i] = HEX_UPPER_DIGITS[bytes[i] & 15];
+    const std::size_t used = std::min(length, SIGNATURE_BYTE_LIMIT);
+    for (std::size_t i = 0; i < used; ++i) {
+        *out++ = HEX_UPPER_DIGITS[bytes[i] >> 4];
+        *out++ = HEX_UPPER_DIGITS[bytes[i] & 15];
     }
+    std::memset(out, '0', SIGNATURE_DIGITS - 2 * used);
+    return out + (SIGNATURE_DIGITS - 2 * used);
+}
+
+struct SignatureBytes {
+    const unsigned char *bytes;
+    std::size_t length;
+};
+
+const char SIGNATURE_OPEN[] = "<";
+const char SIGNATURE_CLOSE[] = ">";
+
+// The signature's element data is its text as the document holds it: only the brackets are
+// markup, so the digits go in without the escaping walk.
+std::size_t EscapedSignatureLength() {
+    return EscapedLength(SIGNATURE_OPEN, 1) + SIGNATURE_DIGITS + EscapedLength(SIGNATURE_CLOSE, 1);
+}
+
+void WriteEscapedSignature(const void *source, char *out) {
+    const auto &signature = *static_cast<const SignatureBytes *>(source);
+    out = WriteEscaped(SIGNATURE_OPEN, 1, out);
+    out = WriteSignatureDigits(signature.bytes, signature.length, out);
+    WriteEscaped(SIGNATURE_CLOSE, 1, out);
+}
+
+}  // namespace
+
+std::string SignatureText(const unsigned char *bytes, std::size_t length) {
+    std::string text(SIGNATURE_DIGITS + 2, '\0');
+    text.front() = SIGNATURE_OPEN[0];
+    WriteSignatureDigits(bytes, length, &text[1]);
+    text.back() = SIGNATURE_CLOSE[0];
     return text;
 }
 
@@ -125,9 +161,10 @@ int MergeDataStage::AddSignatureElement(std::string_view field, const PayloadKey
     if (!status.Ok()) {
         return status.code;
     }
-    const std::string text =
-        SignatureText(reinterpret_cast<const unsigned char *>(signature.data()), signature.size());
-    document->AddElementText("signatureinfo", text);
+    const SignatureBytes bytes{reinterpret_cast<const unsigned char *>(signature.data()),
+                               signature.size()};
+    document->AddCleanElement("signatureinfo", EscapedSignatureLength(), WriteEscapedSignature,
+                              &bytes);
     return KT_RESULT_OK;
 }
 

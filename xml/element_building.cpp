@@ -23,7 +23,7 @@ bool IsNameEnd(char byte) {
 constexpr std::size_t ELEM_SHORT_DATA = 256;
 // A composing buffer that grew past this for one large element is let go after it.
 constexpr std::size_t ELEM_KEPT_CAPACITY = 64 * 1024;
-// Base64 data longer than this is written straight into the document's text.
+// Clean data longer than this is written straight into the document's text.
 constexpr std::size_t ELEM_IN_PLACE_DATA = 4 * 1024;
 
 // Names are short: a loop costs less than a call.
@@ -142,7 +142,27 @@ bool CXmlDoc::AddElementText(const char *name, std::string_view data) {
     return InsertComposedElement(ComposeElement(name, nameLength, data, elementText));
 }
 
+namespace {
+
+struct Base64Source {
+    const unsigned char *bytes;
+    std::size_t length;
+};
+
+void WriteBase64Source(const void *source, char *out) {
+    const auto &base64 = *static_cast<const Base64Source *>(source);
+    WriteBase64(base64.bytes, base64.length, out);
+}
+
+}  // namespace
+
 bool CXmlDoc::AddBase64Element(const char *name, const unsigned char *bytes, std::size_t length) {
+    const Base64Source source{bytes, length};
+    return AddCleanElement(name, Base64EncodedLength(length), WriteBase64Source, &source);
+}
+
+bool CXmlDoc::AddCleanElement(const char *name, std::size_t length, CleanDataWriter write,
+                              const void *source) {
     const std::size_t nameLength = std::strlen(name);
     if (nameLength > ELEM_NAME_LIMIT) {
         return false;
@@ -151,11 +171,11 @@ bool CXmlDoc::AddBase64Element(const char *name, const unsigned char *bytes, std
         return InsertComposedElement(ComposeEmptyElement(name, nameLength, elementText));
     }
     // Long data goes straight into the document's text, with no composed copy of its own.
-    if (Base64EncodedLength(length) > ELEM_IN_PLACE_DATA && !IsStartTagOnly(parentIndex)) {
-        return InsertBase64InPlace(name, nameLength, bytes, length);
+    if (length > ELEM_IN_PLACE_DATA && !IsStartTagOnly(parentIndex)) {
+        return InsertCleanInPlace(name, nameLength, length, write, source);
     }
-    char *out = ComposeAroundData(name, nameLength, Base64EncodedLength(length), elementText);
-    WriteBase64(bytes, length, out);
+    char *out = ComposeAroundData(name, nameLength, length, elementText);
+    write(source, out);
     return InsertComposedElement(DataTagLengths(nameLength));
 }
 
@@ -176,11 +196,10 @@ bool CXmlDoc::InsertComposedElement(ElementTagLengths tags) {
     return true;
 }
 
-// "<N>", the base64 text, "</N>" and the line break, written into a gap of the document's text
-// where InsertNodeText would splice them (the parent has an end tag of its own).
-bool CXmlDoc::InsertBase64InPlace(const char *name, std::size_t nameLength,
-                                  const unsigned char *bytes, std::size_t length) {
-    const std::size_t dataLength = Base64EncodedLength(length);
+// "<N>", the data, "</N>" and the line break, written into a gap of the document's text where
+// InsertNodeText would splice them (the parent has an end tag of its own).
+bool CXmlDoc::InsertCleanInPlace(const char *name, std::size_t nameLength, std::size_t dataLength,
+                                 CleanDataWriter write, const void *source) {
     const std::size_t elementLength = 2 * nameLength + 5 + dataLength;
     const std::int32_t entry = AllocateEntry();
     const std::int32_t parent = parentIndex;
@@ -190,7 +209,7 @@ bool CXmlDoc::InsertBase64InPlace(const char *name, std::size_t nameLength,
     *out++ = '<';
     out = CopyName(out, name, nameLength);
     *out++ = '>';
-    WriteBase64(bytes, length, out);
+    write(source, out);
     out += dataLength;
     *out++ = '<';
     *out++ = '/';

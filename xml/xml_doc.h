@@ -55,6 +55,13 @@ class CXmlDoc {
     // An element whose data is the base64 text of length bytes, written straight into place:
     // base64 holds no markup, so it needs no escaping and no copy of its own.
     bool AddBase64Element(const char *name, const unsigned char *bytes, std::size_t length);
+    // Writes a clean element's data, exactly its length in bytes, at out.
+    using CleanDataWriter = void (*)(const void *source, char *out);
+    // An element whose data is length bytes of text as it stands in the document (nothing in
+    // it to escape), written by write straight into place: no escaping walk and, for long data,
+    // no copy of its own.
+    bool AddCleanElement(const char *name, std::size_t length, CleanDataWriter write,
+                         const void *source);
 
     std::string GetTagName(std::int32_t index) const;
 
@@ -78,8 +85,8 @@ class CXmlDoc {
     };
 
     bool InsertComposedElement(ElementTagLengths tags);
-    bool InsertBase64InPlace(const char *name, std::size_t nameLength, const unsigned char *bytes,
-                             std::size_t length);
+    bool InsertCleanInPlace(const char *name, std::size_t nameLength, std::size_t dataLength,
+                            CleanDataWriter write, const void *source);
     void RecordElement(std::int32_t entry, std::int32_t parent, std::int32_t reference,
                        std::int32_t offset, std::int32_t length, ElementTagLengths tags,
                        std::int32_t change);
