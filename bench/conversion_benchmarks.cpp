@@ -130,11 +130,15 @@ struct ScratchFolders {
     }
 };
 
+// Where the conversions put their pictures.
+std::string TemporaryFolder() {
+    const char *temp = std::getenv("TMPDIR");
+    return temp != nullptr && *temp != '\0' ? temp : "/tmp";
+}
+
 std::string MakeScratchFolder() {
     static ScratchFolders folders;
-    const char *temp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/vzv-bench-XXXXXX";
+    std::string pattern = TemporaryFolder() + "/vzv-bench-XXXXXX";
     if (::mkdtemp(&pattern[0]) == nullptr) {
         std::abort();
     }
@@ -197,15 +201,16 @@ void WriteNew(const std::string &path, const char *data, std::size_t size) {
     ::close(descriptor);
 }
 
-// The conversion's file work alone: read the input; write the picture, read it as the re-saver
-// does (it declines a non-GIF), read it back and delete it; write the output beside its place
-// and move it there.
+// The conversion's file work alone: read the input; write the picture in the temporary folder,
+// where the conversion writes its own, read it as the re-saver does (it declines a non-GIF),
+// read it back and delete it; write the output beside its place and move it there.
 void BM_IoFloorOfTheConversion(benchmark::State &state) {
     const std::string image = RandomBytes(30 * 1024, 6);
     const Files files = Prepare("floor", image);
     KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str());
     const std::string output = ReadAll(files.output);
-    const std::string picture = files.folder + "/picture_PIC";
+    const std::string picture =
+        TemporaryFolder() + "/vzv-floor-" + std::to_string(::getpid()) + "_PIC";
     const std::string partial = files.output + ".partial";
     for (auto _ : state) {
         std::string input = ReadAll(files.input);
