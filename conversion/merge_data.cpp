@@ -62,13 +62,24 @@ std::int32_t FieldInteger(std::string_view field) {
 
 namespace {
 
+// Each byte's two uppercase hexadecimal digits, so that a byte is one look-up.
+struct HexPairs {
+    char of[256][2]{};
+    constexpr HexPairs() {
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int byte = 0; byte < 256; ++byte) {
+            of[byte][0] = digits[byte >> 4];
+            of[byte][1] = digits[byte & 15];
+        }
+    }
+};
+constexpr HexPairs HEX_PAIRS{};
+
 // The SIGNATURE_DIGITS digits between the brackets.
 char *WriteSignatureDigits(const unsigned char *bytes, std::size_t length, char *out) {
-    static const char HEX_UPPER_DIGITS[] = "0123456789ABCDEF";
     const std::size_t used = std::min(length, SIGNATURE_BYTE_LIMIT);
-    for (std::size_t i = 0; i < used; ++i) {
-        *out++ = HEX_UPPER_DIGITS[bytes[i] >> 4];
-        *out++ = HEX_UPPER_DIGITS[bytes[i] & 15];
+    for (std::size_t i = 0; i < used; ++i, out += 2) {
+        std::memcpy(out, HEX_PAIRS.of[bytes[i]], 2);
     }
     std::memset(out, '0', SIGNATURE_DIGITS - 2 * used);
     return out + (SIGNATURE_DIGITS - 2 * used);

@@ -1,6 +1,6 @@
 // Adding elements: the text is spliced in place, then the index is linked and its offsets
 // shifted, touching only the elements after the insertion point and the ancestors.
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "codecs/base64_encode.h"
@@ -239,8 +239,8 @@ void CXmlDoc::RecordElement(std::int32_t entry, std::int32_t parent, std::int32_
 
 bool CXmlDoc::AddElement(const char *name, std::int32_t value) {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-    return AddElement(name, digits);
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    return AddElementText(name, std::string_view(digits, written.ptr - digits));
 }
 
 bool CXmlDoc::IsStartTagOnly(std::int32_t index) const {
