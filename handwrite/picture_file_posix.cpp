@@ -44,6 +44,7 @@ namespace {
 // and for the discard of its blocks; measured, that was most of a conversion's time in the file
 // system, and it did not spread over threads. File systems that cannot exchange get the rename.
 bool MoveOver(const char *partial, const char *destination, bool replacesRegularFile) {
+#ifdef RENAME_EXCHANGE
     if (replacesRegularFile &&
         ::renameat2(AT_FDCWD, partial, AT_FDCWD, destination, RENAME_EXCHANGE) == 0) {
         // The destination already holds the new picture; a former file that cannot be deleted
@@ -51,6 +52,9 @@ bool MoveOver(const char *partial, const char *destination, bool replacesRegular
         ::unlink(partial);
         return true;
     }
+#else
+    (void)replacesRegularFile;
+#endif
     return std::rename(partial, destination) == 0;
 }
 
