@@ -244,10 +244,10 @@ void RefuseOutputsThatAreInputs(const std::vector<Job> &jobs, const fs::path &ou
             existingOutputs.emplace(std::make_pair(status.st_dev, status.st_ino), &job);
         }
     }
+    if (existingOutputs.empty()) {
+        return;
+    }
     for (const Job &job : jobs) {
-        if (existingOutputs.empty()) {
-            return;
-        }
         if (::stat(job.input.c_str(), &status) != 0) {
             continue;
         }
