@@ -1,7 +1,7 @@
 #include "conversion/merge_data.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
