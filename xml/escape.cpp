@@ -61,36 +61,43 @@ inline unsigned char ClassOf(unsigned char byte, const unsigned char *leadBytes)
 // The one escaping walk: runs of plain bytes, markup bytes and double-byte characters, in
 // order, handed to a sink that counts them, writes them, or writes them in a room of its own.
 // A lead byte of the active code page and the byte after it are one character, never replaced;
-// a lead byte at the very end is a plain byte.
+// a lead byte at the very end is a plain byte. Plain bytes, eight at a time where they can be,
+// gather into one run until the next byte that is not plain.
 template <typename Sink>
 void WalkEscaping(const char *text, std::size_t length, Sink &sink) {
     const unsigned char *leadBytes = platform::LeadByteTable();
+    std::size_t runStart = 0;
     std::size_t position = 0;
     while (position < length) {
-        std::size_t run = 0;
-        while (position + run + 8 <= length && IsPlainWord(text + position + run)) {
-            run += 8;
+        while (position + 8 <= length && IsPlainWord(text + position)) {
+            position += 8;
         }
-        while (position + run < length && ClassOf(static_cast<unsigned char>(text[position + run]),
-                                                  leadBytes) == ESCAPE_PLAIN_BYTE) {
-            ++run;
+        unsigned char kind = ESCAPE_PLAIN_BYTE;
+        while (position < length && (kind = ClassOf(static_cast<unsigned char>(text[position]),
+                                                    leadBytes)) == ESCAPE_PLAIN_BYTE) {
+            ++position;
         }
-        if (run > 0) {
-            sink.Plain(text + position, run);
-            position += run;
-            continue;
+        if (position == length) {
+            break;
         }
-        const unsigned char kind = ClassOf(static_cast<unsigned char>(text[position]), leadBytes);
+        if (kind == ESCAPE_LEAD_BYTE && position + 1 == length) {
+            ++position;
+            break;
+        }
+        if (position > runStart) {
+            sink.Plain(text + runStart, position - runStart);
+        }
         if (kind == ESCAPE_MARKUP_BYTE) {
             sink.Markup(ReplacementOf(text[position]));
             ++position;
-        } else if (position + 1 < length) {
+        } else {
             sink.Pair(text + position);
             position += 2;
-        } else {
-            sink.Plain(text + position, 1);
-            ++position;
         }
+        runStart = position;
+    }
+    if (position > runStart) {
+        sink.Plain(text + runStart, position - runStart);
     }
 }
 
@@ -104,11 +111,23 @@ struct LengthSink {
 struct WriteSink {
     char *out;
     void Plain(const char *bytes, std::size_t count) {
-        std::memcpy(out, bytes, count);
+        // Element data is mostly short: a few bytes cost less copied in place than by a call.
+        if (count <= 8) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] = bytes[i];
+            }
+        } else {
+            std::memcpy(out, bytes, count);
+        }
         out += count;
     }
     void Markup(const Replacement &replacement) {
-        std::memcpy(out, replacement.text, replacement.length);
+        // Copies of a constant size are moves, not calls.
+        if (replacement.length == 4) {
+            std::memcpy(out, replacement.text, 4);
+        } else {
+            std::memcpy(out, replacement.text, 5);
+        }
         out += replacement.length;
     }
     void Pair(const char *bytes) {
