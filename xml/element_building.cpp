@@ -98,22 +98,34 @@ ElementTagLengths ComposeElement(const char *name, std::size_t nameLength, std::
 
 namespace {
 
-// Puts a gap of inserted bytes in place of removed bytes at offset (both cut to the text) and
-// returns where it starts. A text that outgrows its buffer gets length + length / 2 + 128 bytes:
-// reserve on a string that has grown would at least double its capacity, while a fresh one
-// takes exactly the size asked for, and the text is composed there in one copy.
-char *SpliceGap(std::string &text, std::size_t offset, std::size_t removed, std::size_t inserted) {
+// Puts inserted bytes in place of removed bytes at offset (both cut to the text), copied from
+// source or, without one, a gap to be written, and returns where they start. A text that
+// outgrows its buffer gets length + length / 2 + 128 bytes: reserve on a string that has grown
+// would at least double its capacity, while a fresh one takes exactly the size asked for, and
+// the text is composed there in one copy.
+char *Splice(std::string &text, std::size_t offset, std::size_t removed, const char *source,
+             std::size_t inserted) {
     const std::size_t length = text.size();
     offset = offset < length ? offset : length;
     removed = removed < length - offset ? removed : length - offset;
     const std::size_t newLength = length + inserted - removed;
     if (newLength <= text.capacity()) {
-        text.replace(offset, removed, inserted, '\0');
+        if (source != nullptr) {
+            text.replace(offset, removed, source, inserted);
+        } else {
+            text.replace(offset, removed, inserted, '\0');
+        }
         return &text[offset];
     }
     std::string grown;
     grown.reserve(newLength + newLength / 2 + 128);
-    grown.append(text, 0, offset).append(inserted, '\0').append(text, offset + removed);
+    grown.append(text, 0, offset);
+    if (source != nullptr) {
+        grown.append(source, inserted);
+    } else {
+        grown.append(inserted, '\0');
+    }
+    grown.append(text, offset + removed);
     text.swap(grown);
     return &text[offset];
 }
@@ -122,12 +134,11 @@ char *SpliceGap(std::string &text, std::size_t offset, std::size_t removed, std:
 
 void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
                  const std::string &replacement) {
-    char *gap = SpliceGap(text, offset, count, replacement.size());
-    std::memcpy(gap, replacement.data(), replacement.size());
+    Splice(text, offset, count, replacement.data(), replacement.size());
 }
 
 char *OpenGap(std::string &text, std::size_t offset, std::size_t count) {
-    return SpliceGap(text, offset, 0, count);
+    return Splice(text, offset, 0, nullptr, count);
 }
 
 bool CXmlDoc::AddElement(const char *name, const char *data) {
@@ -274,7 +285,8 @@ std::int32_t CXmlDoc::NodeTextOffset(std::int32_t parent, std::int32_t &referenc
 
 CXmlDoc::Insertion CXmlDoc::InsertNodeText(std::int32_t parent, std::int32_t &reference,
                                            std::string &text) {
-    text += "\r\n";
+    text.push_back('\r');
+    text.push_back('\n');
     if (!IsStartTagOnly(parent)) {
         const std::int32_t offset = NodeTextOffset(parent, reference);
         ReplaceSpan(docText, static_cast<std::size_t>(offset), 0, text);
