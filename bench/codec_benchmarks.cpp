@@ -79,55 +79,72 @@ void OpenSslRc4(EVP_CIPHER_CTX *context, EVP_CIPHER *rc4, const std::vector<unsi
     EVP_EncryptUpdate(context, out.data(), &length, in.data(), static_cast<int>(in.size()));
 }
 
-// OpenSSL's RC4 lives in its legacy provider, loaded once for every benchmark that asks.
-EVP_CIPHER *FetchOpenSslRc4() {
-    static OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    static OSSL_PROVIDER *base = OSSL_PROVIDER_load(nullptr, "default");
-    (void)legacy;
-    (void)base;
-    return EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
-}
+// OpenSSL's RC4 (from its legacy provider, loaded once for every benchmark that asks) and a
+// context for it, both let go with the object.
+class OpenSslRc4Cipher {
+  public:
+    OpenSslRc4Cipher() : rc4(Fetch()), context(EVP_CIPHER_CTX_new()) {}
+    OpenSslRc4Cipher(const OpenSslRc4Cipher &) = delete;
+    OpenSslRc4Cipher &operator=(const OpenSslRc4Cipher &) = delete;
+    ~OpenSslRc4Cipher() {
+        EVP_CIPHER_CTX_free(context);
+        EVP_CIPHER_free(rc4);
+    }
+
+    bool Available() const { return rc4 != nullptr; }
+    void Apply(const std::vector<unsigned char> &in, std::vector<unsigned char> &out) {
+        OpenSslRc4(context, rc4, in, out);
+    }
+
+  private:
+    static EVP_CIPHER *Fetch() {
+        static OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        static OSSL_PROVIDER *base = OSSL_PROVIDER_load(nullptr, "default");
+        (void)legacy;
+        (void)base;
+        return EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    }
+
+    EVP_CIPHER *rc4;
+    EVP_CIPHER_CTX *context;
+};
 
 void BM_OpenSslRc4(benchmark::State &state) {
-    EVP_CIPHER *rc4 = FetchOpenSslRc4();
-    if (rc4 == nullptr) {
+    OpenSslRc4Cipher cipher;
+    if (!cipher.Available()) {
         state.SkipWithError("OpenSSL has no RC4 here");
         return;
     }
-    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
     std::vector<unsigned char> buffer = Data(), out(buffer.size());
     // Both must give the same bytes, or the comparison means nothing.
     std::vector<unsigned char> ours = Data();
     vizizovive::Rc4Transform(ours.data(), ours.size(), Key().data(), Key().size());
-    OpenSslRc4(context, rc4, buffer, out);
+    cipher.Apply(buffer, out);
     if (out != ours) {
         state.SkipWithError("OpenSSL's RC4 and ours differ");
         return;
     }
     for (auto _ : state) {
-        OpenSslRc4(context, rc4, buffer, out);
+        cipher.Apply(buffer, out);
         benchmark::DoNotOptimize(out.data());
     }
-    EVP_CIPHER_CTX_free(context);
-    EVP_CIPHER_free(rc4);
     SetBytes(state, buffer.size());
 }
 BENCHMARK(BM_OpenSslRc4);
 
 // The same payloads, each under a fresh RC4 state from OpenSSL, as RC4 is defined.
 void BM_OpenSslPayloads(benchmark::State &state) {
-    EVP_CIPHER *rc4 = FetchOpenSslRc4();
-    if (rc4 == nullptr) {
+    OpenSslRc4Cipher cipher;
+    if (!cipher.Available()) {
         state.SkipWithError("OpenSSL has no RC4 here");
         return;
     }
-    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
     const auto &payloads = ConversionPayloads();
     std::vector<std::vector<unsigned char>> out = payloads;
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         std::vector<unsigned char> ours = payloads[i];
         vizizovive::ApplyKeystream(Key().data(), Key().size(), ours.data(), ours.size());
-        OpenSslRc4(context, rc4, payloads[i], out[i]);
+        cipher.Apply(payloads[i], out[i]);
         if (out[i] != ours) {
             state.SkipWithError("OpenSSL's RC4 and the kept keystream differ");
             return;
@@ -135,12 +152,10 @@ void BM_OpenSslPayloads(benchmark::State &state) {
     }
     for (auto _ : state) {
         for (std::size_t i = 0; i < payloads.size(); ++i) {
-            OpenSslRc4(context, rc4, payloads[i], out[i]);
+            cipher.Apply(payloads[i], out[i]);
         }
         benchmark::DoNotOptimize(out.data());
     }
-    EVP_CIPHER_CTX_free(context);
-    EVP_CIPHER_free(rc4);
     SetBytes(state, PayloadBytes());
 }
 BENCHMARK(BM_OpenSslPayloads);

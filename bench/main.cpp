@@ -61,7 +61,8 @@ int PrintLinearGrowth(const vizizovive::bench::ComparisonReporter &results) {
 }
 
 // Conversions per second with N threads of one host against N times one thread, shown without
-// a target: every thread of a host shares the system's temporary folder.
+// a target: each thread replaces its former output again and again, which the file system
+// bounds (the README says what was measured).
 void PrintThroughput(const vizizovive::bench::ComparisonReporter &results) {
     const auto &items = results.ItemsPerSecond();
     auto one = items.find("BM_ConversionThroughput/real_time/threads:1");

@@ -1,10 +1,19 @@
-// Tests on eight bytes at once, for passing quickly over long runs of plain ASCII text.
+// Eight bytes at once: loaded, put in byte order, and tested, for passing quickly over long runs
+// of plain ASCII text and for the base64 loops.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 namespace vizizovive {
+
+// The word with its bytes in big-endian order, so that the first byte in memory is the highest.
+inline std::uint64_t BigEndianWord(std::uint64_t word) {
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
 
 inline std::uint64_t LoadWord(const char *bytes) {
     std::uint64_t word;

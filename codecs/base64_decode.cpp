@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "codecs/ascii_words.h"
 #include "codecs/base64_symbols.h"
 #include "codecs/simd_kernels.h"
 
@@ -81,10 +82,8 @@ std::uint32_t DecodeStrict(const unsigned char *text, std::uint32_t length, unsi
                 if ((first | second) >= BASE64_NOT_A_SYMBOL) {
                     break;
                 }
-                std::uint64_t bytes = (std::uint64_t{first} << 40) | (std::uint64_t{second} << 16);
-#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-                bytes = __builtin_bswap64(bytes);
-#endif
+                const std::uint64_t bytes =
+                    BigEndianWord((std::uint64_t{first} << 40) | (std::uint64_t{second} << 16));
                 if (out != nullptr) {
                     std::memcpy(out + written, &bytes, sizeof bytes);
                 }

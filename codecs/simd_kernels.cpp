@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codecs/ascii_words.h"
 #include "codecs/base64_encode.h"
 #include "codecs/base64_symbols.h"
 #include "codecs/simd_kernels_x86.h"
@@ -54,13 +55,6 @@ const CharacterPairTable &CharacterPairs() {
     return table;
 }
 
-inline std::uint64_t BigEndian(std::uint64_t word) {
-#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-    word = __builtin_bswap64(word);
-#endif
-    return word;
-}
-
 // Sixteen symbols make twelve bytes, stored as two overlapping 8-byte writes (14 bytes of room).
 std::size_t PortableDecodeBlocks(const unsigned char *in, std::size_t length, unsigned char *out,
                                  std::size_t room) {
@@ -74,10 +68,12 @@ std::size_t PortableDecodeBlocks(const unsigned char *in, std::size_t length, un
         if ((p0 | p1 | p2 | p3 | p4 | p5 | p6 | p7) & BASE64_NOT_A_PAIR) {
             break;
         }
-        const std::uint64_t low = BigEndian((std::uint64_t{p0} << 52) | (std::uint64_t{p1} << 40) |
-                                            (std::uint64_t{p2} << 28) | (std::uint64_t{p3} << 16));
-        const std::uint64_t high = BigEndian((std::uint64_t{p4} << 52) | (std::uint64_t{p5} << 40) |
-                                             (std::uint64_t{p6} << 28) | (std::uint64_t{p7} << 16));
+        const std::uint64_t low =
+            BigEndianWord((std::uint64_t{p0} << 52) | (std::uint64_t{p1} << 40) |
+                          (std::uint64_t{p2} << 28) | (std::uint64_t{p3} << 16));
+        const std::uint64_t high =
+            BigEndianWord((std::uint64_t{p4} << 52) | (std::uint64_t{p5} << 40) |
+                          (std::uint64_t{p6} << 28) | (std::uint64_t{p7} << 16));
         std::memcpy(out, &low, sizeof low);
         std::memcpy(out + 6, &high, sizeof high);
     }
@@ -91,7 +87,7 @@ std::size_t PortableEncodeBlocks(const unsigned char *in, std::size_t length, ch
     for (; done + 8 <= length; done += 6, out += 8) {
         std::uint64_t word;
         std::memcpy(&word, in + done, sizeof word);
-        word = BigEndian(word);
+        word = BigEndianWord(word);
         std::memcpy(out, table.pairs[(word >> 52) & 0xFFF], 2);
         std::memcpy(out + 2, table.pairs[(word >> 40) & 0xFFF], 2);
         std::memcpy(out + 4, table.pairs[(word >> 28) & 0xFFF], 2);

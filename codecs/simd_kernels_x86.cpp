@@ -110,9 +110,7 @@ VIZIZOVIVE_SSSE3 void Ssse3XorBytes(unsigned char *data, const unsigned char *st
         const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i *>(stream + i));
         _mm_storeu_si128(to, _mm_xor_si128(_mm_loadu_si128(to), key));
     }
-    for (; i < length; ++i) {
-        data[i] ^= stream[i];
-    }
+    PortableKernel().xorBytes(data + i, stream + i, length - i);
 }
 
 VIZIZOVIVE_AVX2 inline __m256i Avx2Row(__m128i row) {
@@ -182,9 +180,7 @@ VIZIZOVIVE_AVX2 void Avx2XorBytes(unsigned char *data, const unsigned char *stre
         const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(stream + i));
         _mm256_storeu_si256(to, _mm256_xor_si256(_mm256_loadu_si256(to), key));
     }
-    for (; i < length; ++i) {
-        data[i] ^= stream[i];
-    }
+    PortableKernel().xorBytes(data + i, stream + i, length - i);
 }
 
 constexpr SimdKernel SSSE3_KERNEL = {"ssse3", Ssse3DecodeBlocks, Ssse3EncodeBlocks, Ssse3XorBytes};
