@@ -8,12 +8,12 @@
 #include "conversion/input_text.h"
 #include "conversion/key_lookup.h"
 #include "conversion/merge_data.h"
-#include "conversion/output_file.h"
 #include "conversion/record_stages.h"
 #include "conversion/scratch.h"
 #include "conversion/trace_lines.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/output_file.h"
 #include "platform/trace.h"
 
 namespace vizizovive {
@@ -65,7 +65,7 @@ int Convert(const char *inputPath, const char *outputPath) {
     ReleaseScratch(record);
     stage.FinishMergeData(buffers.output);
 
-    WriteFileWhole(outputPath, buffers.output);
+    platform::WriteFileWhole(outputPath, buffers.output);
     platform::WriteTraceLine(TRACE_SUCCESS);
     return KT_RESULT_OK;
 }

@@ -4,9 +4,9 @@
 
 #include "conversion/VIZizoVive.h"
 #include "conversion/record_stages.h"
-#include "conversion/scoped_file_removal.h"
 #include "platform/file.h"
 #include "platform/guid.h"
+#include "platform/scoped_file_removal.h"
 #include "platform/temp_path.h"
 #include "platform/test_seams.h"
 
@@ -46,7 +46,7 @@ int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &
 
     // The file is made new and private, never one that is already there, and it goes on
     // every way out of this scope.
-    ScopedFileRemoval removal(name);
+    platform::ScopedFileRemoval removal(name);
     {
         platform::File file;
         file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);

@@ -26,11 +26,24 @@ const char *OperationVerb(FileOperation operation) {
     return "File operation failed";
 }
 
+}  // namespace
+
+std::string ShownPath(const std::string &path) {
+    if (path.size() <= ERROR_SHOWN_PATH_LIMIT) {
+        return path;
+    }
+    constexpr std::size_t KEPT_START = ERROR_SHOWN_PATH_LIMIT / 4;
+    constexpr std::size_t KEPT_END = ERROR_SHOWN_PATH_LIMIT - KEPT_START - 3;
+    return path.substr(0, KEPT_START) + "..." + path.substr(path.size() - KEPT_END);
+}
+
+namespace {
+
 std::string ComposeFileDescription(FileOperation operation, const std::string &path,
                                    const std::string &reason) {
     std::string text = OperationVerb(operation);
     if (!path.empty()) {
-        text += " \"" + path + "\"";
+        text += " \"" + ShownPath(path) + "\"";
     }
     text += ": " + reason;
     return text;
@@ -44,5 +57,11 @@ FileError::FileError(FileOperation operation, const std::string &path, const std
       failedOperation(operation),
       systemReason(reason),
       newNameTaken(nameTaken) {}
+
+void RaiseTemporaryFileError(const std::string &folder, const std::string &shownPath,
+                             const std::string &reason) {
+    throw PlatformError("Cannot create a temporary file in folder \"" + ShownPath(folder) +
+                        "\" beside \"" + ShownPath(shownPath) + "\": " + reason);
+}
 
 }  // namespace vizizovive::platform

@@ -18,6 +18,12 @@ class PlatformError : public std::exception {
     std::string description;
 };
 
+// A path as a description shows it: whole up to ERROR_SHOWN_PATH_LIMIT bytes, else its start
+// and its end around "...", so that a description of the longest paths still fits a trace line
+// with its reason.
+constexpr std::size_t ERROR_SHOWN_PATH_LIMIT = 400;
+std::string ShownPath(const std::string &path);
+
 enum class FileOperation { Open, Create, Length, Read, Write, Close, Rename, Delete };
 
 // A failed file operation. The description names the operation, the file where one is given,
@@ -38,5 +44,9 @@ class FileError : public PlatformError {
     std::string systemReason;
     bool newNameTaken;
 };
+
+// No temporary file could be made in folder beside the file at shownPath.
+[[noreturn]] void RaiseTemporaryFileError(const std::string &folder, const std::string &shownPath,
+                                          const std::string &reason);
 
 }  // namespace vizizovive::platform

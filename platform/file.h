@@ -22,8 +22,6 @@ enum class OpenMode {
     WriteExisting,     // the file must exist; opened for writing and emptied where it can be
 };
 
-struct OutputTarget;
-
 class File {
   public:
     File() = default;
@@ -38,20 +36,6 @@ class File {
     std::size_t Read(void *buffer, std::size_t count);
     void Write(const void *buffer, std::size_t count);
     void Close();
-
-    // Gives the open file the permission bits of the former file, and its owner and group
-    // where the process may set them. Windows files take their folder's rights; there it does
-    // nothing.
-    void CopyPermissionsFrom(const OutputTarget &former);
-
-    // Opens a new file without a name in folder (empty: the current one), for writing, with
-    // what the umask allows; it gets its name from LinkAs once it is whole, and vanishes if it
-    // never does. False, opening nothing, where the system or the file system has no such
-    // files. Errors name shownPath.
-    bool OpenUnnamed(const std::string &folder, const char *shownPath);
-    // Names the unnamed file path in one step; false when path is taken or the system does not
-    // link it (the caller then writes a named file instead). Errors name shownPath.
-    bool LinkAs(const char *path, const char *shownPath);
 
     bool IsOpen() const;
 
@@ -89,23 +73,6 @@ bool DeleteFileAt(const char *path);
 // name shownPath when one is given, else destination.
 void MoveFileReplacing(const char *source, const char *destination,
                        const char *shownPath = nullptr);
-
-// What lies at a path that is to get new content.
-struct OutputTarget {
-    // The file that the new content replaces: the path itself, or the last name that the
-    // symbolic links at the path lead to (which need not exist yet).
-    std::string path;
-    bool exists = false;
-    // Something other than a regular file (a device, a pipe, a folder): written into through
-    // the path, never replaced.
-    bool writtenInPlace = false;
-    // An existing regular file's permission bits, owner and group, as they were found (POSIX).
-    std::uint32_t mode = 0;
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-};
-
-OutputTarget FindOutputTarget(const char *path);
 
 // The folder part of path with its final separator, or empty for a bare name.
 std::string FolderOfPath(const std::string &path);

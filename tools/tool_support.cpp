@@ -14,10 +14,10 @@
 #include "codecs/base64_decode.h"
 #include "conversion/VIZizoVive.h"
 #include "conversion/key_lookup.h"
-#include "conversion/output_file.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 #include "tools/commands.h"
 
 namespace vizizovive::tools {
@@ -33,7 +33,7 @@ std::string ReadBytes(const std::string &path, const std::string &what) {
 
 void WriteBytes(const std::string &path, const std::string &bytes) {
     try {
-        WriteFileWhole(path.c_str(), bytes);
+        platform::WriteFileWhole(path.c_str(), bytes);
     } catch (const platform::PlatformError &error) {
         throw CommandError(error.what());
     }

@@ -1,30 +1,8 @@
 #include "platform/guid.h"
+#include "platform/random.h"
 #include "platform/test_seams.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-
 namespace vizizovive::platform {
-
-namespace {
-
-bool RandomBytes(unsigned char *bytes, std::size_t count) {
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t read = ::getrandom(bytes + got, count - got, 0);
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read <= 0) {
-            return false;
-        }
-        got += static_cast<std::size_t>(read);
-    }
-    return true;
-}
-
-}  // namespace
 
 // A random (version 4) GUID from one getrandom call: the three leading parts are read
 // big-endian, then the eight single bytes, with the version and variant bits set.
@@ -33,7 +11,7 @@ bool CreateGuid(Guid &guid) {
         return false;
     }
     unsigned char bytes[16];
-    if (!RandomBytes(bytes, sizeof bytes)) {
+    if (!FillRandom(bytes, sizeof bytes)) {
         return false;
     }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);

@@ -133,17 +133,6 @@ void File::Close() {
     }
 }
 
-void File::CopyPermissionsFrom(const OutputTarget &) {}
-
-// Windows has no files without a name; new outputs take a temporary name and a move.
-bool File::OpenUnnamed(const std::string &, const char *) {
-    return false;
-}
-
-bool File::LinkAs(const char *, const char *) {
-    return false;
-}
-
 namespace {
 
 // A file that someone made read-only refuses deletion: it loses the attribute and goes.
@@ -193,23 +182,6 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         throw FileError(FileOperation::Rename, shown, LastErrorText());
     }
-}
-
-// A name that opens as something other than a disk file (NUL, CON, a pipe) is written into;
-// everything else is replaced under its own name.
-OutputTarget FindOutputTarget(const char *path) {
-    OutputTarget found;
-    found.path = path;
-    HANDLE handle = CreateFileW(WidePath(path).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return found;
-    }
-    found.exists = true;
-    found.writtenInPlace = GetFileType(handle) != FILE_TYPE_DISK;
-    CloseHandle(handle);
-    return found;
 }
 
 // Either separator ends the folder; a 0x5C that is the trail byte of a double-byte character

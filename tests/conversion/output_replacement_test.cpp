@@ -2,7 +2,9 @@
 // permissions, owner, the links that lead to it), what is written into rather than replaced
 // (devices, pipes), how long a name may be, and that nothing is left beside it.
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -72,7 +74,21 @@ TEST_F(OutputReplacement, NothingButTheOutputIsLeftBesideIt) {
     EXPECT_EQ(OtherNames(), std::vector<std::string>{"output.txt"});
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A read-only former output refuses the truncating open a host would make: 404, and the file
+// stays as it was, read-only.
+TEST_F(OutputReplacement, AReadOnlyFormerOutputIs404AndStaysReadOnly) {
+    WriteFile(output, "former output");
+    ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(Convert(), 404);
+    EXPECT_NE(trace.Lines().back().find(output), std::string::npos) << trace.Lines().back();
+    EXPECT_EQ(ReadFile(output), "former output");
+    const DWORD attributes = GetFileAttributesA(output.c_str());
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(OtherNames(), std::vector<std::string>{"output.txt"});
+}
+#else
 mode_t ModeOf(const std::string &path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
@@ -130,23 +146,27 @@ TEST_F(OutputReplacement, ANewOutputGetsWhatTheUmaskAllows) {
     EXPECT_EQ(ModeOf(output) & 07777, 0640u);
 }
 
-TEST_F(OutputReplacement, AFormerOutputKeepsItsOwnerAndGroupWhereTheProcessMaySetThem) {
+// Root replacing another user's output keeps its group but never hands the new file to that
+// user, who could otherwise read and rewrite root's output.
+TEST_F(OutputReplacement, AFormerOutputKeepsItsGroupButTheNewFileIsTheProcesss) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "only root may give a file to another owner";
+        GTEST_SKIP() << "only root may give a file to another group";
     }
     WriteFile(output, "former output");
     ASSERT_EQ(::chown(output.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(output.c_str(), 04666), 0);
     EXPECT_EQ(Convert(), 0);
     struct stat status {};
     ASSERT_EQ(::stat(output.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_uid, 0u);
     EXPECT_EQ(status.st_gid, 8765u);
+    EXPECT_EQ(status.st_mode & 07777, 0666u) << "the set-user-ID bit is not copied";
 }
 
 struct LinkCase {
     const char *name;
-    std::vector<std::pair<std::string, std::string>> links;  // link name, link text
-    std::string finalTarget;                                 // where the content lands
+    std::vector<std::pair<std::string, std::string> > links;  // link name, link text
+    std::string finalTarget;                                  // where the content lands
     bool targetExists;
 };
 

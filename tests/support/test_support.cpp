@@ -5,7 +5,11 @@
 #include <wincrypt.h>
 #else
 #include <gif_lib.h>
+#include <grp.h>
 #include <openssl/evp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -316,6 +320,70 @@ Bytes MakeGif(int width, int height) {
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return bytes;
+}
+#endif
+
+#ifndef _WIN32
+OtherUser::OtherUser() {
+    if (::geteuid() != 0) {
+        return;
+    }
+    static std::mt19937_64 random(std::random_device{}());
+    name = "vzvtest" + std::to_string(random() % 1000000000ull);
+    const std::string make = "useradd --no-create-home --user-group --shell /usr/sbin/nologin " +
+                             name + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+        return;
+    }
+    const passwd *entry = ::getpwnam(name.c_str());
+    if (entry == nullptr) {
+        return;
+    }
+    uid = entry->pw_uid;
+    gid = entry->pw_gid;
+    made = true;
+}
+
+OtherUser::~OtherUser() {
+    if (!name.empty() && ::geteuid() == 0) {
+        const std::string remove = "userdel " + name + " >/dev/null 2>&1";
+        (void)std::system(remove.c_str());  // a user that was never made is not there to go
+    }
+}
+
+// The action's result comes back through a pipe: exit statuses hold only 8 bits.
+int OtherUser::Run(const std::function<int()> &action) const {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const gid_t group = gid;
+        if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(125);
+        }
+        const int result = action();
+        const bool sent = ::write(channel[1], &result, sizeof result) == sizeof result;
+        ::_exit(sent ? 0 : 126);
+    }
+    ::close(channel[1]);
+    int result = -1;
+    int status = 0;
+    const bool received = child > 0 && ::read(channel[0], &result, sizeof result) == sizeof result;
+    ::close(channel[0]);
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || !received) {
+        return -1;
+    }
+    return result;
+}
+
+void OtherUser::Own(const std::string &path) const {
+    if (::lchown(path.c_str(), uid, gid) != 0) {
+        throw std::runtime_error("cannot give " + path + " to the other user");
+    }
 }
 #endif
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,6 +139,40 @@ std::vector<std::string> LeftoverImageFiles(const std::string &folder);
 #ifndef _WIN32
 // A small GIF made with giflib: width x height, palette of 4 colours, pixels (x + y) % 4.
 Bytes MakeGif(int width, int height);
+#endif
+
+#ifndef _WIN32
+// A second, unprivileged local user, made for the test and removed with everything it owns
+// when the object goes. Only root can make one: Available() is false otherwise.
+class OtherUser {
+  public:
+    OtherUser();
+    ~OtherUser();
+    OtherUser(const OtherUser &) = delete;
+    OtherUser &operator=(const OtherUser &) = delete;
+
+    bool Available() const { return made; }
+    unsigned Uid() const { return uid; }
+    unsigned Gid() const { return gid; }
+    // Runs action in a child process as this user (its own groups only) and returns the
+    // action's result, or -1 when the child did not end normally.
+    int Run(const std::function<int()> &action) const;
+    // Gives path (a file or a folder) to this user.
+    void Own(const std::string &path) const;
+
+  private:
+    std::string name;
+    unsigned uid = 0;
+    unsigned gid = 0;
+    bool made = false;
+};
+
+// Skips the test where no second user can be made.
+#define REQUIRE_OTHER_USER(user)                                          \
+    do {                                                                  \
+        if (!(user).Available())                                          \
+            GTEST_SKIP() << "a second local user needs root and useradd"; \
+    } while (false)
 #endif
 
 // Deletes a file; false when there was none.

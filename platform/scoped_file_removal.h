@@ -1,11 +1,11 @@
-// Deletes a file that this conversion created when the scope ends, whichever way it ends.
+// Deletes a file that its owner created when the scope ends, whichever way it ends.
 #pragma once
 
 #include <string>
 
 #include "platform/file.h"
 
-namespace vizizovive {
+namespace vizizovive::platform {
 
 class ScopedFileRemoval {
   public:
@@ -23,7 +23,7 @@ class ScopedFileRemoval {
     // Deletes the file now; a failed deletion goes unnoticed.
     void RemoveNow() noexcept {
         if (armed) {
-            platform::DeleteFileAt(removedPath.c_str());
+            DeleteFileAt(removedPath.c_str());
             armed = false;
         }
     }
@@ -33,4 +33,4 @@ class ScopedFileRemoval {
     bool armed = false;
 };
 
-}  // namespace vizizovive
+}  // namespace vizizovive::platform

@@ -1,0 +1,434 @@
+// Every step is taken relative to a descriptor of the folder that holds the name, and every
+// check is made on what was opened, so that what is checked is what is written, whatever
+// another user does to the names meanwhile.
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/error.h"
+#include "platform/random.h"
+#include "platform/test_seams.h"
+
+namespace vizizovive::platform {
+
+namespace {
+
+// Links are followed at most this many times, as the kernel does before it gives ELOOP.
+constexpr int OUTPUT_LINK_HOP_LIMIT = 40;
+// A name that another writer changes while the output is written is looked at again; so many
+// changes in a row mean something else is wrong.
+constexpr int OUTPUT_ATTEMPTS = 16;
+constexpr std::size_t OUTPUT_TEMPORARY_DIGITS = 16;
+constexpr int OUTPUT_TEMPORARY_NAME_ATTEMPTS = 8;
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int descriptor = -1) : value(descriptor) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor(Descriptor &&other) noexcept : value(other.value) { other.value = -1; }
+    Descriptor &operator=(Descriptor &&other) noexcept {
+        std::swap(value, other.value);
+        return *this;
+    }
+    ~Descriptor() {
+        if (value >= 0) {
+            ::close(value);
+        }
+    }
+
+    int Get() const { return value; }
+    bool Valid() const { return value >= 0; }
+    // Closes now; the error of close, or 0.
+    int Close() {
+        const int descriptor = value;
+        value = -1;
+        return descriptor >= 0 && ::close(descriptor) != 0 ? errno : 0;
+    }
+
+  private:
+    int value;
+};
+
+// A name in a folder that is held open. folderText is the folder as the path or link gave it,
+// for messages.
+struct Place {
+    Descriptor folder;
+    struct stat folderStatus {};
+    std::string folderText;
+    std::string name;
+};
+
+// The rules of fs.protected_symlinks and fs.protected_regular: in a sticky, world-writable
+// folder only entries of the folder's owner and of the process's user are followed or written.
+bool IsSharedFolder(const struct stat &folder) {
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
+
+bool MayUse(const struct stat &entry, const struct stat &folder) {
+    return !IsSharedFolder(folder) || entry.st_uid == folder.st_uid || entry.st_uid == ::geteuid();
+}
+
+[[noreturn]] void RefuseOtherUsersEntry(const struct stat &entry, const Place &place,
+                                        const std::string &shown) {
+    const char *what = S_ISLNK(entry.st_mode) ? "a symbolic link" : "a file";
+    throw PlatformError("Cannot write to file \"" + ShownPath(shown) + "\": it is " + what +
+                        " of another user in the shared folder \"" + ShownPath(place.folderText) +
+                        "\"");
+}
+
+// Opens the folder that path names its last part in, relative to base (a path that starts
+// with "/" ignores it).
+Place OpenPlace(int base, const std::string &path, const std::string &shown) {
+    Place place;
+    const std::string::size_type slash = path.rfind('/');
+    place.folderText = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    place.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (place.name.empty() || place.name == "." || place.name == "..") {
+        throw FileError(FileOperation::Create, shown, Reason(EISDIR));
+    }
+    place.folder =
+        Descriptor(::openat(base, place.folderText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!place.folder.Valid() || ::fstat(place.folder.Get(), &place.folderStatus) != 0) {
+        throw PlatformError("Cannot open folder \"" + ShownPath(place.folderText) +
+                            "\" of file \"" + ShownPath(shown) + "\": " + Reason(errno));
+    }
+    return place;
+}
+
+// The entry under the name itself, never what a link there leads to; invalid when there is
+// none.
+Descriptor LookUp(const Place &place, const std::string &shown, struct stat &entry) {
+    Descriptor found(
+        ::openat(place.folder.Get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!found.Valid()) {
+        if (errno == ENOENT) {
+            return found;
+        }
+        throw FileError(FileOperation::Create, shown, Reason(errno));
+    }
+    if (::fstat(found.Get(), &entry) != 0) {
+        throw FileError(FileOperation::Create, shown, Reason(errno));
+    }
+    return found;
+}
+
+std::string ReadLinkText(const Descriptor &link, const std::string &shown) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlinkat(link.Get(), "", &text[0], text.size());
+        if (length < 0) {
+            throw FileError(FileOperation::Create, shown, Reason(errno));
+        }
+        if (static_cast<std::size_t>(length) < text.size()) {
+            text.resize(static_cast<std::size_t>(length));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+void WriteAll(int descriptor, const std::string &text, const std::string &shown) {
+    RaiseIfFaultInjected(FileOperation::Write, shown.c_str(), shown);
+    std::size_t total = 0;
+    while (total < text.size()) {
+        const ssize_t put = ::write(descriptor, text.data() + total, text.size() - total);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            throw FileError(FileOperation::Write, shown, Reason(put < 0 ? errno : ENOSPC));
+        }
+        total += static_cast<std::size_t>(put);
+    }
+}
+
+void CloseWritten(Descriptor &file, const std::string &shown) {
+    const int error = file.Close();
+    RaiseIfFaultInjected(FileOperation::Close, shown.c_str(), "");
+    if (error != 0) {
+        throw FileError(FileOperation::Close, "", Reason(error));
+    }
+}
+
+// Whether a file without a name can be given one here: it cannot without /proc for a process
+// that lacks the right to link by descriptor. Learnt once.
+std::atomic<bool> unnamedFilesLink{true};
+
+// Names the unnamed file; 0 or the error. AT_EMPTY_PATH needs the right to search any folder,
+// else the name in /proc is linked.
+int LinkUnnamed(int file, const Place &place, const std::string &name) {
+    if (::linkat(file, "", place.folder.Get(), name.c_str(), AT_EMPTY_PATH) == 0) {
+        return 0;
+    }
+    if (errno == EEXIST) {
+        return EEXIST;
+    }
+    char byName[40];
+    std::snprintf(byName, sizeof byName, "/proc/self/fd/%d", file);
+    return ::linkat(AT_FDCWD, byName, place.folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
+}
+
+// The output's text in a new file in the output's folder: unnamed where the file system has
+// such files, else under a short unpredictable name made exclusively.
+struct Staged {
+    Descriptor file;
+    std::string temporaryName;  // empty while the file has no name
+    int error = 0;              // why no file could be made, or 0
+};
+
+std::string TemporaryName() {
+    return ".vzv" + RandomHexDigits(OUTPUT_TEMPORARY_DIGITS) + ".tmp";
+}
+
+Staged MakeStagedFile(const Place &place, mode_t mode) {
+    Staged staged;
+#ifdef O_TMPFILE
+    if (unnamedFilesLink.load(std::memory_order_relaxed)) {
+        staged.file =
+            Descriptor(::openat(place.folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        // Kernels without O_TMPFILE take it for O_DIRECTORY (EISDIR); file systems without it
+        // say so.
+        if (staged.file.Valid() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+            staged.error = staged.file.Valid() ? 0 : errno;
+            return staged;
+        }
+    }
+#endif
+    for (int attempt = 1;; ++attempt) {
+        staged.temporaryName = TemporaryName();
+        staged.file =
+            Descriptor(::openat(place.folder.Get(), staged.temporaryName.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (staged.file.Valid() || errno != EEXIST || attempt == OUTPUT_TEMPORARY_NAME_ATTEMPTS) {
+            staged.error = staged.file.Valid() ? 0 : errno;
+            if (!staged.file.Valid()) {
+                staged.temporaryName.clear();
+            }
+            return staged;
+        }
+    }
+}
+
+// Removes a staged file's name on every way out, unless it was put in place.
+class StagedNameRemoval {
+  public:
+    StagedNameRemoval(const Place &place, const Staged &staged) : place(place), staged(staged) {}
+    StagedNameRemoval(const StagedNameRemoval &) = delete;
+    StagedNameRemoval &operator=(const StagedNameRemoval &) = delete;
+    ~StagedNameRemoval() {
+        if (!staged.temporaryName.empty()) {
+            ::unlinkat(place.folder.Get(), staged.temporaryName.c_str(), 0);
+        }
+    }
+
+  private:
+    const Place &place;
+    const Staged &staged;
+};
+
+// Gives an unnamed staged file a temporary name, just before it replaces the former file.
+void NameStagedFile(const Place &place, Staged &staged, const std::string &shown) {
+    for (int attempt = 1; staged.temporaryName.empty(); ++attempt) {
+        std::string name = TemporaryName();
+        const int error = LinkUnnamed(staged.file.Get(), place, name);
+        if (error == 0) {
+            // A swap allocates nothing, so the name just made is always known to the removal.
+            staged.temporaryName.swap(name);
+        } else if (error != EEXIST || attempt == OUTPUT_TEMPORARY_NAME_ATTEMPTS) {
+            RaiseTemporaryFileError(place.folderText, shown, Reason(error));
+        }
+    }
+}
+
+// The reasons for which no new file can be made in a folder although a file in it may be
+// written.
+bool FolderRefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// A new output: the name must still be free when the file takes it, else the caller looks
+// again. False when the name was taken meanwhile.
+bool WriteNew(const Place &place, const std::string &shown, const std::string &text) {
+    RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
+    constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+    Staged staged = MakeStagedFile(place, FILE_MODE_EVERYONE);
+    if (!staged.file.Valid()) {
+        throw FileError(FileOperation::Create, shown, Reason(staged.error));
+    }
+    StagedNameRemoval removal(place, staged);
+    WriteAll(staged.file.Get(), text, shown);
+    RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
+    int error = 0;
+    if (staged.temporaryName.empty()) {
+        error = LinkUnnamed(staged.file.Get(), place, place.name);
+        if (error != 0 && error != EEXIST) {
+            // Named the other way next time.
+            unnamedFilesLink.store(false, std::memory_order_relaxed);
+            return false;
+        }
+    } else if (::linkat(place.folder.Get(), staged.temporaryName.c_str(), place.folder.Get(),
+                        place.name.c_str(), 0) != 0) {
+        error = errno;
+    }
+    if (error == EEXIST) {
+        return false;
+    }
+    if (error != 0) {
+        throw FileError(FileOperation::Rename, shown, Reason(error));
+    }
+    try {
+        CloseWritten(staged.file, shown);
+    } catch (const PlatformError &) {
+        // The name is this conversion's own, just made: it goes with the failure.
+        ::unlinkat(place.folder.Get(), place.name.c_str(), 0);
+        throw;
+    }
+    return true;
+}
+
+void WriteInPlace(Descriptor &target, const std::string &shown, const std::string &text) {
+    if (::ftruncate(target.Get(), 0) != 0) {
+        throw FileError(FileOperation::Write, shown, Reason(errno));
+    }
+    WriteAll(target.Get(), text, shown);
+    CloseWritten(target, shown);
+}
+
+// The new file gets the former one's permission bits, and its group where the process may
+// give it (root may, others to their own groups); its owner stays the process's, so that no
+// other user ever holds root's output. A change of group comes first, since it clears the
+// set-ID bits, which are not copied anyway.
+void CopyPermissions(int file, const struct stat &former, const std::string &shown) {
+    struct stat made {};
+    if (::fstat(file, &made) == 0 && made.st_gid != former.st_gid) {
+        (void)::fchown(file, static_cast<uid_t>(-1), former.st_gid);  // a refusal keeps our own
+    }
+    if (::fchmod(file, former.st_mode & 0777) != 0) {
+        throw FileError(FileOperation::Write, shown, Reason(errno));
+    }
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A former regular file: opened for writing first, so that the kernel's own check of the
+// process's right to write it applies, and compared with what was looked up. False when it
+// changed meanwhile.
+bool Replace(const Place &place, const struct stat &former, const std::string &shown,
+             const std::string &text) {
+    Descriptor target(::openat(place.folder.Get(), place.name.c_str(),
+                               O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (!target.Valid()) {
+        if (errno == ELOOP || errno == ENOENT) {
+            return false;
+        }
+        throw FileError(FileOperation::Create, shown, Reason(errno));
+    }
+    if (::fstat(target.Get(), &opened) != 0 || !SameFile(opened, former)) {
+        return false;
+    }
+    RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
+    Staged staged = MakeStagedFile(place, S_IRUSR | S_IWUSR);
+    if (!staged.file.Valid()) {
+        if (FolderRefusesNewFiles(staged.error)) {
+            WriteInPlace(target, shown, text);
+            return true;
+        }
+        RaiseTemporaryFileError(place.folderText, shown, Reason(staged.error));
+    }
+    StagedNameRemoval removal(place, staged);
+    CopyPermissions(staged.file.Get(), opened, shown);
+    WriteAll(staged.file.Get(), text, shown);
+    RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
+    NameStagedFile(place, staged, shown);
+    CloseWritten(staged.file, shown);
+    if (::renameat(place.folder.Get(), staged.temporaryName.c_str(), place.folder.Get(),
+                   place.name.c_str()) == 0) {
+        staged.temporaryName.clear();
+        return true;
+    }
+    const int error = errno;
+    // A file mounted on its own cannot be replaced, only written.
+    if (error == EBUSY || error == EXDEV) {
+        WriteInPlace(target, shown, text);
+        return true;
+    }
+    throw FileError(FileOperation::Rename, shown, Reason(error));
+}
+
+// A device, a pipe or a folder: opened as it is (a pipe waits for its reader) and written
+// into. False when a regular file or a link took its name meanwhile.
+bool WriteIntoSpecial(const Place &place, const std::string &shown, const std::string &text) {
+    Descriptor target(
+        ::openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!target.Valid()) {
+        if (errno == ELOOP || errno == ENOENT) {
+            return false;
+        }
+        throw FileError(FileOperation::Create, shown, Reason(errno));
+    }
+    struct stat opened {};
+    if (::fstat(target.Get(), &opened) != 0 || S_ISREG(opened.st_mode)) {
+        return false;
+    }
+    WriteAll(target.Get(), text, shown);
+    CloseWritten(target, shown);
+    return true;
+}
+
+// One look at the path and one write; false when a name changed meanwhile.
+bool WriteOnce(const std::string &shown, const std::string &text) {
+    Place place = OpenPlace(AT_FDCWD, shown, shown);
+    for (int hop = 0; hop <= OUTPUT_LINK_HOP_LIMIT; ++hop) {
+        struct stat entry {};
+        const Descriptor found = LookUp(place, shown, entry);
+        if (!found.Valid()) {
+            return WriteNew(place, shown, text);
+        }
+        if (!MayUse(entry, place.folderStatus)) {
+            RefuseOtherUsersEntry(entry, place, shown);
+        }
+        if (S_ISREG(entry.st_mode)) {
+            return Replace(place, entry, shown, text);
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            return WriteIntoSpecial(place, shown, text);
+        }
+        const std::string linkText = ReadLinkText(found, shown);
+        place = OpenPlace(place.folder.Get(), linkText, shown);
+    }
+    throw FileError(FileOperation::Create, shown, Reason(ELOOP));
+}
+
+}  // namespace
+
+void WriteFileWhole(const char *path, const std::string &text) {
+    const std::string shown = path;
+    for (int attempt = 1;; ++attempt) {
+        if (WriteOnce(shown, text)) {
+            return;
+        }
+        if (attempt == OUTPUT_ATTEMPTS) {
+            throw FileError(FileOperation::Create, shown,
+                            "the name kept changing while the output was written");
+        }
+    }
+}
+
+}  // namespace vizizovive::platform

@@ -1,0 +1,247 @@
+// Outputs among other local users: root converting into a sticky, world-writable folder that
+// another user also writes, a user converting over a file it may not write, and outputs that
+// can only be written in place. The other user is real: made for the test, and its links,
+// files and races come from its own processes.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "tests/conversion/conversion_fixture.h"
+
+namespace vizizovive::testing {
+namespace {
+
+class SharedFolder : public ConversionTest {
+  protected:
+    SharedFolder() {
+        WriteFile(input, SealRecord().InputText());
+        // Like /tmp: anyone may make names there, and only their owner may remove them.
+        std::filesystem::create_directory(shared);
+        ::chmod(shared.c_str(), 01777);
+        ::chmod(work.Path().c_str(), 0711);
+        WriteFile(victim, "root's secret");
+        ::chmod(victim.c_str(), 0600);
+    }
+
+    int ConvertTo(const std::string &path) {
+        return KTConverToBStyleMergeData(input.c_str(), path.c_str());
+    }
+
+    // What a conversion writes to a plain new file.
+    std::string ExpectedOutput() {
+        const std::string plain = work.File("plain-output");
+        EXPECT_EQ(ConvertTo(plain), 0);
+        return ReadFile(plain);
+    }
+
+    OtherUser other;
+    const std::string shared = work.File("shared");
+    const std::string victim = work.File("victim");
+    const std::string target = shared + "/out.txt";
+};
+
+struct StatResult {
+    unsigned uid;
+    unsigned mode;
+};
+
+StatResult StatOf(const std::string &path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return {status.st_uid, status.st_mode};
+}
+
+TEST_F(SharedFolder, AnotherUsersLinkIsNotFollowedAndItsTargetStays) {
+    REQUIRE_OTHER_USER(other);
+    ASSERT_EQ(other.Run([&] { return ::symlink(victim.c_str(), target.c_str()); }), 0);
+    EXPECT_EQ(ConvertTo(target), 404);
+    EXPECT_NE(trace.Lines().back().find("symbolic link of another user"), std::string::npos)
+        << trace.Lines().back();
+    EXPECT_NE(trace.Lines().back().find(target), std::string::npos);
+    EXPECT_EQ(ReadFile(victim), "root's secret");
+    EXPECT_EQ(StatOf(victim).uid, 0u);
+    EXPECT_TRUE(S_ISLNK(StatOf(target).mode));
+}
+
+// A dangling link would have root make a file wherever the other user chose.
+TEST_F(SharedFolder, AnotherUsersDanglingLinkMakesNoFile) {
+    REQUIRE_OTHER_USER(other);
+    const std::string privateFolder = work.File("root-only");
+    std::filesystem::create_directory(privateFolder);
+    ::chmod(privateFolder.c_str(), 0700);
+    const std::string planted = privateFolder + "/planted";
+    ASSERT_EQ(other.Run([&] { return ::symlink(planted.c_str(), target.c_str()); }), 0);
+    EXPECT_EQ(ConvertTo(target), 404);
+    EXPECT_FALSE(FileExists(planted));
+}
+
+TEST_F(SharedFolder, AnotherUsersFileIsNeitherReplacedNorWritten) {
+    REQUIRE_OTHER_USER(other);
+    ASSERT_EQ(other.Run([&] {
+        FILE *file = std::fopen(target.c_str(), "w");
+        const bool ok = file != nullptr && std::fputs("the other user's", file) >= 0;
+        return ok && std::fclose(file) == 0 && ::chmod(target.c_str(), 0666) == 0 ? 0 : 1;
+    }),
+              0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    EXPECT_EQ(ConvertTo(target), 404);
+    EXPECT_NE(trace.Lines().back().find("a file of another user"), std::string::npos)
+        << trace.Lines().back();
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, other.Uid());
+    EXPECT_EQ(ReadFile(target), "the other user's");
+}
+
+// The rules are those of the kernel's protections: root's own links there are followed, and a
+// new name there is root's.
+TEST_F(SharedFolder, RootsOwnLinkIsFollowedAndANewOutputIsRoots) {
+    REQUIRE_OTHER_USER(other);
+    const std::string expected = ExpectedOutput();
+    ASSERT_EQ(::symlink(victim.c_str(), target.c_str()), 0);
+    EXPECT_EQ(ConvertTo(target), 0) << trace.Lines().back();
+    EXPECT_EQ(ReadFile(victim), expected);
+    const std::string fresh = shared + "/fresh.txt";
+    EXPECT_EQ(ConvertTo(fresh), 0) << trace.Lines().back();
+    EXPECT_EQ(StatOf(fresh).uid, 0u);
+}
+
+// The other user flips the name between a file and a link to the victim as fast as it can,
+// while root converts into it: whatever each conversion meets, the victim never changes.
+TEST_F(SharedFolder, ANameFlippedBetweenAFileAndALinkNeverChangesTheVictim) {
+    REQUIRE_OTHER_USER(other);
+    const std::string stop = work.File("stop");
+    const pid_t flipper = ::fork();
+    ASSERT_GE(flipper, 0);
+    if (flipper == 0) {
+        const gid_t group = other.Gid();
+        if (::setgroups(1, &group) != 0 || ::setgid(other.Gid()) != 0 ||
+            ::setuid(other.Uid()) != 0) {
+            ::_exit(1);
+        }
+        const std::string file = shared + "/flip-file";
+        const std::string link = shared + "/flip-link";
+        while (::access(stop.c_str(), F_OK) != 0) {
+            FILE *made = std::fopen(file.c_str(), "w");
+            if (made != nullptr) {
+                std::fclose(made);
+            }
+            (void)::rename(file.c_str(), target.c_str());
+            (void)::symlink(victim.c_str(), link.c_str());
+            (void)::rename(link.c_str(), target.c_str());
+        }
+        ::_exit(0);
+    }
+    int converted = 0;
+    for (int i = 0; i < 2000; ++i) {
+        converted += ConvertTo(target) == 0 ? 1 : 0;
+        // Root's own output, when the name was free for a moment, makes way for the flipper.
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) == 0 && status.st_uid == 0) {
+            ::unlink(target.c_str());
+        }
+    }
+    WriteFile(stop, "");
+    int status = 0;
+    ::waitpid(flipper, &status, 0);
+    EXPECT_EQ(ReadFile(victim), "root's secret");
+    EXPECT_EQ(StatOf(victim).uid, 0u);
+    std::cout << "[ raced    ] " << converted << " of 2000 conversions found the name free\n";
+}
+
+// A former output of its own that the user made read-only: refused, as an open for writing
+// refuses it, and left as it was.
+TEST_F(SharedFolder, AReadOnlyOutputOfAnUnprivilegedUserIs404AndStays) {
+    REQUIRE_OTHER_USER(other);
+    const std::string folder = work.File("users-folder");
+    std::filesystem::create_directory(folder);
+    other.Own(folder);
+    const std::string readOnly = folder + "/out.txt";
+    WriteFile(readOnly, "former");
+    other.Own(readOnly);
+    ::chmod(readOnly.c_str(), 0444);
+    other.Own(tempFolder);
+    other.Own(input);
+    const int result = other.Run([&] { return ConvertTo(readOnly); });
+    EXPECT_EQ(result, 404);
+    EXPECT_EQ(ReadFile(readOnly), "former");
+    EXPECT_EQ(StatOf(readOnly).mode & 07777, 0444u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// The user may write the output but not make files in its folder: the output is written in
+// place, as a truncating open writes it.
+TEST_F(SharedFolder, AWritableOutputInAFolderTheUserCannotWriteIsWrittenInPlace) {
+    REQUIRE_OTHER_USER(other);
+    const std::string expected = ExpectedOutput();
+    const std::string folder = work.File("roots-folder");
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0755);
+    const std::string writable = folder + "/out.txt";
+    WriteFile(writable, "a longer former output than the new one is, so that truncation shows" +
+                            std::string(expected.size(), 'x'));
+    other.Own(writable);
+    other.Own(tempFolder);
+    other.Own(input);
+    EXPECT_EQ(other.Run([&] { return ConvertTo(writable); }), 0);
+    EXPECT_EQ(ReadFile(writable), expected);
+    EXPECT_EQ(StatOf(writable).uid, other.Uid());
+}
+
+TEST_F(SharedFolder, ABindMountedFileIsWrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may mount";
+    }
+    const std::string expected = ExpectedOutput();
+    const std::string source = work.File("mounted-source");
+    const std::string mountPoint = work.File("mounted-file");
+    WriteFile(source, "former");
+    WriteFile(mountPoint, "");
+    if (::mount(source.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "cannot bind-mount here";
+    }
+    const int result = ConvertTo(mountPoint);
+    const std::string content = ReadFile(mountPoint);
+    ::umount(mountPoint.c_str());
+    EXPECT_EQ(result, 0) << trace.Lines().back();
+    EXPECT_EQ(content, expected);
+    EXPECT_EQ(ReadFile(source), expected);
+}
+
+// The longest path the system takes (4,095 bytes and its zero): made, then replaced, since the
+// temporary name beside it is short and taken relative to its folder.
+TEST_F(SharedFolder, AnOutputPathOf4095BytesIsMadeAndReplaced) {
+    std::string folder = work.Path();
+    while (4095 - folder.size() - 1 > 255) {
+        folder += "/" + std::string(200, 'd');
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder.size();
+    }
+    const std::string longest = folder + "/" + std::string(4095 - folder.size() - 1, 'n');
+    ASSERT_EQ(longest.size(), 4095u);
+    ASSERT_LE(longest.size() - folder.size() - 1, 255u);
+    const std::string expected = ExpectedOutput();
+    EXPECT_EQ(ConvertTo(longest), 0) << trace.Lines().back();
+    EXPECT_EQ(ConvertTo(longest), 0) << trace.Lines().back();
+    EXPECT_EQ(ReadFile(longest), expected);
+    // A failure at such a path still ends in its reason.
+    const std::string missing = folder + "/absent/" + std::string(10, 'n');
+    EXPECT_EQ(ConvertTo(missing), 404);
+    const std::string last = trace.Lines().back();
+    EXPECT_LT(last.size(), 1024u);
+    EXPECT_NE(last.find("No such file or directory"), std::string::npos) << last;
+}
+
+}  // namespace
+}  // namespace vizizovive::testing
