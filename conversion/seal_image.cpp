@@ -1,36 +1,14 @@
 #include "conversion/seal_image.h"
 
-#include <cstring>
-
 #include "conversion/VIZizoVive.h"
 #include "conversion/record_stages.h"
 #include "platform/file.h"
 #include "platform/guid.h"
 #include "platform/scoped_file_removal.h"
-#include "platform/temp_path.h"
 #include "platform/test_seams.h"
+#include "platform/workspace.h"
 
 namespace vizizovive {
-
-namespace {
-
-constexpr std::uint32_t TEMP_DIRECTORY_ROOM = 260;
-
-// "%s%s_PIC": the temporary folder, the GUID text, "_PIC". Without a folder from the platform
-// the name is relative to the current directory. A folder whose name does not fit the usual
-// room is asked for again in the room it needs, rather than dropped.
-std::string TemporaryImageName(const std::string &guidText) {
-    std::string folder(TEMP_DIRECTORY_ROOM, '\0');
-    std::uint32_t needed = platform::GetTempDirectory(&folder[0], TEMP_DIRECTORY_ROOM);
-    if (needed > TEMP_DIRECTORY_ROOM) {
-        folder.assign(needed, '\0');
-        needed = platform::GetTempDirectory(&folder[0], needed);
-    }
-    folder.resize(std::strlen(folder.c_str()));
-    return folder + guidText + "_PIC";
-}
-
-}  // namespace
 
 int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &picture) {
     const Status unwrapped = UnwrapPicture(field, key, picture);
@@ -42,7 +20,10 @@ int ResaveSealImage(std::string_view field, const PayloadKey &key, std::string &
     if (!platform::MakeGuidText(guidText)) {
         return KT_RESULT_NO_TEMP_NAME;
     }
-    const std::string name = TemporaryImageName(guidText);
+    // "%s%s_PIC": the folder, the GUID text, "_PIC"; the folder is this conversion's own in
+    // the process's private workspace, which no other user can list or enter.
+    const platform::PictureFolderLease folder;
+    const std::string name = folder.Folder() + guidText + "_PIC";
 
     // The file is made new and private, never one that is already there, and it goes on
     // every way out of this scope.

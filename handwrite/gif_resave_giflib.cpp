@@ -10,6 +10,7 @@
 
 #include "handwrite/HandWriteDll.h"
 #include "handwrite/picture_file.h"
+#include "platform/error.h"
 
 namespace {
 
@@ -214,5 +215,7 @@ extern "C" HW_API int HW_CALL SaveGifAsGif(const char *source, const char *desti
         return Resave(source, destination);
     } catch (const std::bad_alloc &) {
         return HW_ERROR_CANNOT_KEEP;
+    } catch (const vizizovive::platform::PlatformError &) {
+        return HW_ERROR_WRITE;  // no random bits for the partial file's name
     }
 }

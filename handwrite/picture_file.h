@@ -2,7 +2,10 @@
 // POSIX, one for Windows.
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include "platform/random.h"
 
 namespace vizizovive::handwrite {
 
@@ -10,6 +13,16 @@ using Bytes = std::vector<unsigned char>;
 
 // False when path is not a regular file that can be read to its end.
 bool ReadWhole(const char *path, Bytes &bytes);
+
+// A partial file's name tried so many times when it is taken.
+constexpr int HW_PARTIAL_NAME_ATTEMPTS = 8;
+
+// The name of a partial file beside destination: unpredictable, and made exclusively, so that
+// nobody who can see the picture's folder can take it first. A system without random bits
+// raises a PlatformError.
+inline std::string PartialNameBeside(const char *destination) {
+    return std::string(destination) + ".~hw" + vizizovive::platform::RandomHexDigits(16);
+}
 
 // Writes bytes to a new file beside destination and moves it over destination; on failure the
 // destination is as it was and the new file is gone.

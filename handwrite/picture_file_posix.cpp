@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -36,6 +35,7 @@ bool ReadWhole(const char *path, Bytes &bytes) {
 
 namespace {
 
+
 // Puts the finished file in place of destination. Where destination is a regular file, the two
 // names are exchanged and the former file, now under the partial name, is deleted: the
 // destination changes as atomically as with rename. A rename over an existing file makes ext4
@@ -58,17 +58,32 @@ bool MoveOver(const char *partial, const char *destination, bool replacesRegular
     return std::rename(partial, destination) == 0;
 }
 
+// The new picture gets the former one's permission bits.
+mode_t ModeFor(const char *destination) {
+    struct stat former {};
+    return ::stat(destination, &former) == 0 ? (former.st_mode & 07777) : 0666;
+}
+
+// The partial file's name is unpredictable and made exclusively, so that nobody who can see the
+// picture's folder can take it first.
+int CreatePartialBeside(const char *destination, std::string &partial, mode_t mode) {
+    for (int attempt = 1;; ++attempt) {
+        partial = PartialNameBeside(destination);
+        const int descriptor =
+            ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (descriptor >= 0 || errno != EEXIST || attempt == HW_PARTIAL_NAME_ATTEMPTS) {
+            return descriptor;
+        }
+    }
+}
+
 }  // namespace
 
 bool ReplaceWhole(const char *destination, const Bytes &bytes) {
-    static std::atomic<unsigned> counter{0};
-    const std::string partial = std::string(destination) + ".~hw" + std::to_string(::getpid()) +
-                                "-" + std::to_string(counter++);
-    struct stat former {};
-    const mode_t mode = ::stat(destination, &former) == 0 ? (former.st_mode & 07777) : 0666;
+    std::string partial;
+    const int descriptor = CreatePartialBeside(destination, partial, ModeFor(destination));
     struct stat entry {};
     const bool replacesRegularFile = ::lstat(destination, &entry) == 0 && S_ISREG(entry.st_mode);
-    int descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor < 0) {
         return false;
     }

@@ -1,13 +1,15 @@
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
 #include "handwrite/picture_file.h"
+#include "platform/win32/wide_path.h"
 
 namespace vizizovive::handwrite {
 
 namespace {
+
+using vizizovive::platform::WidePath;
 
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t PICTURE_LARGEST_TRANSFER = 0x40000000;
@@ -16,11 +18,25 @@ std::size_t TransferSize(std::size_t left) {
     return left < PICTURE_LARGEST_TRANSFER ? left : PICTURE_LARGEST_TRANSFER;
 }
 
+// The wide calls with the \\?\ form of long paths: no length of temporary folder keeps a
+// picture from being re-saved.
+HANDLE CreatePartialBeside(const char *destination, std::wstring &partial) {
+    for (int attempt = 1;; ++attempt) {
+        partial = WidePath(PartialNameBeside(destination).c_str());
+        HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS ||
+            attempt == HW_PARTIAL_NAME_ATTEMPTS) {
+            return file;
+        }
+    }
+}
+
 }  // namespace
 
 bool ReadWhole(const char *path, Bytes &bytes) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -43,12 +59,8 @@ bool ReadWhole(const char *path, Bytes &bytes) {
 }
 
 bool ReplaceWhole(const char *destination, const Bytes &bytes) {
-    static std::atomic<unsigned> counter{0};
-    const std::string partial = std::string(destination) + ".~hw" +
-                                std::to_string(GetCurrentProcessId()) + "-" +
-                                std::to_string(counter++);
-    HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring partial;
+    HANDLE file = CreatePartialBeside(destination, partial);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -63,9 +75,10 @@ bool ReplaceWhole(const char *destination, const Bytes &bytes) {
         total += put;
     }
     ok = CloseHandle(file) != FALSE && ok;
-    ok = ok && MoveFileExA(partial.c_str(), destination, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    ok = ok && MoveFileExW(partial.c_str(), WidePath(destination).c_str(),
+                           MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!ok) {
-        DeleteFileA(partial.c_str());
+        DeleteFileW(partial.c_str());
     }
     return ok;
 }

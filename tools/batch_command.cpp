@@ -21,7 +21,6 @@
 #include <unordered_map>
 
 #include "conversion/VIZizoVive.h"
-#include "platform/temp_path.h"
 #include "tools/commands.h"
 #include "tools/interrupt.h"
 #include "tools/result_report.h"
@@ -411,39 +410,12 @@ std::vector<std::size_t> SpreadOverFolders(const std::vector<Job> &jobs) {
     return order;
 }
 
-// A private temporary folder for one thread's conversions, so that the threads do not queue
-// on the lock of the system's one; removed with what is left in it when the thread is done.
-class PrivateTempFolder {
-  public:
-    PrivateTempFolder() {
-        std::error_code failed;
-        std::string pattern = (fs::temp_directory_path(failed) / "vzv-batch-XXXXXX").string();
-        if (!failed && ::mkdtemp(&pattern[0]) != nullptr) {
-            folder = pattern;
-            withSeparator = folder + "/";
-            vizizovive::platform::SetThreadTempFolder(withSeparator.c_str());
-        }
-    }
-    ~PrivateTempFolder() {
-        if (!folder.empty()) {
-            vizizovive::platform::SetThreadTempFolder(nullptr);
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    }
-
-  private:
-    std::string folder;  // empty: the system's folder is used
-    std::string withSeparator;
-};
-
 // Threads take the inputs in turn; after a signal they take no more, and the conversions
 // already running finish (each cleans up after itself).
 void ConvertAll(std::vector<Job> &jobs, unsigned threads, Progress &progress) {
     const std::vector<std::size_t> order = SpreadOverFolders(jobs);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        const PrivateTempFolder temporary;
         while (InterruptWatch::Caught() == 0) {
             const std::size_t i = next++;
             if (i >= order.size()) {

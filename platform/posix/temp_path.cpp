@@ -7,11 +7,8 @@
 namespace vizizovive::platform {
 
 std::uint32_t GetTempDirectory(char *buffer, std::uint32_t size) {
-    const char *own = ThreadTempFolder();
     const char *configured = std::getenv("TMPDIR");
-    std::string folder = own != nullptr && *own != '\0'                   ? own
-                         : (configured != nullptr && *configured != '\0') ? configured
-                                                                          : "/tmp";
+    std::string folder = configured != nullptr && *configured != '\0' ? configured : "/tmp";
     if (folder.back() != '/') {
         folder += '/';
     }

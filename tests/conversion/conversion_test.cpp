@@ -435,13 +435,22 @@ TEST_F(ConversionTest, OutputOverADirectoryIs404AndRemovesTheNewFile) {
     EXPECT_EQ(work.Names().size(), 3u) << "input, tmp and the folder; no partial file";
 }
 
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR[] = "\\";
+#else
+constexpr char PATH_SEPARATOR[] = "/";
+#endif
+
 TEST_F(ConversionTest, TemporaryFolderThatIsMissingIs404AndTheFormerOutputStays) {
-    TempFolderScope missing(work.File("no-such-folder") + "/");
+    const std::string missingFolder = work.File("no-such-folder") + PATH_SEPARATOR;
+    TempFolderScope missing(missingFolder);
     WriteFile(output, "former output");
     EXPECT_EQ(ConvertRecord(SealRecord()), 404);
     EXPECT_EQ(ReadFile(output), "former output");
     const auto lines = trace.Lines();
-    EXPECT_NE(lines.back().find("_PIC\": " + std::string(MISSING_FILE_REASON)), std::string::npos)
+    EXPECT_NE(lines.back().find("temporary folder \"" + missingFolder + "\": " +
+                                std::string(MISSING_FILE_REASON)),
+              std::string::npos)
         << lines.back();
 }
 

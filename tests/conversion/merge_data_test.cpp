@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/base64_encode.h"
+#include "platform/workspace.h"
 #include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {
@@ -209,13 +210,19 @@ TEST_F(ConversionTest, AResaverThatRemovesTheFileGives404) {
     EXPECT_NE(trace.Lines().back().find("_PIC"), std::string::npos);
 }
 
-TEST_F(ConversionTest, TemporaryImageIsInTheTempFolderAndNeverInTheOutput) {
+// The picture lies in the process's workspace below the temporary folder, in a folder of the
+// conversion's own, under the GUID text and "_PIC".
+TEST_F(ConversionTest, TemporaryImageIsInTheWorkspaceAndNeverInTheOutput) {
     platform::SetGifResaver(RememberTheName);
     ASSERT_EQ(ConvertRecord(SealRecord()), 0);
-    ASSERT_EQ(lastTemporaryName.compare(0, tempFolder.size() + 1, TempFolderPath()), 0)
-        << lastTemporaryName << " is not in " << TempFolderPath();
-    const std::string guidPart = lastTemporaryName.substr(tempFolder.size() + 1, 36);
-    EXPECT_EQ(lastTemporaryName.substr(tempFolder.size() + 37), "_PIC");
+    const std::string workspace = TempFolderPath() + platform::WORKSPACE_PREFIX;
+    ASSERT_EQ(lastTemporaryName.compare(0, workspace.size(), workspace), 0)
+        << lastTemporaryName << " is not in a workspace in " << TempFolderPath();
+    ASSERT_GT(lastTemporaryName.size(), 40u);
+    const std::string guidPart = lastTemporaryName.substr(lastTemporaryName.size() - 40, 36);
+    EXPECT_EQ(lastTemporaryName.substr(lastTemporaryName.size() - 4), "_PIC");
+    EXPECT_EQ(guidPart.size(), 36u);
+    EXPECT_EQ(guidPart[8], '-');
     EXPECT_FALSE(FileExists(lastTemporaryName));
     EXPECT_EQ(OutputDocument().find(guidPart), std::string::npos);
     EXPECT_EQ(ReadFile(output).find(guidPart), std::string::npos);

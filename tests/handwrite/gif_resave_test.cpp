@@ -275,6 +275,20 @@ TEST_F(GifResave, UnwritableDestinationIsAnErrorAndLeavesNoPartialFile) {
     EXPECT_EQ(folder.Names().size(), 1u);
 }
 
+// The names of partial files cannot be guessed: names made first beside the picture, as the
+// earlier "<picture>.~hw<process>-<counter>" names could be, do not keep it from being re-saved.
+TEST_F(GifResave, NamesMadeFirstBesideThePictureDoNotStopTheResave) {
+    WriteFile(original, MakeGif(10, 7));
+    WriteFile(picture, ReadFile(original));
+    for (int counter = 0; counter < 100; ++counter) {
+        WriteFile(picture + ".~hw" + std::to_string(::getpid()) + "-" + std::to_string(counter),
+                  "taken");
+    }
+    ASSERT_EQ(SaveGifAsGif(picture.c_str(), picture.c_str()), HW_OK);
+    ExpectSamePictureWithoutExtras(original, picture);
+    EXPECT_EQ(folder.Names().size(), 102u) << "no partial file left beside the picture";
+}
+
 #ifndef _WIN32
 // The picture takes the destination's name whatever stood there: a link is replaced and what it
 // pointed to is left alone; a folder is not replaced at all.

@@ -282,7 +282,8 @@ Bytes DecodeBase64Outside(const std::string &text) {
 std::vector<std::string> LeftoverImageFiles(const std::string &folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto &entry : fs::directory_iterator(folder, error)) {
+    // The pictures lie in the process's workspace below the folder.
+    for (const auto &entry : fs::recursive_directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         if (name.size() >= 4 && name.compare(name.size() - 4, 4, "_PIC") == 0) {
             names.push_back(name);

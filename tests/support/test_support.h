@@ -133,7 +133,7 @@ bool FileExists(const std::string &path);
 // system's CryptStringToBinaryA on Windows.
 Bytes DecodeBase64Outside(const std::string &text);
 
-// Names in the temporary folder that end in "_PIC".
+// Names in the temporary folder and the folders below it that end in "_PIC".
 std::vector<std::string> LeftoverImageFiles(const std::string &folder);
 
 #ifndef _WIN32

@@ -123,4 +123,29 @@ interrupted_convert() {
 }
 check "SIGTERM during convert leaves the output whole and nothing else" interrupted_convert
 
+# kill -9 of batches leaves their pictures in their workspaces; the next process of the user
+# removes them before its first conversion, and its own when it ends.
+killed_batches() {
+    local i pid waited left
+    for i in $(seq 1 20); do
+        "$vizizovive" batch "$work/big" -o "$work/killed-$i" -j 4 > /dev/null 2>&1 &
+        pid=$!
+        waited=0
+        while [ -z "$(find "$TMPDIR" -name '*_PIC' 2> /dev/null)" ] && [ $waited -lt 300 ]; do
+            sleep 0.01
+            waited=$((waited + 1))
+        done
+        kill -s KILL "$pid"
+        wait "$pid" 2> /dev/null
+    done
+    left=$(find "$TMPDIR" -name '*_PIC' | wc -l)
+    echo "  $left pictures left by 20 kills" >&2
+    [ "$left" -gt 0 ] || { echo "no kill left a picture: the check proves nothing"; return 1; }
+    "$vizizovive" convert "$examples/input.txt" "$work/after-kills.txt" > /dev/null 2>&1 ||
+        return 1
+    [ -z "$(ls -A "$TMPDIR")" ] || { ls -laR "$TMPDIR" | head -20; return 1; }
+}
+check "after 20 kill -9 of a batch one conversion leaves no picture and no workspace" \
+    killed_batches
+
 finish

@@ -78,7 +78,7 @@ check "a re-saver that never lets go of the picture: result 0" result_is "result
 check "and the picture is embedded as it was written" \
     cmp -s <(embedded "$work/never_closes-out.txt") "$work/picture.bin"
 check "and its picture stays: Windows deletes no file that an opener holds without sharing" \
-    test "$(ls "$work/never_closes-tmp" | grep -c '_PIC$')" -eq 1
+    test "$(find "$work/never_closes-tmp" -name '*_PIC' | wc -l)" -eq 1
 
 # Long paths: an output path of 259 and of 400 characters and an input of 300 (as the host
 # passes them, "Z:" and all) convert, through the wide calls with the \\?\ prefix.
@@ -110,6 +110,25 @@ cp "$work/input.txt" "$long_input"
     "$work/long-input-out.txt" 2> /dev/null | tr -d '\r' > "$work/long-input.log"
 check "an input path of 300 characters converts" grep -qx "result 0" "$work/long-input.log"
 check "and nothing is left in the temporary folder" test -z "$(ls -A "$work/long-tmp")"
+
+# A temporary folder of 213 characters and more: the re-saver still re-saves (through the wide
+# calls with the \\?\\ prefix), so the hidden comment goes and the output is Linux's.
+gifsicle --comment "HIDDEN COMMENT" "$examples/seal.gif" > "$work/laden.gif"
+"$vizizovive" seal --key "$key" --fields "$examples/fields.json" --image "$work/laden.gif" \
+    --signature "$examples/signature.bin" -o "$work/laden.txt" > /dev/null
+"$vizizovive" convert "$work/laden.txt" "$work/laden-expected.txt" --key "$key" > /dev/null 2>&1
+for length in 213 300; do
+    long_tmp=$(path_of_length "$length" t)
+    mkdir -p "$long_tmp"
+    "$wine_run" "$work/long-host/temp_folder_host.exe" "Z:$long_tmp\\" "$key" \
+        "$work/laden.txt" "$work/laden-$length.txt" 2> /dev/null | tr -d '\r' \
+        > "$work/laden-$length.log"
+    check "a temporary folder of $length characters converts" \
+        grep -qx "result 0" "$work/laden-$length.log"
+    check "and the picture is re-saved as on Linux ($length)" \
+        cmp -s "$work/laden-$length.txt" "$work/laden-expected.txt"
+    check "and nothing is left in it ($length)" test -z "$(ls -A "$long_tmp")"
+done
 
 # GBK paths under the real code page 936: the DLLs' folder, the temporary folder, the input
 # and the output all have Chinese names (UTF-8 here, code page 936 inside Wine).

@@ -1,0 +1,144 @@
+#include "platform/workspace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vizizovive::platform::workspace_system {
+
+namespace {
+
+// Folders in a workspace lie this deep at most (the workspace, a conversion's folder); a
+// deeper tree is not the library's and is left alone.
+constexpr int WORKSPACE_TREE_DEPTH = 4;
+
+// The start time of a process in clock ticks after boot, field 22 of /proc/<id>/stat; false
+// where there is no such process or no /proc.
+bool StartTimeOf(const std::string &process, unsigned long long &startTime) {
+    const std::string path = "/proc/" + process + "/stat";
+    FILE *file = std::fopen(path.c_str(), "re");
+    if (file == nullptr) {
+        return false;
+    }
+    char text[1024] = {};
+    const std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[length] = '\0';
+    // The command's name, in parentheses, may hold spaces: the fields are counted after it.
+    const char *field = std::strrchr(text, ')');
+    for (int number = 2; field != nullptr && number < 22; ++number) {
+        field = std::strchr(field + 1, ' ');
+    }
+    if (field == nullptr) {
+        return false;
+    }
+    char *end = nullptr;
+    startTime = std::strtoull(field + 1, &end, 10);
+    return end != field + 1;
+}
+
+void RemoveTreeAt(int parent, const char *name, int depth) {
+    if (::unlinkat(parent, name, 0) == 0 || errno != EISDIR || depth == 0) {
+        return;
+    }
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        return;
+    }
+    DIR *listing = ::fdopendir(folder);
+    if (listing == nullptr) {
+        ::close(folder);
+        return;
+    }
+    while (const dirent *entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            RemoveTreeAt(::dirfd(listing), entry->d_name, depth - 1);
+        }
+    }
+    ::closedir(listing);
+    (void)::unlinkat(parent, name, AT_REMOVEDIR);  // what cannot go stays
+}
+
+}  // namespace
+
+std::string ProcessIdentity() {
+    unsigned long long startTime = 0;
+    // Without /proc the start time is 0, and a process id alone tells whether it runs.
+    (void)StartTimeOf("self", startTime);
+    return std::to_string(::getpid()) + "-" + std::to_string(startTime);
+}
+
+bool ProcessRuns(unsigned long processId, unsigned long long startTime) {
+    unsigned long long actual = 0;
+    if (StartTimeOf(std::to_string(processId), actual)) {
+        return actual == startTime;
+    }
+    if (StartTimeOf("self", actual)) {
+        return false;  // /proc is there, and the process is not
+    }
+    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
+int MakePrivateFolder(const std::string &path, bool &exists) {
+    if (::mkdir(path.c_str(), S_IRWXU) != 0) {
+        exists = errno == EEXIST;
+        return errno;
+    }
+    exists = false;
+    return 0;
+}
+
+bool FolderExists(const std::string &path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::vector<std::string> OwnFoldersStartingWith(const std::string &folder, const char *prefix) {
+    std::vector<std::string> names;
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return names;
+    }
+    DIR *listing = ::fdopendir(descriptor);
+    if (listing == nullptr) {
+        ::close(descriptor);
+        return names;
+    }
+    const std::size_t prefixLength = std::strlen(prefix);
+    while (const dirent *entry = ::readdir(listing)) {
+        struct stat status {};
+        if (std::strncmp(entry->d_name, prefix, prefixLength) == 0 &&
+            ::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    return names;
+}
+
+void RemoveTree(const std::string &path) {
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    RemoveTreeAt(AT_FDCWD, folder.c_str(), WORKSPACE_TREE_DEPTH);
+}
+
+char Separator() {
+    return '/';
+}
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace vizizovive::platform::workspace_system

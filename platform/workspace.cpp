@@ -1,0 +1,192 @@
+#include "platform/workspace.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/error.h"
+#include "platform/random.h"
+#include "platform/temp_path.h"
+
+namespace vizizovive::platform {
+
+namespace ws = workspace_system;
+
+namespace {
+
+constexpr std::uint32_t TEMP_DIRECTORY_ROOM = 260;
+constexpr std::size_t WORKSPACE_RANDOM_DIGITS = 16;
+// Names that are taken are tried again with other bits; so many taken names in a row mean
+// something else is wrong.
+constexpr int WORKSPACE_NAME_ATTEMPTS = 16;
+
+// The temporary folder, ending in its separator. A folder whose name does not fit the usual
+// room is asked for again in the room it needs, rather than dropped.
+std::string TemporaryFolder() {
+    std::string folder(TEMP_DIRECTORY_ROOM, '\0');
+    std::uint32_t needed = GetTempDirectory(&folder[0], TEMP_DIRECTORY_ROOM);
+    if (needed > TEMP_DIRECTORY_ROOM) {
+        folder.assign(needed, '\0');
+        needed = GetTempDirectory(&folder[0], needed);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
+}
+
+}  // namespace
+
+struct Workspace {
+    std::string parent;  // the temporary folder it lies in
+    std::string root;    // its own folder, ending in a separator
+    std::string owner;   // the identity of the process that made it
+    std::vector<bool> slotInUse;
+    std::vector<bool> slotMade;
+};
+
+namespace {
+
+// A workspace's name: the prefix, "<id>-<start>", "-", random digits. Parses the id and the
+// start; false for any other name.
+bool ParseWorkspaceName(const std::string &name, unsigned long &processId,
+                        unsigned long long &startTime) {
+    const std::size_t prefix = std::strlen(WORKSPACE_PREFIX);
+    if (name.compare(0, prefix, WORKSPACE_PREFIX) != 0) {
+        return false;
+    }
+    const char *text = name.c_str() + prefix;
+    char *end = nullptr;
+    processId = std::strtoul(text, &end, 10);
+    if (end == text || *end != '-') {
+        return false;
+    }
+    const char *start = end + 1;
+    startTime = std::strtoull(start, &end, 10);
+    return end != start && *end == '-' &&
+           std::strlen(end + 1) == WORKSPACE_RANDOM_DIGITS;
+}
+
+// Removes the workspaces in parent that processes of this user left when they ended without
+// removing them (killed, or crashed).
+void RemoveDeadWorkspaces(const std::string &parent, const std::string &ownIdentity) {
+    for (const std::string &name : ws::OwnFoldersStartingWith(parent, WORKSPACE_PREFIX)) {
+        unsigned long processId = 0;
+        unsigned long long startTime = 0;
+        const std::string identity = name.substr(std::strlen(WORKSPACE_PREFIX));
+        if (!ParseWorkspaceName(name, processId, startTime) ||
+            identity.compare(0, ownIdentity.size() + 1, ownIdentity + "-") == 0 ||
+            ws::ProcessRuns(processId, startTime)) {
+            continue;
+        }
+        ws::RemoveTree(parent + name);
+    }
+}
+
+[[noreturn]] void RaiseWorkspaceError(const std::string &parent, int error) {
+    throw PlatformError("Cannot make a private folder in the temporary folder \"" +
+                        ShownPath(parent.empty() ? "." : parent) + "\": " + ws::ErrorText(error));
+}
+
+// Every workspace this process made, removed when the library is unloaded or the process
+// exits. A child of fork() has its parent's list too: it removes only its own.
+struct Workspaces {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Workspace>> all;
+
+    ~Workspaces() {
+        const std::string identity = ws::ProcessIdentity();
+        for (const std::unique_ptr<Workspace> &workspace : all) {
+            if (workspace->owner == identity) {
+                ws::RemoveTree(workspace->root);
+            }
+        }
+    }
+};
+
+Workspaces &TheWorkspaces() {
+    static Workspaces workspaces;
+    return workspaces;
+}
+
+std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::string &identity) {
+    auto workspace = std::make_unique<Workspace>();
+    workspace->parent = parent;
+    workspace->owner = identity;
+    for (int attempt = 1;; ++attempt) {
+        const std::string root = parent + WORKSPACE_PREFIX + identity + "-" +
+                                 RandomHexDigits(WORKSPACE_RANDOM_DIGITS);
+        bool exists = false;
+        const int error = ws::MakePrivateFolder(root, exists);
+        if (error == 0) {
+            workspace->root = root + ws::Separator();
+            return workspace;
+        }
+        if (!exists || attempt == WORKSPACE_NAME_ATTEMPTS) {
+            RaiseWorkspaceError(parent, error);
+        }
+    }
+}
+
+// The workspace of this process in parent, made (after the dead ones there are removed) when
+// there is none yet, or made anew when it was removed from outside (a cleaner of old temporary
+// files); the removed one is kept, unused, for the leases that still hold it.
+Workspace &WorkspaceIn(Workspaces &workspaces, const std::string &parent) {
+    const std::string identity = ws::ProcessIdentity();
+    for (std::unique_ptr<Workspace> &workspace : workspaces.all) {
+        if (workspace->parent == parent && workspace->owner == identity) {
+            if (ws::FolderExists(workspace->root)) {
+                return *workspace;
+            }
+            workspace->parent.clear();
+            break;
+        }
+    }
+    RemoveDeadWorkspaces(parent, identity);
+    workspaces.all.push_back(MakeWorkspace(parent, identity));
+    return *workspaces.all.back();
+}
+
+std::size_t LeaseSlot(Workspace &workspace) {
+    for (std::size_t slot = 0; slot < workspace.slotInUse.size(); ++slot) {
+        if (!workspace.slotInUse[slot]) {
+            workspace.slotInUse[slot] = true;
+            return slot;
+        }
+    }
+    workspace.slotInUse.push_back(true);
+    workspace.slotMade.push_back(false);
+    return workspace.slotInUse.size() - 1;
+}
+
+}  // namespace
+
+PictureFolderLease::PictureFolderLease() {
+    const std::string parent = TemporaryFolder();
+    Workspaces &workspaces = TheWorkspaces();
+    std::lock_guard<std::mutex> guard(workspaces.lock);
+    workspace = &WorkspaceIn(workspaces, parent);
+    slot = LeaseSlot(*workspace);
+    try {
+        folder = workspace->root + "c" + std::to_string(slot);
+        if (!workspace->slotMade[slot]) {
+            bool exists = false;
+            const int error = ws::MakePrivateFolder(folder, exists);
+            if (error != 0 && !exists) {
+                RaiseWorkspaceError(parent, error);
+            }
+            workspace->slotMade[slot] = true;
+        }
+        folder += ws::Separator();
+    } catch (...) {
+        workspace->slotInUse[slot] = false;
+        throw;
+    }
+}
+
+PictureFolderLease::~PictureFolderLease() {
+    Workspaces &workspaces = TheWorkspaces();
+    std::lock_guard<std::mutex> guard(workspaces.lock);
+    workspace->slotInUse[slot] = false;
+}
+
+}  // namespace vizizovive::platform

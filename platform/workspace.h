@@ -1,0 +1,63 @@
+// The process's private workspace for seal pictures.
+//
+// Each process makes one folder of its own below the temporary folder ("vzv-work-" with the
+// process's id, its start time and 16 random hexadecimal digits; made exclusively, only its
+// owner may list or enter it), and in it a subfolder for each conversion that runs at the same
+// time, so that conversions on many threads never queue on one folder's lock. A conversion
+// leases a subfolder for its time. The workspace goes when the library is unloaded or the
+// process exits; one that a process left behind when it was killed is removed, with its
+// pictures, by the next process of the same user that makes a workspace in that temporary
+// folder.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vizizovive::platform {
+
+struct Workspace;
+
+class PictureFolderLease {
+  public:
+    // Raises a PlatformError naming the temporary folder when no workspace can be made there.
+    PictureFolderLease();
+    PictureFolderLease(const PictureFolderLease &) = delete;
+    PictureFolderLease &operator=(const PictureFolderLease &) = delete;
+    ~PictureFolderLease();
+
+    // The leased subfolder, ending in a path separator.
+    const std::string &Folder() const { return folder; }
+
+  private:
+    Workspace *workspace;
+    std::size_t slot;
+    std::string folder;
+};
+
+// The start of every workspace's name.
+constexpr char WORKSPACE_PREFIX[] = "vzv-work-";
+
+// What each platform provides for the workspaces.
+namespace workspace_system {
+
+// This process's id and start time, as a workspace's name holds them ("<id>-<start>").
+std::string ProcessIdentity();
+// Whether the process of that identity still runs (a process id alone may have been reused).
+bool ProcessRuns(unsigned long processId, unsigned long long startTime);
+// Makes a folder that only this user may list or enter; returns 0, or the system's error
+// (EEXIST / ERROR_ALREADY_EXISTS as "exists").
+int MakePrivateFolder(const std::string &path, bool &exists);
+bool FolderExists(const std::string &path);
+// The names in a folder that start with prefix and are folders of this user.
+std::vector<std::string> OwnFoldersStartingWith(const std::string &folder, const char *prefix);
+// Removes a folder with everything in it, following no link; what cannot go stays.
+void RemoveTree(const std::string &path);
+// The path separator.
+char Separator();
+// The system's text for an error that these functions return.
+std::string ErrorText(int error);
+
+}  // namespace workspace_system
+
+}  // namespace vizizovive::platform

@@ -1,0 +1,258 @@
+// Where the seal picture lies while it is re-saved: in the process's private workspace, a
+// folder of each running conversion's own, out of reach of other users, and gone with the
+// process, even when the process was killed.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/workspace.h"
+#include "tests/conversion/conversion_fixture.h"
+
+namespace vizizovive::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Workspaces(const std::string &folder) {
+    std::vector<std::string> found;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(platform::WORKSPACE_PREFIX, 0) == 0 && entry.is_directory() &&
+            !entry.is_symlink()) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+unsigned ModeOf(const std::string &path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::mutex seenLock;
+std::set<std::string> seenFolders;
+
+// Holds the picture a moment, so that conversions on several threads overlap.
+int HW_CALL RecordTheFolderSlowly(const char *source, const char *) {
+    {
+        std::lock_guard<std::mutex> guard(seenLock);
+        seenFolders.insert(fs::path(source).parent_path().string());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+}
+
+TEST_F(ConversionTest, ConversionsAtOnceHaveFoldersOfTheirOwnInOnePrivateWorkspace) {
+    WriteFile(input, SealRecord().InputText());
+    seenFolders.clear();
+    platform::SetGifResaver(RecordTheFolderSlowly);
+    constexpr int THREADS = 6;
+    std::vector<std::thread> threads;
+    std::vector<int> results(THREADS, -1);
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string out = work.File("out" + std::to_string(t));
+            for (int i = 0; i < 3; ++i) {
+                results[static_cast<std::size_t>(t)] =
+                    KTConverToBStyleMergeData(input.c_str(), out.c_str());
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(results, std::vector<int>(THREADS, 0));
+    const std::vector<std::string> workspaces = Workspaces(tempFolder);
+    ASSERT_EQ(workspaces.size(), 1u);
+    EXPECT_EQ(ModeOf(workspaces[0]), 0700u);
+    EXPECT_GE(seenFolders.size(), 2u) << "conversions at once share a folder";
+    EXPECT_LE(seenFolders.size(), static_cast<std::size_t>(THREADS));
+    for (const std::string &folder : seenFolders) {
+        EXPECT_EQ(fs::path(folder).parent_path().string(), workspaces[0]);
+    }
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+}
+
+// Tells the parent through a pipe that the picture is written, then waits to be killed.
+int signalWhenPictureWritten = -1;
+int HW_CALL SignalAndWait(const char *, const char *) {
+    const char ready = 1;
+    (void)!::write(signalWhenPictureWritten, &ready, 1);
+    ::pause();
+    return 0;
+}
+
+class WorkspaceOfKilledProcesses : public ConversionTest {
+  protected:
+    WorkspaceOfKilledProcesses() { WriteFile(input, SealRecord().InputText()); }
+
+    // A child that stops inside a conversion, with its picture written; the parent holds it
+    // until it kills it.
+    pid_t StartStuckConversion() {
+        int channel[2];
+        EXPECT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            signalWhenPictureWritten = channel[1];
+            platform::SetGifResaver(SignalAndWait);
+            ::_exit(Convert() == 0 ? 0 : 1);
+        }
+        ::close(channel[1]);
+        char ready = 0;
+        EXPECT_EQ(::read(channel[0], &ready, 1), 1);
+        ::close(channel[0]);
+        return child;
+    }
+
+    static void Kill(pid_t child) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+
+    // One conversion in a new process that ends normally.
+    int ConvertInANewProcess() {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::exit(Convert() == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(WorkspaceOfKilledProcesses, AreRemovedWithTheirPicturesByTheNextProcess) {
+    // Each new process removes what the one killed before it left, so one is left at a time.
+    for (int i = 0; i < 30; ++i) {
+        Kill(StartStuckConversion());
+        ASSERT_EQ(Workspaces(tempFolder).size(), 1u);
+        ASSERT_EQ(LeftoverImageFiles(tempFolder).size(), 1u) << "a kill leaves its picture";
+    }
+    const pid_t living = StartStuckConversion();
+    ASSERT_EQ(Workspaces(tempFolder).size(), 1u);
+    Kill(StartStuckConversion());
+    ASSERT_EQ(Workspaces(tempFolder).size(), 2u);
+
+    EXPECT_EQ(ConvertInANewProcess(), 0);
+
+    // The process that still runs keeps its workspace and picture; the new process took its
+    // own when it ended.
+    const std::vector<std::string> left = Workspaces(tempFolder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].find("-" + std::to_string(living) + "-"), std::string::npos) << left[0];
+    EXPECT_EQ(LeftoverImageFiles(tempFolder).size(), 1u);
+    Kill(living);
+    EXPECT_EQ(ConvertInANewProcess(), 0);
+    EXPECT_TRUE(Workspaces(tempFolder).empty());
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+}
+
+// Workspaces of another user are never touched, whether their process runs or not.
+TEST_F(WorkspaceOfKilledProcesses, OfAnotherUserAreLeftAlone) {
+    OtherUser other;
+    REQUIRE_OTHER_USER(other);
+    const std::string theirs = TempFolderPath() + platform::WORKSPACE_PREFIX + "999999-1-" +
+                               std::string(16, 'a');
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    WriteFile(theirs + "/picture_PIC", "theirs");
+    other.Own(theirs);
+    EXPECT_EQ(ConvertInANewProcess(), 0);
+    EXPECT_EQ(ReadFile(theirs + "/picture_PIC"), "theirs");
+}
+
+// A GIF with a comment that the re-save drops, as a seal picture may hide one.
+Bytes GifWithHiddenComment(const std::string &comment) {
+    Bytes gif = MakeGif(16, 16);
+    // After the header (6 bytes), the screen (7) and its 4-colour table (12).
+    constexpr std::size_t AFTER_COLOR_TABLE = 25;
+    Bytes block = "\x21\xFE";
+    block += static_cast<char>(comment.size());
+    block += comment;
+    block += '\0';
+    gif.insert(AFTER_COLOR_TABLE, block);
+    return gif;
+}
+
+std::string SealDataOf(const Elements &elements) {
+    for (const auto &[name, text] : elements) {
+        if (name == "bs64sealdata") {
+            return DecodeBase64Outside(text);
+        }
+    }
+    return "";
+}
+
+// Another user who shares the temporary folder makes every name it can think of beside what it
+// sees there, as fast as it can: the re-save still takes place in every conversion, and the
+// comment never reaches the output.
+TEST_F(ConversionTest, AnotherUserMakingNamesInTheSharedTemporaryFolderCannotStopTheResave) {
+    OtherUser other;
+    REQUIRE_OTHER_USER(other);
+    const std::string shared = work.File("shared-tmp");
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    ::chmod(work.Path().c_str(), 0711);
+    TempFolderScope sharedTemporary(shared + "/");
+    const std::string stop = work.File("stop");
+    const pid_t converter = ::getpid();
+    const pid_t squatter = ::fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        const gid_t group = other.Gid();
+        if (::setgroups(1, &group) != 0 || ::setgid(other.Gid()) != 0 ||
+            ::setuid(other.Uid()) != 0) {
+            ::_exit(1);
+        }
+        while (::access(stop.c_str(), F_OK) != 0) {
+            std::error_code ignored;
+            for (const auto &entry : fs::recursive_directory_iterator(
+                     shared, fs::directory_options::skip_permission_denied, ignored)) {
+                const std::string seen = entry.path().string();
+                for (int counter = 0; counter < 4; ++counter) {
+                    FILE *made = std::fopen((seen + ".~hw" + std::to_string(converter) + "-" +
+                                             std::to_string(counter))
+                                                .c_str(),
+                                            "wx");
+                    if (made != nullptr) {
+                        std::fclose(made);
+                    }
+                }
+            }
+        }
+        ::_exit(0);
+    }
+    SealRecord record;
+    record.image = GifWithHiddenComment("the hidden comment");
+    int clean = 0;
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ConvertRecord(record) == 0 &&
+            SealDataOf(OutputElements()).find("hidden comment") == std::string::npos) {
+            ++clean;
+        }
+    }
+    WriteFile(stop, "");
+    int status = 0;
+    ::waitpid(squatter, &status, 0);
+    EXPECT_EQ(clean, 10);
+    for (const std::string &workspace : Workspaces(shared)) {
+        EXPECT_EQ(ModeOf(workspace), 0700u);
+    }
+}
+
+}  // namespace
+}  // namespace vizizovive::testing
