@@ -190,7 +190,7 @@ BENCHMARK(BM_PayloadKeystream);
 // A one-shot conversion (a new process, or a key just read from a file that differs from the
 // last): the keystream is made first, by the payloads themselves.
 void BM_PayloadKeystreamOfANewKey(benchmark::State &state) {
-    DecipherPayloads(state, vizizovive::ForgetKeystream, ThroughKeptKeystream);
+    DecipherPayloads(state, vizizovive::KeySettingChanged, ThroughKeptKeystream);
 }
 BENCHMARK(BM_PayloadKeystreamOfANewKey);
 

@@ -4,8 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include "codecs/payload_key.h"
-
 namespace vizizovive {
 
 namespace {
@@ -22,16 +20,6 @@ void ScheduleBytes(const unsigned char *key, std::size_t keyLength,
     }
 }
 
-// Rc4Crypt counts in 32-bit signed lengths, so longer data goes through in slices.
-void CryptInSlices(Rc4State &state, unsigned char *data, std::size_t length) {
-    while (length > 0) {
-        const std::size_t slice = std::min<std::size_t>(length, INT32_MAX);
-        Rc4Crypt(state, data, static_cast<std::int32_t>(slice));
-        data += slice;
-        length -= slice;
-    }
-}
-
 // The kept keystream, replaced when a payload comes under another key.
 struct KeptKeystream {
     std::mutex lock;
@@ -43,25 +31,17 @@ KeptKeystream &TheKeptKeystream() {
     return kept;
 }
 
-std::shared_ptr<Keystream> KeystreamOf(const unsigned char *key, std::size_t keyLength) {
-    KeptKeystream &kept = TheKeptKeystream();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    if (!kept.current || !kept.current->IsOf(key, keyLength)) {
-        kept.current = std::make_shared<Keystream>(key, keyLength);
-    }
-    return kept.current;
-}
+std::atomic<unsigned long> keySettingGeneration{0};
 
 }  // namespace
 
 Keystream::Keystream(const unsigned char *key, std::size_t keyLength)
-    : stream(new unsigned char[KEYSTREAM_CACHE_LIMIT]) {
+    : stream(KEYSTREAM_CACHE_LIMIT) {
     ScheduleBytes(key, keyLength, schedule);
     Rc4Setup(state, schedule, KEYSTREAM_SCHEDULE_BYTES);
 }
 
 Keystream::~Keystream() {
-    WipeSecret(stream.get(), built.load());
     WipeSecret(schedule, sizeof schedule);
     WipeSecret(&state, sizeof state);
 }
@@ -91,8 +71,8 @@ void Keystream::Build(std::size_t length) {
     if (from >= length) {
         return;
     }
-    std::memset(stream.get() + from, 0, length - from);
-    Rc4Crypt(state, stream.get() + from, static_cast<std::int32_t>(length - from));
+    std::memset(stream.Data() + from, 0, length - from);
+    Rc4Crypt(state, stream.Data() + from, static_cast<std::int32_t>(length - from));
     built.store(length, std::memory_order_release);
 }
 
@@ -101,25 +81,47 @@ void Keystream::Apply(unsigned char *data, std::size_t length, const SimdKernel 
     if (built.load(std::memory_order_acquire) < kept) {
         Build(kept);
     }
-    kernel.xorBytes(data, stream.get(), kept);
+    kernel.xorBytes(data, stream.Data(), kept);
     if (length > kept) {
         // Built to the limit, so the state there no longer changes.
         Rc4State rest = state;
-        CryptInSlices(rest, data + kept, length - kept);
+        Rc4CryptAll(rest, data + kept, length - kept);
         WipeSecret(&rest, sizeof rest);
     }
 }
 
-void ApplyKeystream(const unsigned char *key, std::size_t keyLength, unsigned char *data,
-                    std::size_t length) {
-    KeystreamOf(key, keyLength)->Apply(data, length);
+unsigned long KeySettingGeneration() {
+    return keySettingGeneration.load(std::memory_order_acquire);
 }
 
-void ForgetKeystream() {
+std::shared_ptr<Keystream> KeystreamFor(const unsigned char *key, std::size_t keyLength,
+                                        unsigned long generation) {
+    KeptKeystream &kept = TheKeptKeystream();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.current && kept.current->IsOf(key, keyLength)) {
+        return kept.current;
+    }
+    std::shared_ptr<Keystream> made =
+        std::allocate_shared<Keystream>(SecretAllocator<Keystream>(), key, keyLength);
+    if (generation == KeySettingGeneration()) {
+        kept.current = made;
+    }
+    return made;
+}
+
+void ApplyKeystream(const unsigned char *key, std::size_t keyLength, unsigned char *data,
+                    std::size_t length) {
+    KeystreamFor(key, keyLength, KeySettingGeneration())->Apply(data, length);
+}
+
+// The generation changes under the lock, so a keystream made under the former one is never
+// kept after the change.
+void KeySettingChanged() {
     KeptKeystream &kept = TheKeptKeystream();
     std::shared_ptr<Keystream> dropped;
     {
         std::lock_guard<std::mutex> guard(kept.lock);
+        keySettingGeneration.fetch_add(1, std::memory_order_acq_rel);
         dropped.swap(kept.current);
     }
 }

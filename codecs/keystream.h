@@ -5,9 +5,10 @@
 // KEYSTREAM_CACHE_LIMIT bytes; later payloads XOR with what is built and extend it when they
 // reach further. The RC4 state at the limit is kept, so longer payloads go on from there.
 //
-// The keystream is as secret as the key: it is held only while its key is the one the payloads
-// are unwrapped with, wiped when another key takes its place and when the library is unloaded,
-// and never traced.
+// The keystream is as secret as the key: it lives in locked memory kept out of core dumps, is
+// kept only while its key is the one the payloads are unwrapped with, is wiped when the last
+// conversion that uses it ends after another key took its place, and when the library is
+// unloaded, and is never traced.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <mutex>
 
 #include "codecs/rc4.h"
+#include "codecs/secret_memory.h"
 #include "codecs/simd_kernels.h"
 
 namespace vizizovive {
@@ -42,7 +44,7 @@ class Keystream {
     void Build(std::size_t length);
 
     unsigned char schedule[KEYSTREAM_SCHEDULE_BYTES];
-    std::unique_ptr<unsigned char[]> stream;
+    SecretBytes stream;
     // Bytes of stream made so far; they never change once made.
     std::atomic<std::size_t> built{0};
     // Guards the making of more stream, and state, which is the RC4 state after built bytes
@@ -51,12 +53,22 @@ class Keystream {
     Rc4State state;
 };
 
-// Enciphers or deciphers data in place under key, through the keystream of that key, which
-// replaces the one kept before when the key differs.
+// The generation of the key setting: it changes whenever the host sets or drops its key.
+unsigned long KeySettingGeneration();
+
+// The keystream of key: the kept one when it is of this key, else a new one, which is kept in
+// its place only when generation is still the setting's (so a conversion that began before
+// another key was set never makes its former key's keystream the kept one again).
+std::shared_ptr<Keystream> KeystreamFor(const unsigned char *key, std::size_t keyLength,
+                                        unsigned long generation);
+
+// Enciphers or deciphers data in place under key through KeystreamFor, as a payload under a
+// key of the present setting is.
 void ApplyKeystream(const unsigned char *key, std::size_t keyLength, unsigned char *data,
                     std::size_t length);
 
-// Wipes and lets go of the kept keystream (its last user lets go of it last).
-void ForgetKeystream();
+// The host set or dropped its key: a new generation, and the kept keystream is let go (it is
+// wiped when its last user lets go of it).
+void KeySettingChanged();
 
 }  // namespace vizizovive

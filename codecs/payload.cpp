@@ -35,7 +35,7 @@ bool UnwrapPayloadInto(const char *text, std::size_t length, const PayloadKey &k
     if (size == 0) {
         return false;
     }
-    ApplyKeystream(key.Bytes(), PAYLOAD_KEY_LENGTH, buffer, size);
+    key.BoundKeystream().Apply(buffer, size);
     return true;
 }
 

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+#include "codecs/secret_memory.h"
 
 namespace vizizovive {
 
@@ -12,22 +15,31 @@ constexpr std::size_t PAYLOAD_KEY_LENGTH = 360;
 constexpr char PAYLOAD_KEY_FILE_VARIABLE[] = "VIZIZOVIVE_KEY_FILE";
 constexpr char PAYLOAD_KEY_FILE_NAME[] = "VIZizoVive.key";
 
-// Key bytes that wipe themselves when they go.
+class Keystream;
+
+// Key bytes in locked memory that wipe themselves when they go, with the keystream they
+// decipher with once the first payload needs it.
 class PayloadKey {
   public:
+    // The key of the setting as it is now: the keystream it makes is kept for later
+    // conversions only while no other key has been set since.
     PayloadKey();
     PayloadKey(const PayloadKey &) = delete;
     PayloadKey &operator=(const PayloadKey &) = delete;
     ~PayloadKey();
 
-    const unsigned char *Bytes() const { return bytes; }
-    unsigned char *MutableBytes() { return bytes; }
+    const unsigned char *Bytes() const { return bytes.Data(); }
+    unsigned char *MutableBytes() { return bytes.Data(); }
+
+    // The keystream of these bytes, found or made at the first call and held by this key from
+    // then on: every payload of one conversion meets the same one, and a key set meanwhile
+    // never has the conversion make its former key's keystream again.
+    Keystream &BoundKeystream() const;
 
   private:
-    unsigned char bytes[PAYLOAD_KEY_LENGTH];
+    SecretBytes bytes;
+    unsigned long generation;
+    mutable std::shared_ptr<Keystream> keystream;
 };
-
-// Overwrites memory that held key bytes, in a way the compiler does not drop.
-void WipeSecret(void *data, std::size_t length);
 
 }  // namespace vizizovive

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "codecs/secret_memory.h"
+
 namespace vizizovive {
 
 void Rc4Setup(Rc4State &state, const unsigned char *key, std::size_t keyLength) {
@@ -74,20 +76,26 @@ void Rc4Crypt(Rc4State &state, unsigned char *data, std::int32_t length) {
     }
     state.x = x;
     state.y = y;
+    WipeSecret(m, sizeof m);
 }
 
 // Rc4Crypt counts in 32-bit signed lengths, so longer data goes through in slices of the one
 // keystream.
-void Rc4Transform(unsigned char *data, std::size_t length, const unsigned char *key,
-                  std::size_t keyLength) {
-    Rc4State state;
-    Rc4Setup(state, key, keyLength);
+void Rc4CryptAll(Rc4State &state, unsigned char *data, std::size_t length) {
     while (length > 0) {
-        std::size_t slice = length < static_cast<std::size_t>(INT32_MAX) ? length : INT32_MAX;
+        const std::size_t slice = length < static_cast<std::size_t>(INT32_MAX) ? length : INT32_MAX;
         Rc4Crypt(state, data, static_cast<std::int32_t>(slice));
         data += slice;
         length -= slice;
     }
+}
+
+void Rc4Transform(unsigned char *data, std::size_t length, const unsigned char *key,
+                  std::size_t keyLength) {
+    Rc4State state;
+    Rc4Setup(state, key, keyLength);
+    Rc4CryptAll(state, data, length);
+    WipeSecret(&state, sizeof state);
 }
 
 }  // namespace vizizovive

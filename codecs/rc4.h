@@ -18,7 +18,10 @@ void Rc4Setup(Rc4State &state, const unsigned char *key, std::size_t keyLength);
 // XORs the keystream into data; a length of zero or less changes nothing.
 void Rc4Crypt(Rc4State &state, unsigned char *data, std::int32_t length);
 
-// Enciphers or deciphers in place under a fresh state.
+// Rc4Crypt over any length.
+void Rc4CryptAll(Rc4State &state, unsigned char *data, std::size_t length);
+
+// Enciphers or deciphers in place under a fresh state, which is wiped afterwards.
 void Rc4Transform(unsigned char *data, std::size_t length, const unsigned char *key,
                   std::size_t keyLength);
 

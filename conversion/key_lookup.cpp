@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -14,10 +15,12 @@ namespace vizizovive {
 
 namespace {
 
+// The host's key, in locked memory while it is set and nowhere once it is dropped.
 struct HostKey {
+    HostKey() { (void)TheSecretSlots(); }  // the slots go after the key that lies in them
+
     std::mutex lock;
-    bool isSet = false;
-    unsigned char bytes[PAYLOAD_KEY_LENGTH];
+    std::unique_ptr<SecretBytes> bytes;
 };
 
 HostKey &TheHostKey() {
@@ -28,10 +31,10 @@ HostKey &TheHostKey() {
 bool CopyHostKey(PayloadKey &key) {
     HostKey &host = TheHostKey();
     std::lock_guard<std::mutex> guard(host.lock);
-    if (host.isSet) {
-        std::memcpy(key.MutableBytes(), host.bytes, PAYLOAD_KEY_LENGTH);
+    if (host.bytes) {
+        std::memcpy(key.MutableBytes(), host.bytes->Data(), PAYLOAD_KEY_LENGTH);
     }
-    return host.isSet;
+    return host.bytes != nullptr;
 }
 
 std::string KeyFilePath() {
@@ -43,7 +46,8 @@ std::string KeyFilePath() {
 }
 
 [[noreturn]] void RaiseKeyFileError(const std::string &path, const std::string &problem) {
-    throw platform::PlatformError("Payload key file \"" + path + "\": " + problem);
+    throw platform::PlatformError("Payload key file \"" + platform::ShownPath(path) +
+                                  "\": " + problem);
 }
 
 }  // namespace
@@ -53,6 +57,10 @@ void ReadPayloadKeyFile(const std::string &path, PayloadKey &key) {
     std::uint64_t length = 0;
     try {
         file.Open(path.c_str(), platform::OpenMode::ReadShared);
+        const std::string refusal = file.SecretFileRefusal();
+        if (!refusal.empty()) {
+            RaiseKeyFileError(path, refusal);
+        }
         length = file.GetLength();
         if (length == PAYLOAD_KEY_LENGTH) {
             length = file.Read(key.MutableBytes(), PAYLOAD_KEY_LENGTH);
@@ -76,23 +84,34 @@ void LoadPayloadKey(PayloadKey &key) {
 }
 
 bool SetHostPayloadKey(const unsigned char *key, int length) {
+    if (key == nullptr && length == 0) {
+        ForgetHostPayloadKey();
+        return true;
+    }
     if (key == nullptr || length != static_cast<int>(PAYLOAD_KEY_LENGTH)) {
         return false;
     }
+    auto replacement = std::make_unique<SecretBytes>(PAYLOAD_KEY_LENGTH);
+    std::memcpy(replacement->Data(), key, PAYLOAD_KEY_LENGTH);
     HostKey &host = TheHostKey();
-    std::lock_guard<std::mutex> guard(host.lock);
-    std::memcpy(host.bytes, key, PAYLOAD_KEY_LENGTH);
-    host.isSet = true;
-    ForgetKeystream();
-    return true;
+    std::unique_ptr<SecretBytes> former;
+    {
+        std::lock_guard<std::mutex> guard(host.lock);
+        former.swap(host.bytes);
+        host.bytes.swap(replacement);
+        KeySettingChanged();
+    }
+    return true;  // the former key is wiped as it goes
 }
 
 void ForgetHostPayloadKey() {
     HostKey &host = TheHostKey();
-    std::lock_guard<std::mutex> guard(host.lock);
-    WipeSecret(host.bytes, PAYLOAD_KEY_LENGTH);
-    host.isSet = false;
-    ForgetKeystream();
+    std::unique_ptr<SecretBytes> former;
+    {
+        std::lock_guard<std::mutex> guard(host.lock);
+        former.swap(host.bytes);
+        KeySettingChanged();
+    }
 }
 
 }  // namespace vizizovive

@@ -1,27 +1,52 @@
 #include "conversion/scratch.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "codecs/secret_memory.h"
+
 namespace vizizovive {
 
 namespace {
 
-struct ThreadScratch {
-    ConversionScratch buffers;
-    bool leased = false;
+// The buffers that no conversion holds now. A process-wide pool rather than a thread-local
+// object: a thread-local object with a destructor would keep the library mapped after the
+// host's dlclose on a thread that converted, and MinGW's emulated thread-local storage may be
+// gone before such destructors run. The pool goes when the library is unloaded.
+struct ScratchPool {
+    std::mutex lock;
+    std::vector<std::unique_ptr<ConversionScratch>> idle;
 };
 
-#ifdef _WIN32
-// MinGW's emulated thread-local storage may be released before the destructors of thread-local
-// objects run at thread exit, so on Windows no buffers outlive a conversion: each lease has its
-// own, as if the thread's were always in use.
-ThreadScratch *ThisThreadScratch() {
-    return nullptr;
+ScratchPool &TheScratchPool() {
+    static ScratchPool pool;
+    return pool;
 }
-#else
-ThreadScratch *ThisThreadScratch() {
-    thread_local ThreadScratch scratch;
-    return &scratch;
+
+std::unique_ptr<ConversionScratch> TakeScratch() {
+    ScratchPool &pool = TheScratchPool();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (!pool.idle.empty()) {
+            std::unique_ptr<ConversionScratch> taken = std::move(pool.idle.back());
+            pool.idle.pop_back();
+            return taken;
+        }
+    }
+    return std::make_unique<ConversionScratch>();
 }
-#endif
+
+// A pool that cannot grow for want of memory lets the buffers go instead.
+void GiveBackScratch(std::unique_ptr<ConversionScratch> buffers) noexcept {
+    ScratchPool &pool = TheScratchPool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    try {
+        pool.idle.push_back(std::move(buffers));
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+}
 
 }  // namespace
 
@@ -31,23 +56,17 @@ void ReleaseScratch(std::string &buffer) {
     }
 }
 
-ScratchLease::ScratchLease() {
-    ThreadScratch *thread = ThisThreadScratch();
-    leasedThreads = thread != nullptr && !thread->leased;
-    buffers = leasedThreads ? &thread->buffers : &own;
-    if (leasedThreads) {
-        thread->leased = true;
-    }
-}
+ScratchLease::ScratchLease() : buffers(TakeScratch()) {}
 
+// What a conversion leaves in its buffers (the deciphered record, the picture, the document)
+// is wiped as it ends, over all the memory it may have written.
 ScratchLease::~ScratchLease() {
     for (std::string *buffer : {&buffers->input, &buffers->record, &buffers->picture,
                                 &buffers->document, &buffers->output}) {
+        WipeString(*buffer);
         ReleaseScratch(*buffer);
     }
-    if (leasedThreads) {
-        ThisThreadScratch()->leased = false;
-    }
+    GiveBackScratch(std::move(buffers));
 }
 
 }  // namespace vizizovive

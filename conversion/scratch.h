@@ -1,11 +1,11 @@
-// The large buffers of a conversion, kept by each thread from one conversion to the next for
-// their capacity (on POSIX; on Windows each conversion has its own), so that converting many
-// records allocates (and faults in) their memory once.
-// A buffer that grew past SCRATCH_KEPT_CAPACITY for one large record is let go after it, so it
-// does not stay pinned.
+// The large buffers of a conversion, kept from one conversion to the next for their capacity,
+// so that converting many records allocates (and faults in) their memory once. Each conversion
+// that runs takes a set of its own and wipes it when it ends. A buffer that grew past
+// SCRATCH_KEPT_CAPACITY for one large record is let go after it, so it does not stay pinned.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace vizizovive {
@@ -25,9 +25,9 @@ struct ConversionScratch {
 // larger one is let go.
 void ReleaseScratch(std::string &buffer);
 
-// This thread's buffers for the time of one conversion, handed back when it ends, however it
-// ends. A conversion started inside another on the same thread (from a trace sink)
-// gets buffers of its own.
+// A set of buffers for the time of one conversion, wiped and handed back when it ends, however
+// it ends. Conversions at once, also one started inside another (from a trace sink), each have
+// a set of their own.
 class ScratchLease {
   public:
     ScratchLease();
@@ -38,9 +38,7 @@ class ScratchLease {
     ConversionScratch &Buffers() { return *buffers; }
 
   private:
-    ConversionScratch own;
-    ConversionScratch *buffers;
-    bool leasedThreads;
+    std::unique_ptr<ConversionScratch> buffers;
 };
 
 }  // namespace vizizovive

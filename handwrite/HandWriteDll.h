@@ -6,7 +6,8 @@
  * loop count. Comments, plain-text and unknown application extensions are dropped, and nothing
  * follows the trailer. Source and destination may be the same file: the new picture is written
  * beside the destination and moved into place, so a failed re-save leaves the destination as
- * it was.
+ * it was. A GIF whose logical screen, or whose frames together, hold more than 4096 x 4096
+ * pixels is declined before anything is decoded.
  */
 #ifndef HANDWRITEDLL_H
 #define HANDWRITEDLL_H
@@ -33,6 +34,7 @@ extern "C" {
 #define HW_ERROR_NOT_GIF 3     /* the source is not a GIF that can be decoded */
 #define HW_ERROR_CANNOT_KEEP 4 /* the picture cannot be written again without changing it */
 #define HW_ERROR_WRITE 5       /* the destination cannot be written */
+#define HW_ERROR_TOO_LARGE 6   /* the screen or the frames hold more than 4096 x 4096 pixels */
 
 /* Returns HW_OK, or one of the HW_ERROR_ codes with the destination untouched. */
 HW_API int HW_CALL SaveGifAsGif(const char *source, const char *destination);

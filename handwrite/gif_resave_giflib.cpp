@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "handwrite/HandWriteDll.h"
+#include "handwrite/gif_pixel_budget.h"
 #include "handwrite/picture_file.h"
 #include "platform/error.h"
 
@@ -17,6 +18,7 @@ namespace {
 using vizizovive::handwrite::Bytes;
 using vizizovive::handwrite::ReadWhole;
 using vizizovive::handwrite::ReplaceWhole;
+using vizizovive::handwrite::WithinPixelBudget;
 
 struct MemorySource {
     const Bytes &bytes;
@@ -190,6 +192,9 @@ int Resave(const char *source, const char *destination) {
     Bytes original;
     if (!ReadWhole(source, original)) {
         return HW_ERROR_READ_SOURCE;
+    }
+    if (!WithinPixelBudget(original)) {
+        return HW_ERROR_TOO_LARGE;
     }
     DecodedGif decoded;
     if (!Decode(original, decoded)) {

@@ -35,7 +35,6 @@ bool ReadWhole(const char *path, Bytes &bytes) {
 
 namespace {
 
-
 // Puts the finished file in place of destination. Where destination is a regular file, the two
 // names are exchanged and the former file, now under the partial name, is deleted: the
 // destination changes as atomically as with rename. A rename over an existing file makes ext4

@@ -37,6 +37,11 @@ class File {
     void Write(const void *buffer, std::size_t count);
     void Close();
 
+    // Why the open file may not hold a secret such as a key, as OpenSSH judges its keys: it is
+    // not a regular file, or (POSIX) users other than its owner may write it, or it belongs to
+    // another user than the process's or root. Empty when it may.
+    std::string SecretFileRefusal() const;
+
     bool IsOpen() const;
 
   private:

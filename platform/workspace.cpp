@@ -62,8 +62,7 @@ bool ParseWorkspaceName(const std::string &name, unsigned long &processId,
     }
     const char *start = end + 1;
     startTime = std::strtoull(start, &end, 10);
-    return end != start && *end == '-' &&
-           std::strlen(end + 1) == WORKSPACE_RANDOM_DIGITS;
+    return end != start && *end == '-' && std::strlen(end + 1) == WORKSPACE_RANDOM_DIGITS;
 }
 
 // Removes the workspaces in parent that processes of this user left when they ended without
@@ -113,8 +112,8 @@ std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::s
     workspace->parent = parent;
     workspace->owner = identity;
     for (int attempt = 1;; ++attempt) {
-        const std::string root = parent + WORKSPACE_PREFIX + identity + "-" +
-                                 RandomHexDigits(WORKSPACE_RANDOM_DIGITS);
+        const std::string root =
+            parent + WORKSPACE_PREFIX + identity + "-" + RandomHexDigits(WORKSPACE_RANDOM_DIGITS);
         bool exists = false;
         const int error = ws::MakePrivateFolder(root, exists);
         if (error == 0) {

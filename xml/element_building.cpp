@@ -2,8 +2,10 @@
 // shifted, touching only the elements after the insertion point and the ancestors.
 #include <charconv>
 #include <cstring>
+#include <new>
 
 #include "codecs/base64_encode.h"
+#include "codecs/secret_memory.h"
 #include "platform/code_page.h"
 #include "xml/escape.h"
 #include "xml/xml_doc.h"
@@ -109,6 +111,9 @@ char *Splice(std::string &text, std::size_t offset, std::size_t removed, const c
     offset = offset < length ? offset : length;
     removed = removed < length - offset ? removed : length - offset;
     const std::size_t newLength = length + inserted - removed;
+    if (inserted > DOC_TEXT_LIMIT || newLength > DOC_TEXT_LIMIT) {
+        throw std::bad_alloc();  // the index's offsets could not hold it
+    }
     if (newLength <= text.capacity()) {
         if (source != nullptr) {
             text.replace(offset, removed, source, inserted);
@@ -127,6 +132,8 @@ char *Splice(std::string &text, std::size_t offset, std::size_t removed, const c
     }
     grown.append(text, offset + removed);
     text.swap(grown);
+    // The former buffer held the document so far, the record's plain fields among it.
+    WipeString(grown);
     return &text[offset];
 }
 
@@ -202,6 +209,7 @@ bool CXmlDoc::InsertComposedElement(ElementTagLengths tags) {
     RecordElement(entry, parent, reference, insertion.offset, length, tags,
                   static_cast<std::int32_t>(text.size()) - insertion.replaced);
     if (text.capacity() > ELEM_KEPT_CAPACITY) {
+        WipeString(text);
         std::string().swap(text);
     }
     return true;

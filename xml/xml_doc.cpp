@@ -1,5 +1,7 @@
 #include "xml/xml_doc.h"
 
+#include "codecs/secret_memory.h"
+
 namespace vizizovive {
 
 CXmlDoc::CXmlDoc() : elementIndex(new ElementIndex) {
@@ -10,7 +12,11 @@ CXmlDoc::CXmlDoc() : elementIndex(new ElementIndex) {
     At(0) = ElementEntry{};
 }
 
-CXmlDoc::~CXmlDoc() = default;
+// The texts hold the record's plain fields: they are wiped before their memory goes.
+CXmlDoc::~CXmlDoc() {
+    WipeString(docText);
+    WipeString(elementText);
+}
 
 bool CXmlDoc::EnterElement() {
     if (currentIndex == 0 || nodeType != NODE_ELEMENT) {

@@ -17,6 +17,11 @@ namespace vizizovive {
 constexpr std::int32_t NODE_NONE = 0;
 constexpr std::int32_t NODE_ELEMENT = 1;
 
+// The longest document text: the element index keeps offsets and lengths as 32-bit signed
+// numbers. Building past it raises std::bad_alloc, as running out of memory does, and changes
+// no text.
+constexpr std::size_t DOC_TEXT_LIMIT = INT32_MAX;
+
 // Names of up to this many bytes fit the packed tag lengths of an entry.
 constexpr std::size_t ELEM_NAME_LIMIT = ELEM_END_TAG_LIMIT - 3;
 
@@ -115,7 +120,8 @@ class CXmlDoc {
 };
 
 // Splices replacement into text in place of count bytes at offset; a span that would reach past
-// the end is cut there. A text that outgrows its buffer gets length + length / 2 + 128 bytes.
+// the end is cut there. A text that outgrows its buffer gets length + length / 2 + 128 bytes;
+// one that would pass DOC_TEXT_LIMIT raises std::bad_alloc.
 void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
                  const std::string &replacement);
 

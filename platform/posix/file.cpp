@@ -23,7 +23,8 @@ int OpenFlags(OpenMode mode) {
     switch (mode) {
         case OpenMode::ReadExisting:
         case OpenMode::ReadShared:
-            return O_RDONLY;
+            // A FIFO opens at once, without waiting for a writer.
+            return O_RDONLY | O_NONBLOCK;
         case OpenMode::CreateNew:
         case OpenMode::CreateNewPrivate:
             return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -80,6 +81,10 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
         const int error = errno;
         throw FileError(request.operation, request.shownName, SystemReason(error),
                         request.creating && error == EEXIST);
+    }
+    if (!request.creating && mode != OpenMode::WriteExisting) {
+        // Reads wait for their bytes again; a FIFO that no writer opened reads as empty.
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     }
     int refusal = 0;
     lengthAtOpen = -1;
@@ -170,6 +175,27 @@ void File::Close() {
     if (closed != 0) {
         throw FileError(FileOperation::Close, "", SystemReason(error));
     }
+}
+
+std::string File::SecretFileRefusal() const {
+    struct stat status {};
+    if (::fstat(fileDescriptor, &status) != 0) {
+        return SystemReason(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "is not a regular file";
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        return std::string("may be written by other users than its owner (mode ") + mode +
+               "); whoever can write it can make records that convert: chmod go-w";
+    }
+    if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+        return "belongs to another user (uid " + std::to_string(status.st_uid) +
+               "), who can change it; it must belong to this process's user or root";
+    }
+    return "";
 }
 
 bool DeleteFileAt(const char *path) {

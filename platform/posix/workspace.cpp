@@ -102,8 +102,8 @@ bool FolderExists(const std::string &path) {
 
 std::vector<std::string> OwnFoldersStartingWith(const std::string &folder, const char *prefix) {
     std::vector<std::string> names;
-    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         return names;
     }

@@ -44,6 +44,26 @@ DWORD ShareMode(OpenMode mode) {
                                         : 0;
 }
 
+// How long an open for reading and a deletion wait, in all, for another opener to let go.
+constexpr DWORD OPEN_WAIT_LIMIT_MS = 1000;
+constexpr DWORD DELETE_WAIT_LIMIT_MS = 1500;
+
+// Tries again while another opener holds the file without the sharing asked for (a scanner, an
+// indexer, a re-saver's own thread), waiting longer each time, until it lets go or limit
+// milliseconds have passed. Returns the last attempt's error, or 0.
+template <class Attempt>
+DWORD RetryWhileShared(Attempt attempt, DWORD limit) {
+    DWORD waited = 0;
+    for (DWORD pause = 10;; pause *= 2) {
+        const DWORD error = attempt();
+        if (error != ERROR_SHARING_VIOLATION || waited >= limit) {
+            return error;
+        }
+        Sleep(pause);
+        waited += pause;
+    }
+}
+
 DWORD Disposition(OpenMode mode, bool creating) {
     if (creating) {
         return CREATE_NEW;
@@ -56,16 +76,22 @@ DWORD Disposition(OpenMode mode, bool creating) {
 void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     OpenRequest request = BeginOpen(path, mode, shownPath);
     const std::wstring widePath = WidePath(path);
-    HANDLE handle =
-        CreateFileW(widePath.c_str(), DesiredAccess(mode), ShareMode(mode), nullptr,
-                    Disposition(mode, request.creating), FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    auto attempt = [&]() -> DWORD {
+        handle = CreateFileW(widePath.c_str(), DesiredAccess(mode), ShareMode(mode), nullptr,
+                             Disposition(mode, request.creating), FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    };
+    // A file to read that a scanner or an indexer holds a moment is waited for.
+    const bool reading = mode == OpenMode::ReadExisting || mode == OpenMode::ReadShared;
+    DWORD error = reading ? RetryWhileShared(attempt, OPEN_WAIT_LIMIT_MS) : attempt();
     if (handle == INVALID_HANDLE_VALUE && mode == OpenMode::WriteExisting) {
         // Devices cannot be truncated.
         handle = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     }
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
         throw FileError(
             request.operation, request.shownName, WindowsErrorText(error),
             request.creating && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS));
@@ -133,6 +159,10 @@ void File::Close() {
     }
 }
 
+std::string File::SecretFileRefusal() const {
+    return GetFileType(fileHandle) == FILE_TYPE_DISK ? "" : "is not a regular file";
+}
+
 namespace {
 
 // A file that someone made read-only refuses deletion: it loses the attribute and goes.
@@ -149,30 +179,14 @@ DWORD DeleteOnce(const std::wstring &widePath) {
     return cleared && DeleteFileW(widePath.c_str()) ? 0 : error;
 }
 
-// How long a deletion waits, in all, for another opener to let go of the file.
-constexpr DWORD DELETE_WAIT_LIMIT_MS = 1500;
-
 }  // namespace
 
-// A file that another opener holds without sharing deletion (a scanner, a re-saver's own
-// thread) is tried again, waiting longer each time, until the opener lets go or the wait is up.
 bool DeleteFileAt(const char *path) {
     if (FileFaultInjected(FileOperation::Delete, path)) {
         return false;
     }
     const std::wstring widePath = WidePath(path);
-    DWORD waited = 0;
-    for (DWORD pause = 10;; pause *= 2) {
-        const DWORD error = DeleteOnce(widePath);
-        if (error == 0) {
-            return true;
-        }
-        if (error != ERROR_SHARING_VIOLATION || waited >= DELETE_WAIT_LIMIT_MS) {
-            return false;
-        }
-        Sleep(pause);
-        waited += pause;
-    }
+    return RetryWhileShared([&] { return DeleteOnce(widePath); }, DELETE_WAIT_LIMIT_MS) == 0;
 }
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {

@@ -110,7 +110,7 @@ TEST(ApplyKeystream, FollowsEachChangeOfKey) {
     for (int round = 0; round < 6; ++round) {
         const std::string &key = round % 3 == 2 ? second : first;
         if (round == 4) {
-            ForgetKeystream();
+            KeySettingChanged();
         }
         std::string data = RandomBytes(random, 5000);
         const std::string expected = FreshRc4(data, key);

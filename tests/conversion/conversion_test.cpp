@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
@@ -294,10 +296,62 @@ TEST_F(ConversionTest, MissingInputIs404WithAMessageThatNamesIt) {
     EXPECT_EQ(ReadFile(output), "former output");
 }
 
+#ifdef _WIN32
+// A scanner or an indexer that holds the input a moment without sharing it is waited for.
+TEST_F(ConversionTest, AnInputHeldAMomentByAnotherOpenerIsWaitedFor) {
+    WriteFile(input, SealRecord().InputText());
+    HANDLE held = CreateFileA(input.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread scanner([held] {
+        Sleep(200);
+        CloseHandle(held);
+    });
+    const int result = Convert();
+    scanner.join();
+    EXPECT_EQ(result, 0) << trace.Lines().back();
+}
+#endif
+
 TEST_F(ConversionTest, InputThatIsADirectoryIs404) {
     EXPECT_EQ(KTConverToBStyleMergeData(work.Path().c_str(), output.c_str()), 404);
     EXPECT_FALSE(FileExists(output));
 }
+
+#ifndef _WIN32
+// Bytes this process has read through system calls so far (rchar of /proc/self/io).
+long long BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = -1;
+    while (io >> name >> value) {
+        if (name == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// The text ends at the first zero byte, so a file of 3 GB of zeros (sparse, as a disk full of
+// nothing reads) is read no further than its first bytes.
+TEST_F(ConversionTest, AnInputOfZerosIsReadOnlyToItsFirstByteAndGives101) {
+    const int descriptor = ::open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::ftruncate(descriptor, 3LL << 30), 0);
+    ::close(descriptor);
+    const long long before = BytesReadSoFar();
+    EXPECT_EQ(Convert(), 101);
+    const long long read = BytesReadSoFar() - before;
+    EXPECT_LT(read, 1 << 20) << read << " bytes read";
+}
+
+// A pipe that nobody writes holds no text: the call does not wait for a writer.
+TEST_F(ConversionTest, AFifoInputWithoutAWriterGives101) {
+    ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+    EXPECT_EQ(Convert(), 101);
+    EXPECT_FALSE(FileExists(output));
+}
+#endif
 
 TEST_F(ConversionTest, NullArgumentsAre404WithALineThatNamesTheArgument) {
     EXPECT_EQ(KTConverToBStyleMergeData(nullptr, output.c_str()), 404);
@@ -448,8 +502,8 @@ TEST_F(ConversionTest, TemporaryFolderThatIsMissingIs404AndTheFormerOutputStays)
     EXPECT_EQ(ConvertRecord(SealRecord()), 404);
     EXPECT_EQ(ReadFile(output), "former output");
     const auto lines = trace.Lines();
-    EXPECT_NE(lines.back().find("temporary folder \"" + missingFolder + "\": " +
-                                std::string(MISSING_FILE_REASON)),
+    EXPECT_NE(lines.back().find("temporary folder \"" + missingFolder +
+                                "\": " + std::string(MISSING_FILE_REASON)),
               std::string::npos)
         << lines.back();
 }
@@ -572,6 +626,21 @@ TEST(TraceSink, TheDefaultIsSilentUnlessVizizoviveTraceAsksForStandardError) {
     }
     UnsetEnvironment("VIZIZOVIVE_TRACE");
 }
+
+#ifndef _WIN32
+// A path holding a line break and other control bytes cannot forge a trace line on standard
+// error: they are shown as \xNN.
+TEST(TraceSink, TheDefaultShowsControlBytesAsEscapes) {
+    KTSetTraceSink(nullptr);
+    SetEnvironment("VIZIZOVIVE_TRACE", "stderr");
+    ::testing::internal::CaptureStderr();
+    KTConverToBStyleMergeData("/no/such\nConvert...End...\x1b[2J", "out");
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    UnsetEnvironment("VIZIZOVIVE_TRACE");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
+    EXPECT_NE(written.find("such\\x0aConvert...End...\\x1b[2J"), std::string::npos) << written;
+}
+#endif
 
 // A host that sets no sink sees nothing on standard error from a whole conversion.
 TEST_F(ConversionTest, AHostWithoutASinkSeesNothingOnStandardError) {

@@ -1,6 +1,10 @@
 #include "conversion/key_lookup.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <string>
 
@@ -82,6 +86,20 @@ TEST_F(PayloadKeySources, HostKeyOfAnotherLengthIsRefusedAndTheFormerKeyStays) {
     EXPECT_EQ(Loaded(), host);
 }
 
+// A null key of length 0 drops the host's key: the key file is the key again, and the call
+// reports success.
+TEST_F(PayloadKeySources, ANullHostKeyDropsTheKeyAndTheFileIsUsedAgain) {
+    const std::string named = folder.File("named.key");
+    testing::WriteFile(named, KeyOf('E'));
+    testing::SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, named);
+    Bytes host = KeyOf('H');
+    ASSERT_EQ(KTSetPayloadKey(reinterpret_cast<const unsigned char *>(host.data()), 360), 0);
+    ASSERT_EQ(Loaded(), host);
+    EXPECT_EQ(KTSetPayloadKey(nullptr, 0), 0);
+    EXPECT_EQ(Loaded(), KeyOf('E'));
+    EXPECT_EQ(KTSetPayloadKey(nullptr, 0), 0) << "dropping no key is no error";
+}
+
 struct BadKeyFile {
     const char *name;
     std::size_t size;  // bytes written; npos for no file at all
@@ -109,6 +127,71 @@ INSTANTIATE_TEST_SUITE_P(Table, BadKeyFiles,
                                            BadKeyFile{"short.key", 359, "holds 359 bytes"},
                                            BadKeyFile{"long.key", 361, "holds 361 bytes"},
                                            BadKeyFile{"empty.key", 0, "holds 0 bytes"}));
+
+#ifndef _WIN32
+// A key file that someone else could have written is no key: whoever can write it can make
+// records that convert. Neither is something that is not a file, which must not hang the call.
+struct UnsafeKeyFile {
+    const char *name;
+    void (*make)(const std::string &path);
+    const char *problem;
+};
+
+class UnsafeKeyFiles : public PayloadKeySources,
+                       public ::testing::WithParamInterface<UnsafeKeyFile> {};
+
+TEST_P(UnsafeKeyFiles, AreRefusedSayingWhy) {
+    const std::string path = folder.File(std::string(GetParam().name) + ".key");
+    GetParam().make(path);
+    testing::SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, path);
+    const std::string error = LoadError();
+    EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().problem), std::string::npos) << error;
+}
+
+void KeyWithMode(const std::string &path, mode_t mode) {
+    testing::WriteFile(path, KeyOf('Q'));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnsafeKeyFiles,
+    ::testing::Values(
+        UnsafeKeyFile{"WorldWritable", [](const std::string &p) { KeyWithMode(p, 0666); },
+                      "may be written by other users than its owner (mode 0666)"},
+        UnsafeKeyFile{"GroupWritable", [](const std::string &p) { KeyWithMode(p, 0620); },
+                      "(mode 0620)"},
+        UnsafeKeyFile{"Fifo", [](const std::string &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                      "is not a regular file"},
+        UnsafeKeyFile{"Device",
+                      [](const std::string &p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); },
+                      "is not a regular file"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PayloadKeySources, AKeyFileOfAnotherUserIsRefusedAndOneOfRootIsTaken) {
+    testing::OtherUser other;
+    REQUIRE_OTHER_USER(other);
+    const std::string path = folder.File("theirs.key");
+    KeyWithMode(path, 0644);
+    other.Own(path);
+    testing::SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, path);
+    const std::string error = LoadError();
+    EXPECT_NE(error.find("belongs to another user (uid " + std::to_string(other.Uid())),
+              std::string::npos)
+        << error;
+    // A key of root's is taken by another user's process.
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    ::chmod(folder.Path().c_str(), 0755);
+    EXPECT_EQ(other.Run([&] {
+        try {
+            return Loaded() == KeyOf('Q') ? 0 : 1;
+        } catch (const platform::PlatformError &) {
+            return 2;
+        }
+    }),
+              0);
+}
+#endif
 
 TEST(PayloadKey, WipeSecretClearsTheBytes) {
     unsigned char secret[8] = {1, 2, 3, 4, 5, 6, 7, 8};

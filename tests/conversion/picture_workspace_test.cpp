@@ -165,8 +165,8 @@ TEST_F(WorkspaceOfKilledProcesses, AreRemovedWithTheirPicturesByTheNextProcess) 
 TEST_F(WorkspaceOfKilledProcesses, OfAnotherUserAreLeftAlone) {
     OtherUser other;
     REQUIRE_OTHER_USER(other);
-    const std::string theirs = TempFolderPath() + platform::WORKSPACE_PREFIX + "999999-1-" +
-                               std::string(16, 'a');
+    const std::string theirs =
+        TempFolderPath() + platform::WORKSPACE_PREFIX + "999999-1-" + std::string(16, 'a');
     ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
     WriteFile(theirs + "/picture_PIC", "theirs");
     other.Own(theirs);
@@ -223,10 +223,10 @@ TEST_F(ConversionTest, AnotherUserMakingNamesInTheSharedTemporaryFolderCannotSto
                      shared, fs::directory_options::skip_permission_denied, ignored)) {
                 const std::string seen = entry.path().string();
                 for (int counter = 0; counter < 4; ++counter) {
-                    FILE *made = std::fopen((seen + ".~hw" + std::to_string(converter) + "-" +
-                                             std::to_string(counter))
-                                                .c_str(),
-                                            "wx");
+                    FILE *made = std::fopen(
+                        (seen + ".~hw" + std::to_string(converter) + "-" + std::to_string(counter))
+                            .c_str(),
+                        "wx");
                     if (made != nullptr) {
                         std::fclose(made);
                     }

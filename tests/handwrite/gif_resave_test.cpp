@@ -275,6 +275,57 @@ TEST_F(GifResave, UnwritableDestinationIsAnErrorAndLeavesNoPartialFile) {
     EXPECT_EQ(folder.Names().size(), 1u);
 }
 
+// A GIF of count frames of one colour, width x height each, on a screen of its own size.
+Bytes MakeGifOfFrames(int screenWidth, int screenHeight, int count, int width, int height) {
+    Bytes bytes;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&bytes, AppendBytes, &error);
+    GifColorType colors[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject *map = GifMakeMapObject(2, colors);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, screenWidth, screenHeight, 1, 0, map);
+    const std::vector<GifPixelType> row(static_cast<std::size_t>(width), 0);
+    for (int f = 0; f < count; ++f) {
+        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+        for (int y = 0; y < height; ++y) {
+            EGifPutLine(gif, const_cast<GifPixelType *>(row.data()), width);
+        }
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+struct BudgetCase {
+    const char *name;
+    Bytes gif;
+    int expected;
+};
+
+class PixelBudget : public ::testing::TestWithParam<BudgetCase> {};
+
+// A picture beyond the budget is declined before it is decoded and stays as it was; one at the
+// budget is re-saved.
+TEST_P(PixelBudget, DeclinesWhatExceedsItAndKeepsThePicture) {
+    ScratchFolder folder;
+    const std::string picture = folder.File("picture.gif");
+    WriteFile(picture, GetParam().gif);
+    EXPECT_EQ(SaveGifAsGif(picture.c_str(), picture.c_str()), GetParam().expected);
+    if (GetParam().expected != HW_OK) {
+        EXPECT_EQ(ReadFile(picture), GetParam().gif);
+    }
+    EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PixelBudget,
+    ::testing::Values(
+        BudgetCase{"HugeScreen", MakeGifOfFrames(65535, 65535, 1, 1, 1), HW_ERROR_TOO_LARGE},
+        BudgetCase{"ScreenAtTheBudget", MakeGifOfFrames(4096, 4096, 1, 1, 1), HW_OK},
+        BudgetCase{"FramesAtTheBudget", MakeGifOfFrames(256, 256, 256, 256, 256), HW_OK},
+        BudgetCase{"FramesBeyondIt", MakeGifOfFrames(256, 256, 257, 256, 256), HW_ERROR_TOO_LARGE}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // The names of partial files cannot be guessed: names made first beside the picture, as the
 // earlier "<picture>.~hw<process>-<counter>" names could be, do not keep it from being re-saved.
 TEST_F(GifResave, NamesMadeFirstBesideThePictureDoNotStopTheResave) {

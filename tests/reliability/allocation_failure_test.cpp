@@ -155,21 +155,27 @@ TEST_P(AllocationFailures, EachFailingAllocationCostsNothing) {
     SealRecord record;
     WriteFile(input, record.InputText());
     const std::string former = "former output";
-    // The key's keystream is kept from one conversion to the next; the first one makes it.
+    // The key's keystream and the conversion's buffers are kept from one conversion to the
+    // next; the first one makes them. A failed conversion may leave the kept buffers smaller
+    // or larger than a whole one does, so a whole conversion after it shows whether anything
+    // was lost.
+    auto convertOnAThread = [&] {
+        int result = -1;
+        std::thread([&] { result = Convert(); }).join();
+        return result;
+    };
     WriteFile(output, former);
-    int primed = -1;
-    std::thread([&] { primed = Convert(); }).join();
-    ASSERT_EQ(primed, 0);
+    ASSERT_EQ(convertOnAThread(), 0);
+    WriteFile(output, former);
+    ASSERT_EQ(convertOnAThread(), 0);
+    const long liveSteady = plan.live;
     int completedAnyway = 0;
     long k = 1;
     for (;; ++k) {
         WriteFile(output, former);
-        const long liveBefore = plan.live;
         plan.seen = 0;
         plan.failAt = k;
         plan.onward = onward;
-        // Each conversion runs on a thread of its own, which takes the buffers a thread keeps
-        // between conversions with it when it ends.
         int result = -1;
         std::thread([&] {
             plan.armed = true;
@@ -177,7 +183,6 @@ TEST_P(AllocationFailures, EachFailingAllocationCostsNothing) {
             plan.armed = false;
         }).join();
         const bool reached = plan.seen >= k;
-        EXPECT_EQ(plan.live, liveBefore) << "allocation " << k << ": memory not released";
         EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty()) << "allocation " << k;
         EXPECT_EQ(work.Names().size(), 3u) << "allocation " << k << ": a partial file";
         if (!reached) {
@@ -192,6 +197,8 @@ TEST_P(AllocationFailures, EachFailingAllocationCostsNothing) {
             EXPECT_STREQ(lastLine, "Out of memory.") << "allocation " << k;
             EXPECT_EQ(ReadFile(output), former) << "allocation " << k;
         }
+        EXPECT_EQ(convertOnAThread(), 0);
+        EXPECT_EQ(plan.live, liveSteady) << "allocation " << k << ": memory not released";
     }
     std::cout << "[ injected ] " << (k - 1) << " allocation points"
               << (onward ? " (every allocation from k on)" : " (only the k-th)") << ", "

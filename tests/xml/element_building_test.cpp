@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
+
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -220,6 +223,29 @@ TEST(GetTagName, ADoubleByteCharacterIsReadWholeEvenWithAnEndByteSecond) {
     CXmlDoc doc;
     doc.AddElement("\x81>x");  // 0x81 0x3E is one character under code page 936
     EXPECT_EQ(doc.GetTagName(1), "\x81>x");
+}
+
+// A document that would pass 2 GiB, where the index's 32-bit offsets end, is refused as a lack
+// of memory is, before anything is allocated or written; the document stays as it was.
+bool writerCalled = false;
+void NoteTheWrite(const void *, char *) {
+    writerCalled = true;
+}
+
+TEST(AddElement, ADocumentPastItsOffsetsRangeIsRefusedAsOutOfMemory) {
+    CXmlDoc doc;
+    ASSERT_TRUE(doc.AddElement("sealinfo"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.AddElement("sealmode", "1"));
+    const std::string before = doc.GetDocText();
+    writerCalled = false;
+    for (std::size_t length : {DOC_TEXT_LIMIT + 1, DOC_TEXT_LIMIT - 10, SIZE_MAX / 2}) {
+        EXPECT_THROW(doc.AddCleanElement("bs64sealdata", length, NoteTheWrite, nullptr),
+                     std::bad_alloc)
+            << length;
+    }
+    EXPECT_FALSE(writerCalled);
+    EXPECT_EQ(doc.GetDocText(), before);
 }
 
 TEST(ReplaceSpan, SplicesAndCutsASpanAtTheEnd) {

@@ -1,0 +1,118 @@
+#include "codecs/secret_memory.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/locked_memory.h"
+
+namespace vizizovive {
+
+// The barrier tells the compiler the zeros are read, so it keeps the memset; without one, each
+// byte is written through a volatile pointer.
+void WipeSecret(void *data, std::size_t length) {
+    if (length == 0) {
+        return;
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    std::memset(data, 0, length);
+    __asm__ __volatile__("" : : "r"(data) : "memory");
+#else
+    volatile unsigned char *bytes = static_cast<volatile unsigned char *>(data);
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = 0;
+    }
+#endif
+}
+
+void WipeString(std::string &text) {
+    text.resize(text.capacity());
+    WipeSecret(&text[0], text.size());
+}
+
+namespace {
+
+// Secrets up to this size (a key, a conversion's copy of it) take a slot of a shared page; a
+// conversion then needs no system call for its key.
+constexpr std::size_t SECRET_SLOT_SIZE = 512;
+
+}  // namespace
+
+// The shared pages, cut in slots. They are given back when the library is unloaded, by which
+// time every slot has been wiped and returned.
+class SecretSlots {
+  public:
+    ~SecretSlots() {
+        for (void *page : pages) {
+            platform::FreeLockedPages(page, platform::LockedPageSize());
+        }
+    }
+
+    void *Take() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (free.empty()) {
+            AddPage();
+        }
+        void *slot = free.back();
+        free.pop_back();
+        return slot;
+    }
+
+    // The slot comes back wiped.
+    void Give(void *slot) {
+        std::lock_guard<std::mutex> guard(lock);
+        free.push_back(slot);
+    }
+
+  private:
+    // Room in both lists is made first, so that a page, once there, is never lost.
+    void AddPage() {
+        const std::size_t pageSize = platform::LockedPageSize();
+        pages.reserve(pages.size() + 1);
+        free.reserve(free.size() + pageSize / SECRET_SLOT_SIZE);
+        void *page = platform::AllocateLockedPages(pageSize);
+        pages.push_back(page);
+        for (std::size_t offset = 0; offset + SECRET_SLOT_SIZE <= pageSize;
+             offset += SECRET_SLOT_SIZE) {
+            free.push_back(static_cast<unsigned char *>(page) + offset);
+        }
+    }
+
+    std::mutex lock;
+    std::vector<void *> pages;
+    std::vector<void *> free;
+};
+
+SecretSlots &TheSecretSlots() {
+    static SecretSlots slots;
+    return slots;
+}
+
+void *AllocateSecret(std::size_t size) {
+    if (size <= SECRET_SLOT_SIZE) {
+        return TheSecretSlots().Take();
+    }
+    return platform::AllocateLockedPages(size);
+}
+
+void FreeSecret(void *memory, std::size_t size) {
+    if (memory == nullptr) {
+        return;
+    }
+    if (size <= SECRET_SLOT_SIZE) {
+        WipeSecret(memory, SECRET_SLOT_SIZE);
+        TheSecretSlots().Give(memory);
+        return;
+    }
+    WipeSecret(memory, size);
+    platform::FreeLockedPages(memory, size);
+}
+
+SecretBytes::SecretBytes(std::size_t size)
+    : bytes(static_cast<unsigned char *>(AllocateSecret(size))), length(size) {}
+
+SecretBytes::~SecretBytes() {
+    FreeSecret(bytes, length);
+}
+
+}  // namespace vizizovive

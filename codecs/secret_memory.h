@@ -1,0 +1,65 @@
+// Where every secret lives: the host's key, a key read from a file, the conversion's copy of
+// the key, the kept keystream with its key schedule and RC4 state. Their memory is kept out of
+// core dumps and locked in memory where the system permits, and wiped when it is let go.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace vizizovive {
+
+// Overwrites memory that held secret bytes, in a way the compiler does not drop.
+void WipeSecret(void *data, std::size_t length);
+
+// Wipes all of a string's buffer, what lies beyond its length included (an earlier, longer
+// text), and leaves it that long, all zeros, keeping its memory.
+void WipeString(std::string &text);
+
+// Bytes of locked memory, zero-filled, wiped when they go. Small ones share pages, which are
+// kept for the next secret of their size rather than given back.
+class SecretBytes {
+  public:
+    explicit SecretBytes(std::size_t size);
+    SecretBytes(const SecretBytes &) = delete;
+    SecretBytes &operator=(const SecretBytes &) = delete;
+    ~SecretBytes();
+
+    unsigned char *Data() { return bytes; }
+    const unsigned char *Data() const { return bytes; }
+    std::size_t Size() const { return length; }
+
+  private:
+    unsigned char *bytes;
+    std::size_t length;
+};
+
+// The shared pages of small secrets. An object with static storage that keeps a secret calls
+// this in its constructor, so that the pages are made before it and go after it.
+class SecretSlots;
+SecretSlots &TheSecretSlots();
+
+// Locked, wiped memory for any secret object (std::allocate_shared).
+void *AllocateSecret(std::size_t size);
+void FreeSecret(void *memory, std::size_t size);
+
+template <class T>
+struct SecretAllocator {
+    using value_type = T;
+    SecretAllocator() = default;
+    template <class U>
+    SecretAllocator(const SecretAllocator<U> &) {}
+    T *allocate(std::size_t count) { return static_cast<T *>(AllocateSecret(count * sizeof(T))); }
+    void deallocate(T *memory, std::size_t count) { FreeSecret(memory, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const SecretAllocator<U> &) const {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const SecretAllocator<U> &) const {
+        return false;
+    }
+};
+
+}  // namespace vizizovive

@@ -1,0 +1,44 @@
+#include "platform/locked_memory.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace vizizovive::platform {
+
+std::size_t LockedPageSize() {
+    static const std::size_t pageSize = [] {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return static_cast<std::size_t>(info.dwPageSize);
+    }();
+    return pageSize;
+}
+
+namespace {
+
+std::size_t WholePages(std::size_t size) {
+    const std::size_t page = LockedPageSize();
+    return (size + page - 1) / page * page;
+}
+
+}  // namespace
+
+// Windows has no flag that keeps pages out of a dump that a host writes of itself; locking
+// keeps them out of the page file.
+void *AllocateLockedPages(std::size_t size) {
+    const std::size_t length = WholePages(size);
+    void *pages = VirtualAlloc(nullptr, length, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (pages == nullptr) {
+        throw std::bad_alloc();
+    }
+    (void)VirtualLock(pages, length);  // beyond the working set's minimum they stay unlocked
+    return pages;
+}
+
+void FreeLockedPages(void *pages, std::size_t size) {
+    (void)VirtualUnlock(pages, WholePages(size));  // pages that were never locked
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+}  // namespace vizizovive::platform

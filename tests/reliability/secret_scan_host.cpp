@@ -1,0 +1,309 @@
+// A host that looks through its own memory for secrets the library should no longer hold, as
+// a core dump or another reader of the process's memory would find them. It loads the library
+// with dlopen, converts on its main thread, and after each step searches every readable page
+// of the process for the record's plain text, the bytes of a key and the keystream of a key.
+//
+//   secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER OUTPUT-FOLDER
+//
+// INPUT was made under KEY; MARKER holds a text of the record's plain fields. Prints one line
+// per check ("ok: ..." or "FAILED: ...") and exits with the number of failures.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ConvertFunction = int (*)(const char *, const char *);
+using SetKeyFunction = int (*)(const unsigned char *, int);
+using ResaverFunction = int (*)(const char *, const char *);
+
+constexpr std::size_t KEY_LENGTH = 360;
+constexpr std::size_t SCAN_CHUNK = 1 << 20;
+
+// The needles live in one mapping of their own, which the scan leaves out, with the scan's
+// buffer beside them.
+struct Needles {
+    unsigned char key[KEY_LENGTH];
+    unsigned char otherKey[KEY_LENGTH];
+    unsigned char keystream[64];       // the first keystream bytes of key
+    unsigned char otherKeystream[64];  // of other key
+    char marker[256];
+    std::size_t markerLength;
+    unsigned char scan[SCAN_CHUNK + 512];
+};
+Needles *needles = nullptr;
+
+int failures = 0;
+
+void Report(bool ok, const std::string &what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    std::fflush(stdout);
+    failures += ok ? 0 : 1;
+}
+
+bool ReadRaw(const char *path, void *into, std::size_t size, std::size_t &got) {
+    const int descriptor = ::open(path, O_RDONLY);
+    if (descriptor < 0) {
+        return false;
+    }
+    const ssize_t read = ::read(descriptor, into, size);
+    ::close(descriptor);
+    got = read > 0 ? static_cast<std::size_t>(read) : 0;
+    return read > 0;
+}
+
+// The standard RC4 keystream, computed here so that nothing of the library's judges it.
+void Rc4Keystream(const unsigned char *key, std::size_t keyLength, unsigned char *out,
+                  std::size_t count) {
+    unsigned char m[256];
+    for (int i = 0; i < 256; ++i) {
+        m[i] = static_cast<unsigned char>(i);
+    }
+    unsigned j = 0;
+    for (int i = 0; i < 256; ++i) {
+        j = (j + m[i] + key[static_cast<std::size_t>(i) % keyLength]) & 0xFF;
+        std::swap(m[i], m[j]);
+    }
+    unsigned x = 0;
+    unsigned y = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        x = (x + 1) & 0xFF;
+        y = (y + m[x]) & 0xFF;
+        std::swap(m[x], m[y]);
+        out[n] = m[(m[x] + m[y]) & 0xFF];
+    }
+    std::memset(m, 0, sizeof m);
+}
+
+struct Region {
+    std::uintptr_t start;
+    std::uintptr_t end;
+    std::string name;
+};
+
+std::vector<Region> ReadableRegions() {
+    std::vector<Region> regions;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, permissions, offset, device, inode, name;
+        fields >> range >> permissions >> offset >> device >> inode;
+        std::getline(fields, name);
+        if (permissions[0] != 'r' || name.find("[vvar]") != std::string::npos ||
+            name.find("[vsyscall]") != std::string::npos) {
+            continue;
+        }
+        Region region{};
+        std::sscanf(range.c_str(), "%lx-%lx", &region.start, &region.end);
+        region.name = name;
+        regions.push_back(region);
+    }
+    return regions;
+}
+
+// Where the needle occurs in the process's memory, outside the needles' own mapping.
+std::vector<std::uintptr_t> Find(const void *needle, std::size_t length) {
+    std::vector<std::uintptr_t> found;
+    const auto own = reinterpret_cast<std::uintptr_t>(needles);
+    const int memory = ::open("/proc/self/mem", O_RDONLY);
+    for (const Region &region : ReadableRegions()) {
+        if (region.start <= own && own < region.end) {
+            continue;
+        }
+        for (std::uintptr_t at = region.start; at < region.end; at += SCAN_CHUNK) {
+            const std::size_t want =
+                std::min<std::uintptr_t>(SCAN_CHUNK + length - 1, region.end - at);
+            const ssize_t got = ::pread(memory, needles->scan, want, static_cast<off_t>(at));
+            if (got <= 0) {
+                continue;
+            }
+            const unsigned char *from = needles->scan;
+            const unsigned char *end = needles->scan + got;
+            while (const void *hit =
+                       ::memmem(from, static_cast<std::size_t>(end - from), needle, length)) {
+                const auto *place = static_cast<const unsigned char *>(hit);
+                found.push_back(at + static_cast<std::uintptr_t>(place - needles->scan));
+                from = place + 1;
+            }
+        }
+    }
+    ::close(memory);
+    std::memset(needles->scan, 0, sizeof needles->scan);
+    return found;
+}
+
+// Any 32 bytes of a key's schedule part, at three places.
+std::size_t CopiesOfKey(const unsigned char *key) {
+    std::size_t copies = 0;
+    for (std::size_t offset : {0, 100, 224}) {
+        copies += Find(key + offset, 32).size();
+    }
+    return copies;
+}
+
+// The ranges of pages that the kernel leaves out of core dumps ("dd" in smaps).
+std::vector<Region> DontDumpRegions() {
+    std::vector<Region> regions;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    Region current{};
+    while (std::getline(smaps, line)) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2 &&
+            line.find(':') > line.find(' ')) {
+            current = Region{start, end, ""};
+        } else if (line.rfind("VmFlags:", 0) == 0 && line.find(" dd") != std::string::npos) {
+            regions.push_back(current);
+        }
+    }
+    return regions;
+}
+
+bool AllInside(const std::vector<std::uintptr_t> &places, const std::vector<Region> &regions) {
+    for (std::uintptr_t place : places) {
+        bool inside = false;
+        for (const Region &region : regions) {
+            inside = inside || (region.start <= place && place < region.end);
+        }
+        if (!inside) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Says where the copies are, for the report.
+bool NoneFound(const std::vector<std::uintptr_t> &places) {
+    const std::vector<Region> regions = ReadableRegions();
+    for (std::uintptr_t place : places) {
+        std::string name = "?";
+        for (const Region &region : regions) {
+            if (region.start <= place && place < region.end) {
+                name = region.name.empty() ? "anonymous" : region.name;
+            }
+        }
+        std::printf("  a copy at %#lx (%s)\n", static_cast<unsigned long>(place), name.c_str());
+    }
+    return places.empty();
+}
+
+bool LibraryMapped(const std::string &library) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    const std::string name = library.substr(library.rfind('/') + 1);
+    while (std::getline(maps, line)) {
+        if (line.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SetKeyFunction setKey = nullptr;
+ResaverFunction realResaver = nullptr;
+bool changeKeyInResaver = false;
+
+// Sets a key from the needles through a copy that is wiped again.
+int SetKeyFrom(const unsigned char *key) {
+    unsigned char copy[KEY_LENGTH];
+    std::memcpy(copy, key, KEY_LENGTH);
+    const int result = setKey(copy, static_cast<int>(KEY_LENGTH));
+    std::memset(copy, 0, sizeof copy);
+    __asm__ __volatile__("" : : "r"(copy) : "memory");
+    return result;
+}
+
+}  // namespace
+
+// The library's SaveGifAsGif resolves here first, the program's symbols coming before those of
+// the libraries it loads: the host changes the key while the conversion is in the re-saver.
+extern "C" __attribute__((visibility("default"))) int SaveGifAsGif(const char *source,
+                                                                   const char *destination) {
+    if (changeKeyInResaver) {
+        SetKeyFrom(needles->otherKey);
+    }
+    return realResaver(source, destination);
+}
+
+int main(int argc, char **argv) {
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER OUT\n");
+        return 100;
+    }
+    const std::string library = argv[1];
+    const std::string input = argv[2];
+    const std::string out = argv[6];
+    needles = static_cast<Needles *>(::mmap(nullptr, sizeof(Needles), PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    std::size_t got = 0;
+    if (needles == MAP_FAILED || !ReadRaw(argv[3], needles->key, KEY_LENGTH, got) ||
+        got != KEY_LENGTH || !ReadRaw(argv[4], needles->otherKey, KEY_LENGTH, got) ||
+        got != KEY_LENGTH ||
+        !ReadRaw(argv[5], needles->marker, sizeof needles->marker, needles->markerLength)) {
+        std::fprintf(stderr, "secret_scan_host: cannot read the keys or the marker\n");
+        return 100;
+    }
+    Rc4Keystream(needles->key, KEY_LENGTH, needles->keystream, sizeof needles->keystream);
+    Rc4Keystream(needles->otherKey, KEY_LENGTH, needles->otherKeystream,
+                 sizeof needles->otherKeystream);
+
+    void *handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "secret_scan_host: %s\n", ::dlerror());
+        return 100;
+    }
+    auto convert = reinterpret_cast<ConvertFunction>(::dlsym(handle, "KTConverToBStyleMergeData"));
+    setKey = reinterpret_cast<SetKeyFunction>(::dlsym(handle, "KTSetPayloadKey"));
+    realResaver = reinterpret_cast<ResaverFunction>(::dlsym(handle, "SaveGifAsGif"));
+    if (convert == nullptr || setKey == nullptr || realResaver == nullptr ||
+        realResaver == &SaveGifAsGif) {
+        std::fprintf(stderr, "secret_scan_host: the library's functions are not found\n");
+        return 100;
+    }
+
+    Report(SetKeyFrom(needles->key) == 0, "the key is set");
+    const bool keyInLockedPages = AllInside(Find(needles->key, 32), DontDumpRegions());
+    Report(keyInLockedPages, "every copy of the set key lies in pages left out of core dumps");
+    Report(convert(input.c_str(), (out + "/first.txt").c_str()) == 0, "a conversion gives 0");
+    Report(NoneFound(Find(needles->marker, needles->markerLength)),
+           "after a conversion no copy of the record's plain fields is left");
+    Report(AllInside(Find(needles->keystream, 64), DontDumpRegions()),
+           "the kept keystream lies in pages left out of core dumps");
+
+    Report(SetKeyFrom(needles->otherKey) == 0, "another key is set");
+    Report(CopiesOfKey(needles->key) == 0, "after a new key is set no byte of the former is left");
+    Report(Find(needles->keystream, 64).empty(), "nor its keystream");
+
+    Report(setKey(nullptr, 0) == 0, "KTSetPayloadKey(NULL, 0) drops the key and gives 0");
+    Report(CopiesOfKey(needles->otherKey) == 0 && Find(needles->otherKeystream, 64).empty(),
+           "after the key is dropped no byte of it or its keystream is left");
+
+    SetKeyFrom(needles->key);
+    changeKeyInResaver = true;
+    Report(convert(input.c_str(), (out + "/changed-inside.txt").c_str()) == 0,
+           "a conversion whose key is changed while it is in the re-saver gives 0");
+    changeKeyInResaver = false;
+    Report(Find(needles->keystream, 64).empty() && CopiesOfKey(needles->key) == 0,
+           "and leaves no keystream and no byte of the former key");
+
+    SetKeyFrom(needles->key);
+    Report(convert(input.c_str(), (out + "/last.txt").c_str()) == 0,
+           "a conversion on the main thread before dlclose gives 0");
+    Report(::dlclose(handle) == 0, "dlclose succeeds");
+    Report(!LibraryMapped(library), "after dlclose the library is unmapped");
+    Report(CopiesOfKey(needles->key) == 0 && Find(needles->keystream, 64).empty(),
+           "and no byte of the key or its keystream is left");
+    Report(NoneFound(Find(needles->marker, needles->markerLength)),
+           "nor of the record's plain fields");
+    return failures;
+}
