@@ -52,6 +52,10 @@ Json PayloadJson(std::size_t field, const std::optional<std::string> &plain,
         json["format"] = info.format.empty() ? Json() : Json(info.format);
         json["width"] = info.width >= 0 ? Json(info.width) : Json();
         json["height"] = info.height >= 0 ? Json(info.height) : Json();
+        const ResaveOutcome resave = TryResave(*plain);
+        json["resaved"] = resave.resaved;
+        json["resaved_bytes"] = resave.resaved ? Json(resave.bytes.size()) : Json();
+        json["unchanged_because"] = resave.resaved ? Json() : Json(resave.reason);
     }
     return json;
 }
@@ -87,6 +91,10 @@ std::string PayloadSummary(const Json &payload) {
             summary += ", " + std::to_string(payload["width"].get<long>()) + " x " +
                        std::to_string(payload["height"].get<long>());
         }
+        summary += payload["resaved"].get<bool>()
+                       ? "; re-saved by HandWriteDll to " +
+                             std::to_string(payload["resaved_bytes"].get<std::size_t>()) + " bytes"
+                       : "; embedded unchanged: " + payload["unchanged_because"].get<std::string>();
     }
     return summary;
 }
@@ -177,6 +185,11 @@ int RunOpen(const OpenOptions &options) {
             value = PayloadJson(
                 i, unwrapped.Ok() ? std::optional<std::string>(std::move(plain)) : std::nullopt,
                 fields[i].size());
+            if (value.contains("resaved") && !value["resaved"].get<bool>()) {
+                findings.warnings.push_back(
+                    FieldLabel(i) + " (" + use.element + "): the picture is embedded unchanged, " +
+                    "with whatever it hides: " + value["unchanged_because"].get<std::string>());
+            }
         } else {
             value = TextFieldJson(fields[i], options.codePage);
             WarnAboutField(i, fields[i], findings);
@@ -216,7 +229,8 @@ void AddOpenCommand(CLI::App &app, int &exitStatus) {
         "open", "List the fields of an input file, to find out why it does not convert.");
     command->footer(Wrapped(
         "Unwraps an input file and lists its fields by number with the element each goes "
-        "into; payloads show their size, and the picture its format and dimensions. Warns "
+        "into; payloads show their size, and the picture its format, its dimensions and what "
+        "HandWriteDll makes of it (re-saved, or embedded unchanged and why). Warns "
         "where the conversion will change a field (a number that is not one, a short "
         "sealintime) and names what would stop it. The key is --key, else the file that "
         "VIZIZOVIVE_KEY_FILE names. Exit status 1 when something in the record would stop the "
@@ -227,7 +241,8 @@ void AddOpenCommand(CLI::App &app, int &exitStatus) {
     command->add_flag("--json", options->json,
                       "print {input, fields, problems, warnings}: text fields as UTF-8 strings "
                       "(or {\"hex\": ...} where the bytes do not convert), payloads as "
-                      "{kind, unwraps, bytes, format, width, height}; seal --fields takes it "
+                      "{kind, unwraps, bytes, format, width, height, resaved, resaved_bytes, "
+                      "unchanged_because}; seal --fields takes it "
                       "back");
     AddCodePageOption(*command, options->codePage,
                       "code page of the texts, for printing them as UTF-8");

@@ -77,14 +77,40 @@ nlohmann::ordered_json ElementsJson(const std::vector<Element> &elements, int co
     return json;
 }
 
+// Whether the embedded picture is as HandWriteDll writes it: a re-save of it gives the same
+// bytes. One that is not was embedded unchanged (or by another HandWriteDll).
+std::string EmbeddedPictureVerdict(const std::vector<Element> &elements) {
+    for (const Element &element : elements) {
+        if (element.name != "bs64sealdata" || element.value.empty()) {
+            continue;
+        }
+        const std::string picture = DecodeBase64Text(element.value, "bs64sealdata");
+        const ResaveOutcome resave = TryResave(picture);
+        if (!resave.resaved) {
+            return "embedded unchanged: " + resave.reason;
+        }
+        return resave.bytes == picture
+                   ? "a clean GIF, as HandWriteDll re-saves it"
+                   : "a GIF that a re-save changes (it holds what HandWriteDll drops): embedded "
+                     "unchanged, or re-saved by another HandWriteDll";
+    }
+    return "";
+}
+
 int RunShow(const ShowOptions &options) {
     const std::vector<Element> elements = ReadDocument(options.output);
+    const std::string verdict = EmbeddedPictureVerdict(elements);
     if (options.json) {
-        PrintJson(ElementsJson(elements, options.codePage));
+        nlohmann::ordered_json json = ElementsJson(elements, options.codePage);
+        json["picture"] = verdict;
+        PrintJson(json);
     } else {
         for (const Element &element : elements) {
             std::cout << element.name << ": "
                       << Printable(ToUtf8(Shortened(element.value), options.codePage).text) << "\n";
+        }
+        if (!verdict.empty()) {
+            std::cout << "picture: " << verdict << "\n";
         }
     }
     if (!options.imageOut.empty()) {
@@ -102,8 +128,10 @@ void AddShowCommand(CLI::App &app, int &exitStatus) {
     command->footer(Wrapped(
         "Decodes an output file and prints each element of its sealinfo document with its "
         "value; long values are shortened and show their length in bytes, control characters "
-        "are shown as \\xNN. With --json, one object keyed by element name holds every value "
-        "whole, in UTF-8."));
+        "are shown as \\xNN; the last line says whether the seal picture is a clean GIF as "
+        "HandWriteDll re-saves it or was embedded unchanged, and why. With --json, one object "
+        "keyed by element name holds every value whole, in UTF-8, and \"picture\" that "
+        "verdict."));
     command->add_option("OUTPUT", options->output, "output file of a conversion")->required();
     command->add_option("--image-out", options->imageOut,
                         "also write the seal picture (bs64sealdata) to this file");

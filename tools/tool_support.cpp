@@ -2,11 +2,13 @@
 
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "codecs/base64_decode.h"
 #include "conversion/VIZizoVive.h"
 #include "conversion/key_lookup.h"
+#include "handwrite/HandWriteDll.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -283,6 +286,64 @@ PictureInfo IdentifyPicture(const std::string &b) {
                 static_cast<long>(LittleEndian16(b, 22) | (LittleEndian16(b, 24) << 16))};
     }
     return info;
+}
+
+namespace {
+
+std::string WhyNotResaved(int code, const std::string &picture) {
+    switch (code) {
+        case HW_ERROR_NOT_GIF: {
+            const PictureInfo info = IdentifyPicture(picture);
+            return info.format.empty() || info.format.compare(0, 3, "GIF") == 0
+                       ? "not a GIF that decodes"
+                       : "a " + info.format + ", not a GIF";
+        }
+        case HW_ERROR_TOO_LARGE:
+            return "HandWriteDll declines a GIF of more than 4096 x 4096 pixels";
+        case HW_ERROR_CANNOT_KEEP:
+            return "HandWriteDll cannot write it again without changing its pixels";
+        default:
+            return "the re-save failed (HandWriteDll's code " + std::to_string(code) + ")";
+    }
+}
+
+// A folder only this user may enter, removed with its content when the object goes.
+class PrivateFolder {
+  public:
+    PrivateFolder() {
+        std::error_code failed;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(failed) / "vzv-resave-XXXXXX").string();
+        if (failed || ::mkdtemp(&pattern[0]) == nullptr) {
+            throw CommandError("cannot make a private folder in the temporary folder: " +
+                               std::string(std::strerror(errno)) + " (TMPDIR chooses it)");
+        }
+        path = pattern;
+    }
+    PrivateFolder(const PrivateFolder &) = delete;
+    PrivateFolder &operator=(const PrivateFolder &) = delete;
+    ~PrivateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+}  // namespace
+
+ResaveOutcome TryResave(const std::string &picture) {
+    const PrivateFolder folder;
+    const std::string copy = folder.path + "/picture";
+    WriteBytes(copy, picture);
+    ResaveOutcome outcome;
+    const int code = SaveGifAsGif(copy.c_str(), copy.c_str());
+    outcome.resaved = code == HW_OK;
+    if (outcome.resaved) {
+        outcome.bytes = ReadBytes(copy, "re-saved picture");
+    } else {
+        outcome.reason = WhyNotResaved(code, picture);
+    }
+    return outcome;
 }
 
 std::string DescribeImage(const std::string &bytes) {

@@ -74,6 +74,16 @@ struct PictureInfo {
 };
 PictureInfo IdentifyPicture(const std::string &bytes);
 
+// What HandWriteDll makes of a picture, found as the conversion finds it: a copy is re-saved
+// by SaveGifAsGif in a private temporary folder. A picture that is not re-saved is embedded
+// as it is, whatever it hides.
+struct ResaveOutcome {
+    bool resaved = false;
+    std::string bytes;   // the re-saved picture
+    std::string reason;  // why it is embedded unchanged
+};
+ResaveOutcome TryResave(const std::string &picture);
+
 // One line about a picture: its size, format and dimensions where the format is known.
 std::string DescribeImage(const std::string &bytes);
 

@@ -65,8 +65,10 @@ check "show --json keeps the GBK name as UTF-8" jq -e '.sealname == "测试印�
 check "show --json gives values whole" jq -e '(.signatureinfo | length) == 12290' "$work/stdout"
 status_of "$vizizovive" open "$examples/input.txt" --key "$key" --json > /dev/null
 cp "$work/stdout" "$work/open.json"
-check "open --json describes the picture" jq -e '.fields[20] == {"kind": "picture",
-    "unwraps": true, "bytes": 1349, "format": "GIF89a", "width": 48, "height": 48}' \
+check "open --json describes the picture" jq -e '.fields[20] | del(.resaved_bytes) ==
+    {"kind": "picture", "unwraps": true, "bytes": 1349, "format": "GIF89a", "width": 48,
+     "height": 48, "resaved": true, "unchanged_because": null}' "$work/open.json"
+check "open --json gives the re-saved size" jq -e '.fields[20].resaved_bytes > 0' \
     "$work/open.json"
 check "open --json gives text fields as plain values" jq -e '.fields[0] == "测试印章"' \
     "$work/open.json"

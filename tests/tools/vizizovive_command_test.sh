@@ -35,7 +35,10 @@ check "convert -v traces to standard error" grep -qx "Convert...End..." "$work/s
 # show: the fifteen elements, the picture written out with the same pixels.
 check "show exits 0" test "$(status_of "$vizizovive" show "$work/out.txt" \
     --image-out "$work/seal.gif")" -eq 0
-check "show prints fifteen elements" test "$(wc -l < "$work/stdout")" -eq 15
+check "show prints fifteen elements and the picture's verdict" \
+    test "$(wc -l < "$work/stdout")" -eq 16
+check "show says the picture is a clean GIF" \
+    grep -qx "picture: a clean GIF, as HandWriteDll re-saves it" "$work/stdout"
 check "show prints the GBK seal name as UTF-8" grep -q "^sealname: 测试印章$" "$work/stdout"
 check "show shortens long values" grep -q "^signatureinfo: <.*(12290 bytes)$" "$work/stdout"
 check "the re-saved picture shows what the example shows" \
@@ -48,7 +51,22 @@ check "show --json is keyed by element name" jq -e '.computername and .serial' "
 check "open exits 0 on the example" test "$(status_of "$vizizovive" open \
     "$examples/input.txt" --key "$examples/demo.key")" -eq 0
 check "open lists 21 fields" test "$(wc -l < "$work/stdout")" -eq 21
-check "open describes the picture" grep -q "picture: 1349 bytes, GIF89a, 48 x 48" "$work/stdout"
+check "open describes the picture" grep -q \
+    "picture: 1349 bytes, GIF89a, 48 x 48; re-saved by HandWriteDll to [0-9]* bytes" "$work/stdout"
+
+# Pictures that HandWriteDll does not re-save are embedded unchanged, and open and show say so.
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10hidden' > "$work/picture.png"
+"$vizizovive" seal --key "$examples/demo.key" --fields "$examples/fields.json" \
+    --image "$work/picture.png" --signature "$examples/signature.bin" -o "$work/png.txt" \
+    > /dev/null 2>&1
+"$vizizovive" open "$work/png.txt" --key "$examples/demo.key" > "$work/png-open.txt"
+check "open says a PNG is embedded unchanged" \
+    grep -q "warning: field 20 (bs64sealdata): the picture is embedded unchanged, .*a PNG, not a GIF" \
+    "$work/png-open.txt"
+"$vizizovive" convert "$work/png.txt" "$work/png-out.txt" --key "$examples/demo.key" > /dev/null
+"$vizizovive" show "$work/png-out.txt" > "$work/png-show.txt"
+check "show says so of the output" \
+    grep -qx "picture: embedded unchanged: a PNG, not a GIF" "$work/png-show.txt"
 head -c 360 /dev/zero > "$work/zero.key"
 check "open with another key exits 1" test "$(status_of "$vizizovive" open \
     "$examples/input.txt" --key "$work/zero.key")" -eq 1
