@@ -14,16 +14,30 @@
  * Paths: zero-terminated 8-bit strings, passed to the system as they are: bytes on POSIX, the
  * ANSI code page of the process on Windows.
  *
- * Files a conversion touches: it reads the input (refusing other openers while it does); it
- * writes the seal picture to a new private file in the temporary folder (TMPDIR, else /tmp, on
- * POSIX; GetTempPath on Windows) and deletes it before it returns; and it writes the output to
- * a new file beside the output path (on Linux a new output is a file without a name until it
- * is whole), which replaces the output only when it is complete. The
- * output's folder must therefore be writable. A symbolic link at the output path stays and
- * leads to the new content; a device or pipe there is written into; a former output keeps its
- * permission bits (and owner and group where the process may set them); a hard link to a
- * former output keeps the former content.
+ * Files a conversion touches: it reads the input (refusing other openers while it does; on
+ * Windows it waits up to a second for one that holds it a moment), no further than its first
+ * zero byte; it writes the seal picture into the process's private workspace below the
+ * temporary folder (TMPDIR, else /tmp, on POSIX; GetTempPath on Windows): a folder of mode
+ * 0700 with an unpredictable name, removed when the library is unloaded or the process exits,
+ * and by the next process of the same user when the process was killed; the picture itself is
+ * deleted before the call returns. It writes the output to a new file beside the output path
+ * (on Linux a new output is a file without a name until it is whole), which replaces the
+ * output only when it is complete; every step is taken relative to the output's folder, so
+ * that what is checked is what is written.
+ *
+ * The output: a symbolic link at the output path stays and leads to the new content; a device
+ * or pipe there is written into; a former output keeps its permission bits (and its group
+ * where the process may set it), but the new file is always the process's own. A former output
+ * that the process may not write (by its effective ids; read-only on Windows) gives 404 and
+ * stays as it was. In a sticky, world-writable folder such as /tmp, links are followed and
+ * files replaced only as the kernel's fs.protected_symlinks and fs.protected_regular allow,
+ * whatever those settings are: another user's link there is not followed and another user's
+ * file is neither replaced nor written (404). Where no file can be made beside a former output
+ * that may be written (its folder is not writable, it is a file mounted on its own), it is
+ * written in place, as a truncating open writes it: such an output is not whole-or-nothing.
+ * A hard link to a former output keeps the former content.
  */
+#ifndef VIZIZOVIVE_H */
 #ifndef VIZIZOVIVE_H
 #define VIZIZOVIVE_H
 
@@ -67,8 +81,10 @@ extern "C" {
 /** Field 17, the signature, is empty or not strict base64, or has more than 6,144 bytes. */
 #define KT_RESULT_SIGNATURE_REFUSED 106
 /** A file or memory operation failed: the input is missing or unreadable or held by another
- * opener, the key file is missing or not 360 bytes, the temporary folder or the output's
- * folder cannot be written, a disk is full, memory ran out; or a path argument is null. */
+ * opener; the key file is missing, not 360 bytes, not a regular file, writable by others than
+ * its owner or owned by another user than the process's or root; the temporary folder cannot
+ * be written; the output may not be written or replaced (see the file comment); a disk is
+ * full; memory ran out, or the document would pass 2 GiB; or a path argument is null. */
 #define KT_RESULT_FILE_OR_MEMORY_ERROR 404
 /** @} */
 
@@ -86,24 +102,29 @@ extern "C" {
  * The payload key is the host's (KTSetPayloadKey), else the file that the environment variable
  * VIZIZOVIVE_KEY_FILE names, else VIZizoVive.key in the folder of the library file. A key file
  * is read, with shared access, by every conversion that needs it: a replaced key file is the
- * key of the next conversion.
+ * key of the next conversion. As OpenSSH requires of its keys, a key file must be a regular
+ * file that no one but its owner may write, owned by the process's user or root; otherwise the
+ * conversion gives 404 with a trace line that names the file and the reason.
  *
  * What the library keeps between calls: the RC4 keystream of the key last used (up to 256 KiB,
- * as secret as the key: wiped when another key is used or set and when the library is unloaded,
- * never traced), and on POSIX, on each converting thread, the buffers of its last conversion, kept
- * for their capacity (a buffer that grew past 1 MiB is let go); they hold that conversion's
- * deciphered record and document until the thread's next conversion overwrites them, and no
- * key material.
+ * with the 256 key bytes its schedule reads; as secret as the key: in locked memory kept out of
+ * core dumps, wiped when the last conversion that uses it ends after another key was set or
+ * dropped, and when the library is unloaded; never traced), and the buffers of finished
+ * conversions, kept for their capacity (a buffer that grew past 1 MiB is let go) and wiped when
+ * each conversion ends, so no deciphered record, picture or document stays in them.
  */
 KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath, const char *outputPath);
 
 /**
  * Sets the payload key for the process.
  *
- * @param key    KT_PAYLOAD_KEY_LENGTH bytes; they are copied, so the host may wipe or free its
- *               buffer when the call returns.
- * @param length must be KT_PAYLOAD_KEY_LENGTH.
- * @return 0 on success; nonzero (keeping the former key) for a null key or another length.
+ * @param key    KT_PAYLOAD_KEY_LENGTH bytes; they are copied into locked memory kept out of core
+ *               dumps, so the host may wipe or free its buffer when the call returns. Null with
+ *               length 0 drops the host's key: the former key and its keystream are wiped, and
+ *               the key file is the key again.
+ * @param length KT_PAYLOAD_KEY_LENGTH, or 0 with a null key.
+ * @return 0 on success (also when a key is dropped); nonzero (keeping the former key) for a
+ *         null key with another length, or a key of another length.
  */
 KT_API int KT_CALL KTSetPayloadKey(const unsigned char *key, int length);
 
@@ -126,7 +147,8 @@ typedef void(KT_CALL *KTTraceSink)(const char *line);
  * @param sink the receiver, which must stay callable until it is replaced; null restores the
  *             default. The default is the debugger output (OutputDebugStringA) on Windows, and
  *             on POSIX nothing at all unless the environment variable VIZIZOVIVE_TRACE is
- *             "stderr", which sends the lines to standard error.
+ *             "stderr", which sends the lines to standard error with control bytes shown as
+ *             \xNN (so a path holding a line break cannot forge a line).
  */
 KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink);
 

@@ -55,18 +55,21 @@ int HW_CALL RecordTheFolderSlowly(const char *source, const char *) {
 }
 
 TEST_F(ConversionTest, ConversionsAtOnceHaveFoldersOfTheirOwnInOnePrivateWorkspace) {
-    WriteFile(input, SealRecord().InputText());
+    const std::string text = SealRecord().InputText();
     seenFolders.clear();
     platform::SetGifResaver(RecordTheFolderSlowly);
     constexpr int THREADS = 6;
     std::vector<std::thread> threads;
     std::vector<int> results(THREADS, -1);
     for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&, t] {
+        // Each its own input: an input is opened without sharing.
+        const std::string in = work.File("in" + std::to_string(t));
+        WriteFile(in, text);
+        threads.emplace_back([&, t, in] {
             const std::string out = work.File("out" + std::to_string(t));
             for (int i = 0; i < 3; ++i) {
                 results[static_cast<std::size_t>(t)] =
-                    KTConverToBStyleMergeData(input.c_str(), out.c_str());
+                    KTConverToBStyleMergeData(in.c_str(), out.c_str());
             }
         });
     }
