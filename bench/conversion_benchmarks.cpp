@@ -17,6 +17,7 @@
 #include "codecs/base64_encode.h"
 #include "codecs/fields.h"
 #include "codecs/rc4.h"
+#include "codecs/secret_memory.h"
 #include "conversion/VIZizoVive.h"
 
 namespace {
@@ -184,6 +185,33 @@ void BM_ConversionOfARealGif(benchmark::State &state) {
     BM_Conversion(state, RealGif());
 }
 BENCHMARK(BM_ConversionOfARealGif)->Unit(benchmark::kMicrosecond);
+
+std::string ReadAll(const std::string &path);
+
+// What a conversion of the 30 KB record wipes as it ends: its five buffers (input, record,
+// picture, document, output) at their lengths for that record, measured from one conversion's
+// files.
+void BM_WipeOfAConversionsBuffers(benchmark::State &state) {
+    const Files files = Prepare("wiped", RandomBytes(30 * 1024, 6));
+    if (KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str()) != 0) {
+        state.SkipWithError("the conversion failed");
+        return;
+    }
+    const std::size_t input = ReadAll(files.input).size();
+    const std::size_t output = ReadAll(files.output).size();
+    const std::size_t sizes[] = {input, input / 4 * 3, 30 * 1024, output / 4 * 3, output};
+    std::vector<std::string> buffers;
+    for (std::size_t size : sizes) {
+        buffers.emplace_back(size, 'x');
+    }
+    for (auto _ : state) {
+        for (std::string &buffer : buffers) {
+            vizizovive::WipeString(buffer);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_WipeOfAConversionsBuffers)->Unit(benchmark::kMicrosecond);
 
 std::string ReadAll(const std::string &path) {
     int descriptor = ::open(path.c_str(), O_RDONLY);

@@ -35,6 +35,9 @@ std::vector<Comparison> Rows() {
          Goal::WithinOfPeer, 1.3},
         {"conversion, 30 KB GIF through giflib", "BM_ConversionOfARealGif",
          "BM_IoFloorOfTheConversion", Goal::None, 0},
+        // The ratio is the wipe's time over the conversion's: its share of a conversion.
+        {"wiping a conversion's buffers, its share", "BM_ConversionOfANonGif",
+         "BM_WipeOfAConversionsBuffers", Goal::None, 0},
     };
     for (const char *count : {"10000", "100000", "1000000"}) {
         rows.push_back({std::string("document of ") + count + " elements, pugixml",

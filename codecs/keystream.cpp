@@ -22,7 +22,7 @@ void ScheduleBytes(const unsigned char *key, std::size_t keyLength,
 
 // The kept keystream, replaced when a payload comes under another key.
 struct KeptKeystream {
-    std::mutex lock;
+    platform::Lock lock;
     std::shared_ptr<Keystream> current;
 };
 
@@ -30,6 +30,10 @@ KeptKeystream &TheKeptKeystream() {
     static KeptKeystream kept;
     return kept;
 }
+
+// Made while the library loads, never at first use on a converting thread: see "Process-wide
+// objects" in CONTRIBUTING.md.
+const bool keptKeystreamMadeAtLoad = (TheKeptKeystream(), true);
 
 std::atomic<unsigned long> keySettingGeneration{0};
 
@@ -66,7 +70,7 @@ bool Keystream::IsOf(const unsigned char *key, std::size_t keyLength) const {
 
 // The keystream is made by enciphering zero bytes.
 void Keystream::Build(std::size_t length) {
-    std::lock_guard<std::mutex> guard(making);
+    std::lock_guard<platform::Lock> guard(making);
     const std::size_t from = built.load(std::memory_order_relaxed);
     if (from >= length) {
         return;
@@ -97,7 +101,7 @@ unsigned long KeySettingGeneration() {
 std::shared_ptr<Keystream> KeystreamFor(const unsigned char *key, std::size_t keyLength,
                                         unsigned long generation) {
     KeptKeystream &kept = TheKeptKeystream();
-    std::lock_guard<std::mutex> guard(kept.lock);
+    std::lock_guard<platform::Lock> guard(kept.lock);
     if (kept.current && kept.current->IsOf(key, keyLength)) {
         return kept.current;
     }
@@ -120,7 +124,7 @@ void KeySettingChanged() {
     KeptKeystream &kept = TheKeptKeystream();
     std::shared_ptr<Keystream> dropped;
     {
-        std::lock_guard<std::mutex> guard(kept.lock);
+        std::lock_guard<platform::Lock> guard(kept.lock);
         keySettingGeneration.fetch_add(1, std::memory_order_acq_rel);
         dropped.swap(kept.current);
     }

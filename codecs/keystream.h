@@ -19,6 +19,7 @@
 #include "codecs/rc4.h"
 #include "codecs/secret_memory.h"
 #include "codecs/simd_kernels.h"
+#include "platform/lock.h"
 
 namespace vizizovive {
 
@@ -49,7 +50,7 @@ class Keystream {
     std::atomic<std::size_t> built{0};
     // Guards the making of more stream, and state, which is the RC4 state after built bytes
     // (left alone once built reaches the limit).
-    std::mutex making;
+    platform::Lock making;
     Rc4State state;
 };
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/lock.h"
 #include "platform/locked_memory.h"
 
 namespace vizizovive {
@@ -49,7 +50,7 @@ class SecretSlots {
     }
 
     void *Take() {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<platform::Lock> guard(lock);
         if (free.empty()) {
             AddPage();
         }
@@ -60,7 +61,7 @@ class SecretSlots {
 
     // The slot comes back wiped.
     void Give(void *slot) {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<platform::Lock> guard(lock);
         free.push_back(slot);
     }
 
@@ -78,7 +79,7 @@ class SecretSlots {
         }
     }
 
-    std::mutex lock;
+    platform::Lock lock;
     std::vector<void *> pages;
     std::vector<void *> free;
 };
@@ -87,6 +88,14 @@ SecretSlots &TheSecretSlots() {
     static SecretSlots slots;
     return slots;
 }
+
+namespace {
+
+// Made while the library loads, never at first use on a converting thread: see "Process-wide
+// objects" in CONTRIBUTING.md.
+const bool secretSlotsMadeAtLoad = (TheSecretSlots(), true);
+
+}  // namespace
 
 void *AllocateSecret(std::size_t size) {
     if (size <= SECRET_SLOT_SIZE) {

@@ -132,4 +132,12 @@ const SimdKernel &ActiveKernel() {
     return *active;
 }
 
+namespace {
+
+// Made while the library loads, never at first use on a converting thread: see "Process-wide
+// objects" in CONTRIBUTING.md.
+const bool kernelsMadeAtLoad = (SymbolPairs(), CharacterPairs(), ActiveKernel(), true);
+
+}  // namespace
+
 }  // namespace vizizovive

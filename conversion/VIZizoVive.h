@@ -37,7 +37,6 @@
  * written in place, as a truncating open writes it: such an output is not whole-or-nothing.
  * A hard link to a former output keeps the former content.
  */
-#ifndef VIZIZOVIVE_H */
 #ifndef VIZIZOVIVE_H
 #define VIZIZOVIVE_H
 

@@ -9,6 +9,7 @@
 #include "codecs/keystream.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/lock.h"
 #include "platform/module_path.h"
 
 namespace vizizovive {
@@ -19,7 +20,7 @@ namespace {
 struct HostKey {
     HostKey() { (void)TheSecretSlots(); }  // the slots go after the key that lies in them
 
-    std::mutex lock;
+    platform::Lock lock;
     std::unique_ptr<SecretBytes> bytes;
 };
 
@@ -28,9 +29,13 @@ HostKey &TheHostKey() {
     return hostKey;
 }
 
+// Made while the library loads, never at first use on a converting thread: see "Process-wide
+// objects" in CONTRIBUTING.md.
+const bool hostKeyMadeAtLoad = (TheHostKey(), true);
+
 bool CopyHostKey(PayloadKey &key) {
     HostKey &host = TheHostKey();
-    std::lock_guard<std::mutex> guard(host.lock);
+    std::lock_guard<platform::Lock> guard(host.lock);
     if (host.bytes) {
         std::memcpy(key.MutableBytes(), host.bytes->Data(), PAYLOAD_KEY_LENGTH);
     }
@@ -96,7 +101,7 @@ bool SetHostPayloadKey(const unsigned char *key, int length) {
     HostKey &host = TheHostKey();
     std::unique_ptr<SecretBytes> former;
     {
-        std::lock_guard<std::mutex> guard(host.lock);
+        std::lock_guard<platform::Lock> guard(host.lock);
         former.swap(host.bytes);
         host.bytes.swap(replacement);
         KeySettingChanged();
@@ -108,7 +113,7 @@ void ForgetHostPayloadKey() {
     HostKey &host = TheHostKey();
     std::unique_ptr<SecretBytes> former;
     {
-        std::lock_guard<std::mutex> guard(host.lock);
+        std::lock_guard<platform::Lock> guard(host.lock);
         former.swap(host.bytes);
         KeySettingChanged();
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codecs/secret_memory.h"
+#include "platform/lock.h"
 
 namespace vizizovive {
 
@@ -15,7 +16,7 @@ namespace {
 // host's dlclose on a thread that converted, and MinGW's emulated thread-local storage may be
 // gone before such destructors run. The pool goes when the library is unloaded.
 struct ScratchPool {
-    std::mutex lock;
+    platform::Lock lock;
     std::vector<std::unique_ptr<ConversionScratch>> idle;
 };
 
@@ -24,10 +25,14 @@ ScratchPool &TheScratchPool() {
     return pool;
 }
 
+// Made while the library loads, never at first use on a converting thread: see "Process-wide
+// objects" in CONTRIBUTING.md.
+const bool scratchPoolMadeAtLoad = (TheScratchPool(), true);
+
 std::unique_ptr<ConversionScratch> TakeScratch() {
     ScratchPool &pool = TheScratchPool();
     {
-        std::lock_guard<std::mutex> guard(pool.lock);
+        std::lock_guard<platform::Lock> guard(pool.lock);
         if (!pool.idle.empty()) {
             std::unique_ptr<ConversionScratch> taken = std::move(pool.idle.back());
             pool.idle.pop_back();
@@ -40,7 +45,7 @@ std::unique_ptr<ConversionScratch> TakeScratch() {
 // A pool that cannot grow for want of memory lets the buffers go instead.
 void GiveBackScratch(std::unique_ptr<ConversionScratch> buffers) noexcept {
     ScratchPool &pool = TheScratchPool();
-    std::lock_guard<std::mutex> guard(pool.lock);
+    std::lock_guard<platform::Lock> guard(pool.lock);
     try {
         pool.idle.push_back(std::move(buffers));
     } catch (const std::bad_alloc &) {

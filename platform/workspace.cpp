@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/error.h"
+#include "platform/lock.h"
 #include "platform/random.h"
 #include "platform/temp_path.h"
 
@@ -89,8 +90,20 @@ void RemoveDeadWorkspaces(const std::string &parent, const std::string &ownIdent
 // Every workspace this process made, removed when the library is unloaded or the process
 // exits. A child of fork() has its parent's list too: it removes only its own.
 struct Workspaces {
-    std::mutex lock;
+    Lock lock;
     std::vector<std::unique_ptr<Workspace>> all;
+    // This process's identity, read once (a child of fork() reads its own).
+    unsigned long identityOf = 0;
+    std::string identity;
+
+    const std::string &Identity() {
+        const unsigned long process = ws::CurrentProcessId();
+        if (identity.empty() || identityOf != process) {
+            identity = ws::ProcessIdentity();
+            identityOf = process;
+        }
+        return identity;
+    }
 
     ~Workspaces() {
         const std::string identity = ws::ProcessIdentity();
@@ -106,6 +119,10 @@ Workspaces &TheWorkspaces() {
     static Workspaces workspaces;
     return workspaces;
 }
+
+// Made while the library loads, never at first use on a converting thread: see "Process-wide
+// objects" in CONTRIBUTING.md.
+const bool workspacesMadeAtLoad = (TheWorkspaces(), true);
 
 std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::string &identity) {
     auto workspace = std::make_unique<Workspace>();
@@ -130,7 +147,7 @@ std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::s
 // there is none yet, or made anew when it was removed from outside (a cleaner of old temporary
 // files); the removed one is kept, unused, for the leases that still hold it.
 Workspace &WorkspaceIn(Workspaces &workspaces, const std::string &parent) {
-    const std::string identity = ws::ProcessIdentity();
+    const std::string &identity = workspaces.Identity();
     for (std::unique_ptr<Workspace> &workspace : workspaces.all) {
         if (workspace->parent == parent && workspace->owner == identity) {
             if (ws::FolderExists(workspace->root)) {
@@ -162,7 +179,7 @@ std::size_t LeaseSlot(Workspace &workspace) {
 PictureFolderLease::PictureFolderLease() {
     const std::string parent = TemporaryFolder();
     Workspaces &workspaces = TheWorkspaces();
-    std::lock_guard<std::mutex> guard(workspaces.lock);
+    std::lock_guard<Lock> guard(workspaces.lock);
     workspace = &WorkspaceIn(workspaces, parent);
     slot = LeaseSlot(*workspace);
     try {
@@ -184,7 +201,7 @@ PictureFolderLease::PictureFolderLease() {
 
 PictureFolderLease::~PictureFolderLease() {
     Workspaces &workspaces = TheWorkspaces();
-    std::lock_guard<std::mutex> guard(workspaces.lock);
+    std::lock_guard<Lock> guard(workspaces.lock);
     workspace->slotInUse[slot] = false;
 }
 

@@ -41,6 +41,7 @@ constexpr char WORKSPACE_PREFIX[] = "vzv-work-";
 // What each platform provides for the workspaces.
 namespace workspace_system {
 
+unsigned long CurrentProcessId();
 // This process's id and start time, as a workspace's name holds them ("<id>-<start>").
 std::string ProcessIdentity();
 // Whether the process of that identity still runs (a process id alone may have been reused).

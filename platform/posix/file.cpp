@@ -82,10 +82,6 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
         throw FileError(request.operation, request.shownName, SystemReason(error),
                         request.creating && error == EEXIST);
     }
-    if (!request.creating && mode != OpenMode::WriteExisting) {
-        // Reads wait for their bytes again; a FIFO that no writer opened reads as empty.
-        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    }
     int refusal = 0;
     lengthAtOpen = -1;
     if (!request.creating) {
@@ -93,6 +89,11 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
         if (::fstat(descriptor, &status) == 0) {
             refusal = S_ISDIR(status.st_mode) ? EISDIR : 0;
             lengthAtOpen = S_ISREG(status.st_mode) ? status.st_size : -1;
+        }
+        if (lengthAtOpen < 0 && mode != OpenMode::WriteExisting) {
+            // Reads of a FIFO or device wait for their bytes again; a FIFO that no writer
+            // opened reads as empty. A regular file's reads never wait.
+            ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
         }
     }
     if (refusal == 0 && TakesExclusiveLock(mode) && !LockExclusively(descriptor)) {

@@ -107,21 +107,50 @@ Place OpenPlace(int base, const std::string &path, const std::string &shown) {
     return place;
 }
 
-// The entry under the name itself, never what a link there leads to; invalid when there is
-// none.
-Descriptor LookUp(const Place &place, const std::string &shown, struct stat &entry) {
-    Descriptor found(
-        ::openat(place.folder.Get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!found.Valid()) {
+// What the name holds, looked at once, never through a link there. In a folder that is not
+// shared the name is opened for writing straight away, which also makes the kernel's own check
+// of the right to write it; in a shared one, and for a link or a FIFO without a reader, it is
+// only looked up, so that nothing of another user's is opened before it is judged.
+struct Entry {
+    Descriptor file;  // opened for writing when writable, else only looked up (O_PATH)
+    struct stat status {};
+    bool exists = false;
+    bool writable = false;
+};
+
+Entry LookAt(const Place &place, const std::string &shown) {
+    Entry entry;
+    if (!IsSharedFolder(place.folderStatus)) {
+        entry.file =
+            Descriptor(::openat(place.folder.Get(), place.name.c_str(),
+                                O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (entry.file.Valid()) {
+            entry.exists = entry.writable = ::fstat(entry.file.Get(), &entry.status) == 0;
+            if (!entry.exists) {
+                throw FileError(FileOperation::Create, shown, Reason(errno));
+            }
+            return entry;
+        }
         if (errno == ENOENT) {
-            return found;
+            return entry;
+        }
+        if (errno != ELOOP && errno != ENXIO && errno != EISDIR) {
+            throw FileError(FileOperation::Create, shown, Reason(errno));
+        }
+    }
+    entry.file = Descriptor(
+        ::openat(place.folder.Get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.file.Valid()) {
+        if (errno == ENOENT) {
+            return entry;
         }
         throw FileError(FileOperation::Create, shown, Reason(errno));
     }
-    if (::fstat(found.Get(), &entry) != 0) {
+    entry.exists = ::fstat(entry.file.Get(), &entry.status) == 0;
+    if (!entry.exists) {
         throw FileError(FileOperation::Create, shown, Reason(errno));
     }
-    return found;
+    return entry;
 }
 
 std::string ReadLinkText(const Descriptor &link, const std::string &shown) {
@@ -327,22 +356,27 @@ bool SameFile(const struct stat &a, const struct stat &b) {
 }
 
 // A former regular file: opened for writing first, so that the kernel's own check of the
-// process's right to write it applies, and compared with what was looked up. False when it
-// changed meanwhile.
-bool Replace(const Place &place, const struct stat &former, const std::string &shown,
-             const std::string &text) {
-    Descriptor target(::openat(place.folder.Get(), place.name.c_str(),
-                               O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    if (!target.Valid()) {
-        if (errno == ELOOP || errno == ENOENT) {
+// process's right to write it applies (LookAt did where it could), and compared with what was
+// looked at. False when it changed meanwhile.
+bool Replace(const Place &place, Entry &former, const std::string &shown, const std::string &text) {
+    Descriptor target;
+    if (former.writable) {
+        target = std::move(former.file);
+    } else {
+        target = Descriptor(::openat(place.folder.Get(), place.name.c_str(),
+                                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!target.Valid()) {
+            if (errno == ELOOP || errno == ENOENT) {
+                return false;
+            }
+            throw FileError(FileOperation::Create, shown, Reason(errno));
+        }
+        struct stat reopened {};
+        if (::fstat(target.Get(), &reopened) != 0 || !SameFile(reopened, former.status)) {
             return false;
         }
-        throw FileError(FileOperation::Create, shown, Reason(errno));
     }
-    if (::fstat(target.Get(), &opened) != 0 || !SameFile(opened, former)) {
-        return false;
-    }
+    const struct stat &opened = former.status;
     RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
     Staged staged = MakeStagedFile(place, S_IRUSR | S_IWUSR);
     if (!staged.file.Valid()) {
@@ -396,21 +430,20 @@ bool WriteIntoSpecial(const Place &place, const std::string &shown, const std::s
 bool WriteOnce(const std::string &shown, const std::string &text) {
     Place place = OpenPlace(AT_FDCWD, shown, shown);
     for (int hop = 0; hop <= OUTPUT_LINK_HOP_LIMIT; ++hop) {
-        struct stat entry {};
-        const Descriptor found = LookUp(place, shown, entry);
-        if (!found.Valid()) {
+        Entry entry = LookAt(place, shown);
+        if (!entry.exists) {
             return WriteNew(place, shown, text);
         }
-        if (!MayUse(entry, place.folderStatus)) {
-            RefuseOtherUsersEntry(entry, place, shown);
+        if (!MayUse(entry.status, place.folderStatus)) {
+            RefuseOtherUsersEntry(entry.status, place, shown);
         }
-        if (S_ISREG(entry.st_mode)) {
+        if (S_ISREG(entry.status.st_mode)) {
             return Replace(place, entry, shown, text);
         }
-        if (!S_ISLNK(entry.st_mode)) {
+        if (!S_ISLNK(entry.status.st_mode)) {
             return WriteIntoSpecial(place, shown, text);
         }
-        const std::string linkText = ReadLinkText(found, shown);
+        const std::string linkText = ReadLinkText(entry.file, shown);
         place = OpenPlace(place.folder.Get(), linkText, shown);
     }
     throw FileError(FileOperation::Create, shown, Reason(ELOOP));

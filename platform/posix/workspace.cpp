@@ -68,6 +68,10 @@ void RemoveTreeAt(int parent, const char *name, int depth) {
 
 }  // namespace
 
+unsigned long CurrentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
+
 std::string ProcessIdentity() {
     unsigned long long startTime = 0;
     // Without /proc the start time is 0, and a process id alone tells whether it runs.

@@ -22,6 +22,14 @@ const unsigned char *LeadByteTable() {
     return table.flags;
 }
 
+namespace {
+
+// Made while the library loads, never at first use on a converting thread: see "Process-wide
+// objects" in CONTRIBUTING.md.
+const bool leadBytesMadeAtLoad = (LeadByteTable(), true);
+
+}  // namespace
+
 int ActiveCodePage() {
     return static_cast<int>(GetACP());
 }

@@ -17,6 +17,14 @@ std::size_t LockedPageSize() {
 
 namespace {
 
+// Made while the library loads, never at first use on a converting thread: see "Process-wide
+// objects" in CONTRIBUTING.md.
+const bool pageSizeMadeAtLoad = (LockedPageSize(), true);
+
+}  // namespace
+
+namespace {
+
 std::size_t WholePages(std::size_t size) {
     const std::size_t page = LockedPageSize();
     return (size + page - 1) / page * page;

@@ -71,6 +71,10 @@ void RemoveTreeW(const std::wstring &path, int depth) {
 
 }  // namespace
 
+unsigned long CurrentProcessId() {
+    return GetCurrentProcessId();
+}
+
 std::string ProcessIdentity() {
     unsigned long long startTime = 0;
     (void)CreationTimeOf(GetCurrentProcess(), startTime);

@@ -45,7 +45,7 @@ target_link_options(key_file_host PRIVATE ${windows_static_runtime})
 
 # Hosts of the side-effect tests, and HandWriteDll stand-ins that misbehave, each in a folder
 # of its own under standins/.
-foreach(host IN ITEMS temp_folder_host com_apartment_host)
+foreach(host IN ITEMS temp_folder_host com_apartment_host load_cycles_host)
     add_executable(${host} win32/${host}.c)
     target_link_libraries(${host} PRIVATE ole32)
     target_link_options(${host} PRIVATE -static-libgcc -static)
@@ -109,4 +109,9 @@ if(VIZIZOVIVE_LINUX_BUILD)
                 ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/standins
                 ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive ${PROJECT_SOURCE_DIR}/examples)
     set_tests_properties(host_side_effects_under_wine PROPERTIES FIXTURES_REQUIRED wine)
+    add_test(NAME dll_load_cycles_under_wine
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/load_cycles.sh ${wine_run}
+                ${CMAKE_BINARY_DIR}/bin ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
+                ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(dll_load_cycles_under_wine PROPERTIES FIXTURES_REQUIRED wine)
 endif()
