@@ -13,4 +13,10 @@ void *AllocateLockedPages(std::size_t size);
 void FreeLockedPages(void *pages, std::size_t size);
 std::size_t LockedPageSize();
 
+// size rounded up to whole pages.
+inline std::size_t WholeLockedPages(std::size_t size) {
+    const std::size_t page = LockedPageSize();
+    return (size + page - 1) / page * page;
+}
+
 }  // namespace vizizovive::platform

@@ -12,17 +12,8 @@ std::size_t LockedPageSize() {
     return pageSize;
 }
 
-namespace {
-
-std::size_t WholePages(std::size_t size) {
-    const std::size_t page = LockedPageSize();
-    return (size + page - 1) / page * page;
-}
-
-}  // namespace
-
 void *AllocateLockedPages(std::size_t size) {
-    const std::size_t length = WholePages(size);
+    const std::size_t length = WholeLockedPages(size);
     void *pages =
         ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) {
@@ -36,7 +27,7 @@ void *AllocateLockedPages(std::size_t size) {
 }
 
 void FreeLockedPages(void *pages, std::size_t size) {
-    const std::size_t length = WholePages(size);
+    const std::size_t length = WholeLockedPages(size);
     (void)::munlock(pages, length);  // pages that were never locked need no unlocking
     ::munmap(pages, length);
 }

@@ -23,19 +23,10 @@ const bool pageSizeMadeAtLoad = (LockedPageSize(), true);
 
 }  // namespace
 
-namespace {
-
-std::size_t WholePages(std::size_t size) {
-    const std::size_t page = LockedPageSize();
-    return (size + page - 1) / page * page;
-}
-
-}  // namespace
-
 // Windows has no flag that keeps pages out of a dump that a host writes of itself; locking
 // keeps them out of the page file.
 void *AllocateLockedPages(std::size_t size) {
-    const std::size_t length = WholePages(size);
+    const std::size_t length = WholeLockedPages(size);
     void *pages = VirtualAlloc(nullptr, length, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (pages == nullptr) {
         throw std::bad_alloc();
@@ -45,7 +36,7 @@ void *AllocateLockedPages(std::size_t size) {
 }
 
 void FreeLockedPages(void *pages, std::size_t size) {
-    (void)VirtualUnlock(pages, WholePages(size));  // pages that were never locked
+    (void)VirtualUnlock(pages, WholeLockedPages(size));  // pages that were never locked
     VirtualFree(pages, 0, MEM_RELEASE);
 }
 

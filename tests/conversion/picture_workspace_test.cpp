@@ -2,7 +2,6 @@
 // folder of each running conversion's own, out of reach of other users, and gone with the
 // process, even when the process was killed.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,32 +211,24 @@ TEST_F(ConversionTest, AnotherUserMakingNamesInTheSharedTemporaryFolderCannotSto
     TempFolderScope sharedTemporary(shared + "/");
     const std::string stop = work.File("stop");
     const pid_t converter = ::getpid();
-    const pid_t squatter = ::fork();
-    ASSERT_GE(squatter, 0);
-    if (squatter == 0) {
-        const gid_t group = other.Gid();
-        if (::setgroups(1, &group) != 0 || ::setgid(other.Gid()) != 0 ||
-            ::setuid(other.Uid()) != 0) {
-            ::_exit(1);
-        }
+    const pid_t squatter = other.Start([&] {
         while (::access(stop.c_str(), F_OK) != 0) {
             std::error_code ignored;
             for (const auto &entry : fs::recursive_directory_iterator(
                      shared, fs::directory_options::skip_permission_denied, ignored)) {
                 const std::string seen = entry.path().string();
                 for (int counter = 0; counter < 4; ++counter) {
-                    FILE *made = std::fopen(
-                        (seen + ".~hw" + std::to_string(converter) + "-" + std::to_string(counter))
-                            .c_str(),
-                        "wx");
+                    const std::string name =
+                        seen + ".~hw" + std::to_string(converter) + "-" + std::to_string(counter);
+                    FILE *made = std::fopen(name.c_str(), "wx");
                     if (made != nullptr) {
                         std::fclose(made);
                     }
                 }
             }
         }
-        ::_exit(0);
-    }
+    });
+    ASSERT_GT(squatter, 0);
     SealRecord record;
     record.image = GifWithHiddenComment("the hidden comment");
     int clean = 0;

@@ -3,7 +3,6 @@
 // can only be written in place. The other user is real: made for the test, and its links,
 // files and races come from its own processes.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -121,14 +120,7 @@ TEST_F(SharedFolder, RootsOwnLinkIsFollowedAndANewOutputIsRoots) {
 TEST_F(SharedFolder, ANameFlippedBetweenAFileAndALinkNeverChangesTheVictim) {
     REQUIRE_OTHER_USER(other);
     const std::string stop = work.File("stop");
-    const pid_t flipper = ::fork();
-    ASSERT_GE(flipper, 0);
-    if (flipper == 0) {
-        const gid_t group = other.Gid();
-        if (::setgroups(1, &group) != 0 || ::setgid(other.Gid()) != 0 ||
-            ::setuid(other.Uid()) != 0) {
-            ::_exit(1);
-        }
+    const pid_t flipper = other.Start([&] {
         const std::string file = shared + "/flip-file";
         const std::string link = shared + "/flip-link";
         while (::access(stop.c_str(), F_OK) != 0) {
@@ -140,8 +132,8 @@ TEST_F(SharedFolder, ANameFlippedBetweenAFileAndALinkNeverChangesTheVictim) {
             (void)::symlink(victim.c_str(), link.c_str());
             (void)::rename(link.c_str(), target.c_str());
         }
-        ::_exit(0);
-    }
+    });
+    ASSERT_GT(flipper, 0);
     int converted = 0;
     for (int i = 0; i < 2000; ++i) {
         converted += ConvertTo(target) == 0 ? 1 : 0;

@@ -352,23 +352,41 @@ OtherUser::~OtherUser() {
     }
 }
 
+namespace {
+
+// Drops the process to the user's ids and its group alone; false when that fails.
+bool BecomeUser(unsigned uid, unsigned gid) {
+    const gid_t group = gid;
+    return ::setgroups(1, &group) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+}  // namespace
+
+int OtherUser::Start(const std::function<void()> &action) const {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!BecomeUser(uid, gid)) {
+            ::_exit(125);
+        }
+        action();
+        ::_exit(0);
+    }
+    return child;
+}
+
 // The action's result comes back through a pipe: exit statuses hold only 8 bits.
 int OtherUser::Run(const std::function<int()> &action) const {
     int channel[2];
     if (::pipe(channel) != 0) {
         return -1;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const pid_t child = Start([&] {
         ::close(channel[0]);
-        const gid_t group = gid;
-        if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
-            ::_exit(125);
-        }
         const int result = action();
-        const bool sent = ::write(channel[1], &result, sizeof result) == sizeof result;
-        ::_exit(sent ? 0 : 126);
-    }
+        if (::write(channel[1], &result, sizeof result) != sizeof result) {
+            ::_exit(126);
+        }
+    });
     ::close(channel[1]);
     int result = -1;
     int status = 0;

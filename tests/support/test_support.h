@@ -157,6 +157,9 @@ class OtherUser {
     // Runs action in a child process as this user (its own groups only) and returns the
     // action's result, or -1 when the child did not end normally.
     int Run(const std::function<int()> &action) const;
+    // Starts action in a child process as this user and returns the child's id at once; the
+    // caller waits for it.
+    int Start(const std::function<void()> &action) const;
     // Gives path (a file or a folder) to this user.
     void Own(const std::string &path) const;
 
