@@ -1,7 +1,6 @@
 // The whole conversion from arbitrary bytes of an input file.
-#include <dirent.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "conversion/VIZizoVive.h"
@@ -35,14 +34,13 @@ void CheckConversion(const std::string &input) {
         default:
             vizizovive::fuzzing::Fail("a result code that does not exist");
     }
-    DIR *temporary = ::opendir((folder + "/tmp").c_str());
-    while (dirent *entry = temporary != nullptr ? ::readdir(temporary) : nullptr) {
-        if (entry->d_name[0] != '.') {
+    // The process's workspace stays until it exits; no picture may stay in it.
+    std::error_code ignored;
+    for (const auto &entry :
+         std::filesystem::recursive_directory_iterator(folder + "/tmp", ignored)) {
+        if (!entry.is_directory()) {
             vizizovive::fuzzing::Fail("a temporary file was left behind");
         }
-    }
-    if (temporary != nullptr) {
-        ::closedir(temporary);
     }
 }
 

@@ -61,8 +61,10 @@ bool WithinPixelBudget(const std::vector<unsigned char> &bytes) {
                 return false;
             }
             at += GIF_IMAGE_DESCRIPTOR_LENGTH + ColorTableLength(descriptor[9]) + 1;
+        } else if (introducer == GIF_TRAILER) {
+            return true;
         } else {
-            return true;  // the trailer, or bytes the decoder will judge
+            return true;  // bytes the decoder will judge
         }
         if (!SkipSubBlocks(bytes, at)) {
             return true;

@@ -124,7 +124,8 @@ ResultReport ReportConversion(int result, const std::string &inputPath) {
     std::string inputBytes;
     if (result == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         try {
-            inputBytes = platform::ReadWholeFile(inputPath.c_str(), platform::OpenMode::ReadShared);
+            // As the conversion read it: up to its first zero byte, and no further.
+            ReadInputText(inputPath.c_str(), inputBytes);
         } catch (const platform::PlatformError &) {
             // The input went since the conversion read it: no hint from its bytes.
         }
