@@ -39,8 +39,10 @@ std::atomic<unsigned long> keySettingGeneration{0};
 
 }  // namespace
 
+// The stream is written only as far as it is built.
 Keystream::Keystream(const unsigned char *key, std::size_t keyLength)
     : stream(KEYSTREAM_CACHE_LIMIT) {
+    stream.SetWritten(0);
     ScheduleBytes(key, keyLength, schedule);
     Rc4Setup(state, schedule, KEYSTREAM_SCHEDULE_BYTES);
 }
@@ -77,6 +79,7 @@ void Keystream::Build(std::size_t length) {
     }
     std::memset(stream.Data() + from, 0, length - from);
     Rc4Crypt(state, stream.Data() + from, static_cast<std::int32_t>(length - from));
+    stream.SetWritten(length);
     built.store(length, std::memory_order_release);
 }
 

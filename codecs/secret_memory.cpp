@@ -36,17 +36,49 @@ namespace {
 // Secrets up to this size (a key, a conversion's copy of it) take a slot of a shared page; a
 // conversion then needs no system call for its key.
 constexpr std::size_t SECRET_SLOT_SIZE = 512;
+// Larger secrets (a keystream and its object) come and go with each new key; so many of their
+// wiped regions are kept for the next ones, already locked and faulted in.
+constexpr std::size_t SECRET_SPARE_REGIONS = 4;
 
 }  // namespace
 
-// The shared pages, cut in slots. They are given back when the library is unloaded, by which
-// time every slot has been wiped and returned.
+// The shared pages, cut in slots, and the wiped regions kept for larger secrets. They are given
+// back when the library is unloaded, by which time every slot has been wiped and returned.
 class SecretSlots {
   public:
+    // Room for the spares is made once, so that keeping one never needs memory.
+    SecretSlots() { spares.reserve(SECRET_SPARE_REGIONS); }
+
     ~SecretSlots() {
         for (void *page : pages) {
             platform::FreeLockedPages(page, platform::LockedPageSize());
         }
+        for (const Region &spare : spares) {
+            platform::FreeLockedPages(spare.memory, spare.size);
+        }
+    }
+
+    // A kept region of this size, or null.
+    void *TakeSpare(std::size_t size) {
+        std::lock_guard<platform::Lock> guard(lock);
+        for (std::size_t i = 0; i < spares.size(); ++i) {
+            if (spares[i].size == size) {
+                void *memory = spares[i].memory;
+                spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(i));
+                return memory;
+            }
+        }
+        return nullptr;
+    }
+
+    // Keeps a wiped region; false when there is no room for it.
+    bool KeepSpare(void *memory, std::size_t size) {
+        std::lock_guard<platform::Lock> guard(lock);
+        if (spares.size() >= SECRET_SPARE_REGIONS) {
+            return false;
+        }
+        spares.push_back({memory, size});
+        return true;
     }
 
     void *Take() {
@@ -79,9 +111,15 @@ class SecretSlots {
         }
     }
 
+    struct Region {
+        void *memory;
+        std::size_t size;
+    };
+
     platform::Lock lock;
     std::vector<void *> pages;
     std::vector<void *> free;
+    std::vector<Region> spares;
 };
 
 SecretSlots &TheSecretSlots() {
@@ -101,10 +139,15 @@ void *AllocateSecret(std::size_t size) {
     if (size <= SECRET_SLOT_SIZE) {
         return TheSecretSlots().Take();
     }
-    return platform::AllocateLockedPages(size);
+    void *spare = TheSecretSlots().TakeSpare(size);
+    return spare != nullptr ? spare : platform::AllocateLockedPages(size);
 }
 
 void FreeSecret(void *memory, std::size_t size) {
+    FreeSecret(memory, size, size);
+}
+
+void FreeSecret(void *memory, std::size_t size, std::size_t written) {
     if (memory == nullptr) {
         return;
     }
@@ -113,15 +156,17 @@ void FreeSecret(void *memory, std::size_t size) {
         TheSecretSlots().Give(memory);
         return;
     }
-    WipeSecret(memory, size);
-    platform::FreeLockedPages(memory, size);
+    WipeSecret(memory, written);
+    if (!TheSecretSlots().KeepSpare(memory, size)) {
+        platform::FreeLockedPages(memory, size);
+    }
 }
 
 SecretBytes::SecretBytes(std::size_t size)
-    : bytes(static_cast<unsigned char *>(AllocateSecret(size))), length(size) {}
+    : bytes(static_cast<unsigned char *>(AllocateSecret(size))), length(size), written(size) {}
 
 SecretBytes::~SecretBytes() {
-    FreeSecret(bytes, length);
+    FreeSecret(bytes, length, written);
 }
 
 }  // namespace vizizovive

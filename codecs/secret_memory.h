@@ -30,9 +30,14 @@ class SecretBytes {
     const unsigned char *Data() const { return bytes; }
     std::size_t Size() const { return length; }
 
+    // Only the first count bytes were ever written: only they are wiped when the bytes go (the
+    // rest of a large secret's pages were never touched, and wiping them would fault them in).
+    void SetWritten(std::size_t count) { written = count < length ? count : length; }
+
   private:
     unsigned char *bytes;
     std::size_t length;
+    std::size_t written;
 };
 
 // The shared pages of small secrets. An object with static storage that keeps a secret calls
@@ -40,9 +45,11 @@ class SecretBytes {
 class SecretSlots;
 SecretSlots &TheSecretSlots();
 
-// Locked, wiped memory for any secret object (std::allocate_shared).
+// Locked, wiped memory for any secret object (std::allocate_shared). FreeSecret wipes the first
+// written bytes (all of them unless told fewer) before the memory goes.
 void *AllocateSecret(std::size_t size);
 void FreeSecret(void *memory, std::size_t size);
+void FreeSecret(void *memory, std::size_t size, std::size_t written);
 
 template <class T>
 struct SecretAllocator {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "codecs/base64_encode.h"
@@ -54,6 +56,11 @@ const std::string &ScratchFolder() {
         const std::string temporary = made + "/tmp";
         ::mkdir(temporary.c_str(), 0700);
         ::setenv("TMPDIR", temporary.c_str(), 1);
+        // Gone with the run; a run that ends in a crash keeps it, with what it wrote.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
         return made;
     }();
     return folder;

@@ -106,9 +106,9 @@ struct Workspaces {
     }
 
     ~Workspaces() {
-        const std::string identity = ws::ProcessIdentity();
+        const std::string own = ws::ProcessIdentity();
         for (const std::unique_ptr<Workspace> &workspace : all) {
-            if (workspace->owner == identity) {
+            if (workspace->owner == own) {
                 ws::RemoveTree(workspace->root);
             }
         }

@@ -22,7 +22,15 @@ void *AllocateLockedPages(std::size_t size) {
 #ifdef MADV_DONTDUMP
     (void)::madvise(pages, length, MADV_DONTDUMP);  // a kernel without it dumps them
 #endif
-    (void)::mlock(pages, length);  // beyond RLIMIT_MEMLOCK the pages stay unlocked
+    // Locked as they are first written, so that a large secret of which little is used (a
+    // keystream) costs only the pages it uses; beyond RLIMIT_MEMLOCK the pages stay unlocked.
+#ifdef MLOCK_ONFAULT
+    if (::mlock2(pages, length, MLOCK_ONFAULT) != 0) {
+        (void)::mlock(pages, length);
+    }
+#else
+    (void)::mlock(pages, length);
+#endif
     return pages;
 }
 
