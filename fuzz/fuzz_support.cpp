@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -56,10 +57,13 @@ const std::string &ScratchFolder() {
         const std::string temporary = made + "/tmp";
         ::mkdir(temporary.c_str(), 0700);
         ::setenv("TMPDIR", temporary.c_str(), 1);
-        // Gone with the run; a run that ends in a crash keeps it, with what it wrote.
+        // Gone with the run; a run that ends in a crash keeps it, with what it wrote. The path
+        // is kept in plain memory: the string is destroyed before the exit handler runs.
+        static char removedAtExit[sizeof pattern];
+        std::memcpy(removedAtExit, pattern, sizeof pattern);
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(ScratchFolder(), ignored);
+            std::filesystem::remove_all(removedAtExit, ignored);
         });
         return made;
     }();
