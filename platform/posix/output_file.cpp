@@ -408,18 +408,27 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
 
 // A device, a pipe or a folder: opened as it is (a pipe waits for its reader) and written
 // into. False when a regular file or a link took its name meanwhile.
-bool WriteIntoSpecial(const Place &place, const std::string &shown, const std::string &text) {
-    Descriptor target(
-        ::openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!target.Valid()) {
-        if (errno == ELOOP || errno == ENOENT) {
+bool WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown,
+                      const std::string &text) {
+    Descriptor target;
+    if (entry.writable) {
+        // Opened once only: a second open would show a pipe's reader a writer that comes and
+        // goes, which it reads as the end.
+        target = std::move(entry.file);
+        ::fcntl(target.Get(), F_SETFL, ::fcntl(target.Get(), F_GETFL) & ~O_NONBLOCK);
+    } else {
+        target = Descriptor(
+            ::openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!target.Valid()) {
+            if (errno == ELOOP || errno == ENOENT) {
+                return false;
+            }
+            throw FileError(FileOperation::Create, shown, Reason(errno));
+        }
+        struct stat opened {};
+        if (::fstat(target.Get(), &opened) != 0 || S_ISREG(opened.st_mode)) {
             return false;
         }
-        throw FileError(FileOperation::Create, shown, Reason(errno));
-    }
-    struct stat opened {};
-    if (::fstat(target.Get(), &opened) != 0 || S_ISREG(opened.st_mode)) {
-        return false;
     }
     WriteAll(target.Get(), text, shown);
     CloseWritten(target, shown);
@@ -441,7 +450,7 @@ bool WriteOnce(const std::string &shown, const std::string &text) {
             return Replace(place, entry, shown, text);
         }
         if (!S_ISLNK(entry.status.st_mode)) {
-            return WriteIntoSpecial(place, shown, text);
+            return WriteIntoSpecial(place, entry, shown, text);
         }
         const std::string linkText = ReadLinkText(entry.file, shown);
         place = OpenPlace(place.folder.Get(), linkText, shown);
