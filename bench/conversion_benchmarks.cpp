@@ -18,7 +18,7 @@
 #include "codecs/fields.h"
 #include "codecs/rc4.h"
 #include "codecs/secret_memory.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "codecs/fields.h"
 #include "codecs/payload_key.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/input_text.h"
 #include "conversion/key_lookup.h"
 #include "conversion/merge_data.h"

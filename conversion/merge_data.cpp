@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "codecs/base64_encode.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/record_stages.h"
 #include "conversion/scratch.h"
 #include "conversion/seal_image.h"

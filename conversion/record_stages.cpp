@@ -4,7 +4,7 @@
 
 #include "codecs/base64_decode.h"
 #include "codecs/payload.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/input_text.h"
 #include "conversion/merge_data.h"
 #include "conversion/record_layout.h"

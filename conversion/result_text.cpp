@@ -1,5 +1,5 @@
 // The text of each result code, for hosts and the command alike.
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 
 extern "C" KT_API const char *KT_CALL KTResultText(int result) {
     switch (result) {

@@ -1,6 +1,6 @@
 #include "conversion/seal_image.h"
 
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/record_stages.h"
 #include "platform/file.h"
 #include "platform/guid.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

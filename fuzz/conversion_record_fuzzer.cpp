@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/code_page.h"
 #include "xml/escape.h"

@@ -13,7 +13,7 @@
 #include "codecs/base64_encode.h"
 #include "codecs/payload.h"
 #include "codecs/rc4.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 
 namespace vizizovive::fuzzing {
 

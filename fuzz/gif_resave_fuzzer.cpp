@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "handwrite/HandWriteDll.h"
+#include "HandWriteDll.h"
 
 namespace {
 

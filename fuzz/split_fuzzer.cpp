@@ -4,7 +4,7 @@
 #include <string>
 
 #include "codecs/fields.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/code_page.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "handwrite/HandWriteDll.h"
+#include "HandWriteDll.h"
 #include "handwrite/gif_pixel_budget.h"
 #include "handwrite/picture_file.h"
 #include "platform/error.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "handwrite/HandWriteDll.h"
+#include "HandWriteDll.h"
 #include "platform/error.h"
 
 namespace vizizovive::platform {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "tools/commands.h"
 #include "tools/interrupt.h"
 #include "tools/result_report.h"

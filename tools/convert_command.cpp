@@ -1,7 +1,7 @@
 // vizizovive convert: runs the export on one input file, as a host does.
 #include <iostream>
 
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "tools/commands.h"
 #include "tools/interrupt.h"
 #include "tools/result_report.h"

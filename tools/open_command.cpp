@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "codecs/fields.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/merge_data.h"
 #include "conversion/record_stages.h"
 #include "tools/commands.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "codecs/base64_decode.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/input_text.h"
 #include "platform/file.h"
 #include "tools/tool_support.h"

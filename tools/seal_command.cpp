@@ -7,7 +7,7 @@
 
 #include "codecs/fields.h"
 #include "codecs/payload.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/merge_data.h"
 #include "conversion/record_layout.h"
 #include "tools/commands.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "codecs/base64_decode.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/key_lookup.h"
-#include "handwrite/HandWriteDll.h"
+#include "HandWriteDll.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/seal_image.h"
 #include "platform/test_seams.h"
 #include "tests/support/test_support.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "platform/error.h"
 #include "platform/module_path.h"
 #include "tests/support/test_support.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "handwrite/HandWriteDll.h"
+#include "HandWriteDll.h"
 #include "tests/support/test_support.h"
 
 namespace vizizovive::testing {

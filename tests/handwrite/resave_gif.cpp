@@ -1,7 +1,7 @@
 // resave_gif SOURCE DESTINATION: calls SaveGifAsGif of HandWriteDll and exits with its result.
 #include <cstdio>
 
-#include "handwrite/HandWriteDll.h"
+#include "HandWriteDll.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) {

@@ -25,7 +25,7 @@
 #include "codecs/fields.h"
 #include "codecs/payload.h"
 #include "codecs/rc4.h"
-#include "conversion/VIZizoVive.h"
+#include "VIZizoVive.h"
 #include "conversion/key_lookup.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
