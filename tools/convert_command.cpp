@@ -34,21 +34,18 @@ int RunConvert(const ConvertOptions &options) {
     RefuseOutputOverInput(options);
     options.key.UseForConversions();
     UseCodePage(options.codePage);
-    int result = 0;
-    ResultReport report;
-    {
-        // A signal waits for the conversion, which then leaves its output whole or not at all,
-        // and nothing else.
-        InterruptWatch watch;
-        TraceRecorder recorder(options.verbose);
-        TraceRecorder::BeginConversion();
-        result = KTConverToBStyleMergeData(options.input.c_str(), options.output.c_str());
-        report = ReportConversion(result, options.input);
-        if (const int signal = InterruptWatch::Caught()) {
-            std::cerr << PROGRAM_NAME << " convert: interrupted by " << SignalName(signal)
-                      << " after the conversion finished\n";
-            return 128 + signal;
-        }
+    // A signal waits for the conversion, which then leaves its output whole or not at all, and
+    // for the report, so that the process ends by returning and takes its picture workspace
+    // with it.
+    InterruptWatch watch;
+    TraceRecorder recorder(options.verbose);
+    TraceRecorder::BeginConversion();
+    const int result = KTConverToBStyleMergeData(options.input.c_str(), options.output.c_str());
+    const ResultReport report = ReportConversion(result, options.input);
+    if (const int signal = InterruptWatch::Caught()) {
+        std::cerr << PROGRAM_NAME << " convert: interrupted by " << SignalName(signal)
+                  << " after the conversion finished\n";
+        return 128 + signal;
     }
     if (options.json) {
         nlohmann::ordered_json json{{"input", options.input}, {"output", options.output}};
