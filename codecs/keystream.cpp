@@ -1,7 +1,6 @@
 #include "codecs/keystream.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace vizizovive {

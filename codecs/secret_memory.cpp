@@ -143,10 +143,6 @@ void *AllocateSecret(std::size_t size) {
     return spare != nullptr ? spare : platform::AllocateLockedPages(size);
 }
 
-void FreeSecret(void *memory, std::size_t size) {
-    FreeSecret(memory, size, size);
-}
-
 void FreeSecret(void *memory, std::size_t size, std::size_t written) {
     if (memory == nullptr) {
         return;
@@ -156,7 +152,7 @@ void FreeSecret(void *memory, std::size_t size, std::size_t written) {
         TheSecretSlots().Give(memory);
         return;
     }
-    WipeSecret(memory, written);
+    WipeSecret(memory, written < size ? written : size);
     if (!TheSecretSlots().KeepSpare(memory, size)) {
         platform::FreeLockedPages(memory, size);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -48,8 +49,7 @@ SecretSlots &TheSecretSlots();
 // Locked, wiped memory for any secret object (std::allocate_shared). FreeSecret wipes the first
 // written bytes (all of them unless told fewer) before the memory goes.
 void *AllocateSecret(std::size_t size);
-void FreeSecret(void *memory, std::size_t size);
-void FreeSecret(void *memory, std::size_t size, std::size_t written);
+void FreeSecret(void *memory, std::size_t size, std::size_t written = SIZE_MAX);
 
 template <class T>
 struct SecretAllocator {

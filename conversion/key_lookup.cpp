@@ -88,6 +88,19 @@ void LoadPayloadKey(PayloadKey &key) {
     }
 }
 
+namespace {
+
+// The host's key becomes replacement (none: dropped); the former one is wiped as it goes, after
+// the lock, and the keystreams of the former setting are no longer kept.
+void ReplaceHostKey(std::unique_ptr<SecretBytes> replacement) {
+    HostKey &host = TheHostKey();
+    std::lock_guard<platform::Lock> guard(host.lock);
+    host.bytes.swap(replacement);
+    KeySettingChanged();
+}
+
+}  // namespace
+
 bool SetHostPayloadKey(const unsigned char *key, int length) {
     if (key == nullptr && length == 0) {
         ForgetHostPayloadKey();
@@ -98,25 +111,12 @@ bool SetHostPayloadKey(const unsigned char *key, int length) {
     }
     auto replacement = std::make_unique<SecretBytes>(PAYLOAD_KEY_LENGTH);
     std::memcpy(replacement->Data(), key, PAYLOAD_KEY_LENGTH);
-    HostKey &host = TheHostKey();
-    std::unique_ptr<SecretBytes> former;
-    {
-        std::lock_guard<platform::Lock> guard(host.lock);
-        former.swap(host.bytes);
-        host.bytes.swap(replacement);
-        KeySettingChanged();
-    }
-    return true;  // the former key is wiped as it goes
+    ReplaceHostKey(std::move(replacement));
+    return true;
 }
 
 void ForgetHostPayloadKey() {
-    HostKey &host = TheHostKey();
-    std::unique_ptr<SecretBytes> former;
-    {
-        std::lock_guard<platform::Lock> guard(host.lock);
-        former.swap(host.bytes);
-        KeySettingChanged();
-    }
+    ReplaceHostKey(nullptr);
 }
 
 }  // namespace vizizovive

@@ -355,28 +355,39 @@ bool SameFile(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A former regular file: opened for writing first, so that the kernel's own check of the
-// process's right to write it applies (LookAt did where it could), and compared with what was
-// looked at. False when it changed meanwhile.
-bool Replace(const Place &place, Entry &former, const std::string &shown, const std::string &text) {
-    Descriptor target;
-    if (former.writable) {
-        target = std::move(former.file);
-    } else {
-        target = Descriptor(::openat(place.folder.Get(), place.name.c_str(),
-                                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!target.Valid()) {
-            if (errno == ELOOP || errno == ENOENT) {
-                return false;
-            }
-            throw FileError(FileOperation::Create, shown, Reason(errno));
-        }
-        struct stat reopened {};
-        if (::fstat(target.Get(), &reopened) != 0 || !SameFile(reopened, former.status)) {
-            return false;
-        }
+// The entry opened for writing: LookAt's descriptor where it opened it so (a pipe's reader
+// must not see a second writer come and go), else the name opened again, which for a pipe
+// waits for its reader unless flags say O_NONBLOCK. Invalid when a link took the name or the
+// name went meanwhile; opened is what was opened.
+Descriptor OpenForWriting(const Place &place, Entry &entry, const std::string &shown, int flags,
+                          struct stat &opened) {
+    if (entry.writable) {
+        opened = entry.status;
+        return std::move(entry.file);
     }
-    const struct stat &opened = former.status;
+    Descriptor target(::openat(place.folder.Get(), place.name.c_str(),
+                               O_WRONLY | O_NOFOLLOW | O_CLOEXEC | flags));
+    if (!target.Valid()) {
+        if (errno == ELOOP || errno == ENOENT) {
+            return target;
+        }
+        throw FileError(FileOperation::Create, shown, Reason(errno));
+    }
+    if (::fstat(target.Get(), &opened) != 0) {
+        throw FileError(FileOperation::Create, shown, Reason(errno));
+    }
+    return target;
+}
+
+// A former regular file: opened for writing first, so that the kernel's own check of the
+// process's right to write it applies, and compared with what was looked at. False when it
+// changed meanwhile.
+bool Replace(const Place &place, Entry &former, const std::string &shown, const std::string &text) {
+    struct stat opened {};
+    Descriptor target = OpenForWriting(place, former, shown, O_NONBLOCK, opened);
+    if (!target.Valid() || !SameFile(opened, former.status)) {
+        return false;
+    }
     RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
     Staged staged = MakeStagedFile(place, S_IRUSR | S_IWUSR);
     if (!staged.file.Valid()) {
@@ -410,26 +421,13 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
 // into. False when a regular file or a link took its name meanwhile.
 bool WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown,
                       const std::string &text) {
-    Descriptor target;
-    if (entry.writable) {
-        // Opened once only: a second open would show a pipe's reader a writer that comes and
-        // goes, which it reads as the end.
-        target = std::move(entry.file);
-        ::fcntl(target.Get(), F_SETFL, ::fcntl(target.Get(), F_GETFL) & ~O_NONBLOCK);
-    } else {
-        target = Descriptor(
-            ::openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!target.Valid()) {
-            if (errno == ELOOP || errno == ENOENT) {
-                return false;
-            }
-            throw FileError(FileOperation::Create, shown, Reason(errno));
-        }
-        struct stat opened {};
-        if (::fstat(target.Get(), &opened) != 0 || S_ISREG(opened.st_mode)) {
-            return false;
-        }
+    struct stat opened {};
+    Descriptor target = OpenForWriting(place, entry, shown, 0, opened);
+    if (!target.Valid() || S_ISREG(opened.st_mode)) {
+        return false;
     }
+    // Writes to a device or pipe opened without waiting wait again.
+    ::fcntl(target.Get(), F_SETFL, ::fcntl(target.Get(), F_GETFL) & ~O_NONBLOCK);
     WriteAll(target.Get(), text, shown);
     CloseWritten(target, shown);
     return true;
