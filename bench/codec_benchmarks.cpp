@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "codecs/base64_decode.h"
-#include "codecs/base64_encode.h"
-#include "codecs/keystream.h"
-#include "codecs/rc4.h"
+#include "encodings/base64_decode.h"
+#include "encodings/base64_encode.h"
+#include "secrets/keystream.h"
+#include "secrets/rc4.h"
 #include "xml/escape.h"
 
 namespace {
@@ -237,9 +237,11 @@ void BM_PlatformBase64Decode(benchmark::State &state) {
     const std::string &text = EncodedData();
     std::vector<unsigned char> out(Data().size());
     for (auto _ : state) {
-        std::uint32_t length = static_cast<std::uint32_t>(out.size());
-        vizizovive::DecodeBase64(text.data(), static_cast<std::uint32_t>(text.size()), out.data(),
-                                 &length);
+        std::uint32_t written = 0;
+        // The bytes are compared after the loop: a refusal would leave them otherwise.
+        (void)vizizovive::DecodeStrictBase64(reinterpret_cast<const unsigned char *>(text.data()),
+                                             static_cast<std::uint32_t>(text.size()), out.data(),
+                                             static_cast<std::uint32_t>(out.size()), written);
         benchmark::DoNotOptimize(out.data());
     }
     if (out != Data())

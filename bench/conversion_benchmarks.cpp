@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "codecs/base64_encode.h"
-#include "codecs/fields.h"
-#include "codecs/rc4.h"
-#include "codecs/secret_memory.h"
+#include "encodings/base64_encode.h"
+#include "encodings/fields.h"
+#include "secrets/rc4.h"
+#include "secrets/secret_memory.h"
 #include "VIZizoVive.h"
 
 namespace {

@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "bench/comparison_reporter.h"
+#include "encodings/kernel_registry.h"
 
 namespace {
 
@@ -89,6 +91,13 @@ void PrintThroughput(const vizizovive::bench::ComparisonReporter &results) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // VIZIZOVIVE_KERNEL=portable (or ssse3, avx2) measures one block kernel instead of the
+    // widest this processor runs.
+    const char *kernel = std::getenv(vizizovive::KERNEL_SWITCH_VARIABLE);
+    if (kernel != nullptr && *kernel != '\0' && !vizizovive::ForceKernel(kernel).Ok()) {
+        std::fprintf(stderr, "no block kernel \"%s\" on this processor\n", kernel);
+        return 2;
+    }
     benchmark::Initialize(&argc, argv);
     vizizovive::bench::ComparisonReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

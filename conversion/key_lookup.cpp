@@ -2,45 +2,16 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 
-#include "codecs/keystream.h"
 #include "platform/error.h"
 #include "platform/file.h"
-#include "platform/lock.h"
 #include "platform/module_path.h"
+#include "secrets/host_key.h"
 
 namespace vizizovive {
 
 namespace {
-
-// The host's key, in locked memory while it is set and nowhere once it is dropped.
-struct HostKey {
-    HostKey() { (void)TheSecretSlots(); }  // the slots go after the key that lies in them
-
-    platform::Lock lock;
-    std::unique_ptr<SecretBytes> bytes;
-};
-
-HostKey &TheHostKey() {
-    static HostKey hostKey;
-    return hostKey;
-}
-
-// Made while the library loads, never at first use on a converting thread: see "Process-wide
-// objects" in CONTRIBUTING.md.
-const bool hostKeyMadeAtLoad = (TheHostKey(), true);
-
-bool CopyHostKey(PayloadKey &key) {
-    HostKey &host = TheHostKey();
-    std::lock_guard<platform::Lock> guard(host.lock);
-    if (host.bytes) {
-        std::memcpy(key.MutableBytes(), host.bytes->Data(), PAYLOAD_KEY_LENGTH);
-    }
-    return host.bytes != nullptr;
-}
 
 std::string KeyFilePath() {
     const char *configured = std::getenv(PAYLOAD_KEY_FILE_VARIABLE);
@@ -83,40 +54,9 @@ void ReadPayloadKeyFile(const std::string &path, PayloadKey &key) {
 }
 
 void LoadPayloadKey(PayloadKey &key) {
-    if (!CopyHostKey(key)) {
+    if (!CopyHostPayloadKey(key)) {
         ReadPayloadKeyFile(KeyFilePath(), key);
     }
-}
-
-namespace {
-
-// The host's key becomes replacement (none: dropped); the former one is wiped as it goes, after
-// the lock, and the keystreams of the former setting are no longer kept.
-void ReplaceHostKey(std::unique_ptr<SecretBytes> replacement) {
-    HostKey &host = TheHostKey();
-    std::lock_guard<platform::Lock> guard(host.lock);
-    host.bytes.swap(replacement);
-    KeySettingChanged();
-}
-
-}  // namespace
-
-bool SetHostPayloadKey(const unsigned char *key, int length) {
-    if (key == nullptr && length == 0) {
-        ForgetHostPayloadKey();
-        return true;
-    }
-    if (key == nullptr || length != static_cast<int>(PAYLOAD_KEY_LENGTH)) {
-        return false;
-    }
-    auto replacement = std::make_unique<SecretBytes>(PAYLOAD_KEY_LENGTH);
-    std::memcpy(replacement->Data(), key, PAYLOAD_KEY_LENGTH);
-    ReplaceHostKey(std::move(replacement));
-    return true;
-}
-
-void ForgetHostPayloadKey() {
-    ReplaceHostKey(nullptr);
 }
 
 }  // namespace vizizovive

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "codecs/payload_key.h"
+#include "secrets/payload_key.h"
 
 namespace vizizovive {
 
@@ -21,11 +21,5 @@ void LoadPayloadKey(PayloadKey &key);
 // missing, unreadable or of another size raises a platform error that names the file and the
 // problem, and leaves no key byte in key.
 void ReadPayloadKeyFile(const std::string &path, PayloadKey &key);
-
-// The host's key; false (keeping the former key) unless key is given with length 360.
-bool SetHostPayloadKey(const unsigned char *key, int length);
-
-// Drops the host's key, so that the key files are consulted again.
-void ForgetHostPayloadKey();
 
 }  // namespace vizizovive

@@ -1,5 +1,8 @@
 #include "conversion/record_layout.h"
 
+#include <cctype>
+#include <climits>
+
 namespace vizizovive {
 
 namespace {
@@ -41,6 +44,32 @@ const RecordFieldUse RECORD_FIELD_USES[RECORD_FIELD_COUNT] = {
 
 const RecordFieldUse &RecordFieldUseOf(std::size_t field) {
     return field < RECORD_FIELD_COUNT ? RECORD_FIELD_USES[field] : RECORD_FIELD_UNUSED;
+}
+
+std::int32_t FieldInteger(std::string_view field) {
+    std::size_t position = 0;
+    while (position < field.size() && std::isspace(static_cast<unsigned char>(field[position]))) {
+        ++position;
+    }
+    bool negative = false;
+    if (position < field.size() && (field[position] == '+' || field[position] == '-')) {
+        negative = field[position] == '-';
+        ++position;
+    }
+    std::int64_t magnitude = 0;
+    const std::int64_t limit = negative ? -std::int64_t{INT32_MIN} : INT32_MAX;
+    for (; position < field.size() && field[position] >= '0' && field[position] <= '9';
+         ++position) {
+        magnitude = magnitude * 10 + (field[position] - '0');
+        if (magnitude > limit) {
+            magnitude = limit;
+        }
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::string_view SealInTime(std::string_view field) {
+    return field.size() <= 2 ? std::string_view() : field.substr(2, 14);
 }
 
 }  // namespace vizizovive

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace vizizovive {
 
@@ -26,6 +28,11 @@ constexpr std::size_t RECORD_PROTECT_POS = 18;
 constexpr std::size_t RECORD_CERT_NAME = 19;
 constexpr std::size_t RECORD_SEAL_IMAGE = 20;
 
+// Signature bytes fill at most this many hexadecimal digits of "signatureinfo"; a record whose
+// signature has more bytes is refused rather than cut.
+constexpr std::size_t SIGNATURE_DIGITS = 12288;
+constexpr std::size_t SIGNATURE_BYTE_LIMIT = SIGNATURE_DIGITS / 2;
+
 // How a field's text becomes element text.
 enum class FieldRule {
     Unused,      // not read
@@ -47,5 +54,12 @@ struct RecordFieldUse {
 
 // The use of field number field; fields from RECORD_FIELD_COUNT on are unused.
 const RecordFieldUse &RecordFieldUseOf(std::size_t field);
+
+// A number field as the conversion reads it, as atoi does: blanks skipped, a sign, decimal
+// digits; 0 without digits. Values out of range saturate.
+std::int32_t FieldInteger(std::string_view field);
+
+// Bytes 3 to 16 (counting from 1) of the time field, or fewer when it is shorter.
+std::string_view SealInTime(std::string_view field);
 
 }  // namespace vizizovive

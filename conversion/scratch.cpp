@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "codecs/secret_memory.h"
+#include "secrets/secret_memory.h"
 #include "platform/lock.h"
 
 namespace vizizovive {
@@ -55,7 +55,7 @@ void GiveBackScratch(std::unique_ptr<ConversionScratch> buffers) noexcept {
 
 }  // namespace
 
-void ReleaseScratch(std::string &buffer) {
+void ShrinkOversized(std::string &buffer) {
     if (buffer.capacity() > SCRATCH_KEPT_CAPACITY) {
         std::string().swap(buffer);
     }
@@ -67,9 +67,9 @@ ScratchLease::ScratchLease() : buffers(TakeScratch()) {}
 // is wiped as it ends, over all the memory it may have written.
 ScratchLease::~ScratchLease() {
     for (std::string *buffer : {&buffers->input, &buffers->record, &buffers->picture,
-                                &buffers->document, &buffers->output}) {
+                                &buffers->signature, &buffers->document, &buffers->output}) {
         WipeString(*buffer);
-        ReleaseScratch(*buffer);
+        ShrinkOversized(*buffer);
     }
     GiveBackScratch(std::move(buffers));
 }

@@ -13,17 +13,18 @@ namespace vizizovive {
 constexpr std::size_t SCRATCH_KEPT_CAPACITY = 1024 * 1024;
 
 struct ConversionScratch {
-    std::string input;     // the input text
-    std::string record;    // the unwrapped seal record
-    std::string picture;   // the unwrapped picture, then the re-saved one
-    std::string document;  // the document's text
-    std::string output;    // the base64 text of the document
+    std::string input;      // the input text
+    std::string record;     // the unwrapped seal record
+    std::string picture;    // the unwrapped picture, then the re-saved one
+    std::string signature;  // the signature's bytes
+    std::string document;   // the document's text
+    std::string output;     // the base64 text of the document
 };
 
-// Hands a buffer back: one up to SCRATCH_KEPT_CAPACITY keeps its memory and its length (so that
-// the next conversion, which overwrites what it uses, does not first fill it with zeros); a
-// larger one is let go.
-void ReleaseScratch(std::string &buffer);
+// Lets the memory of a buffer that grew past SCRATCH_KEPT_CAPACITY go; a smaller one keeps its
+// memory and its length (so that the next conversion, which overwrites what it uses, does not
+// first fill it with zeros).
+void ShrinkOversized(std::string &buffer);
 
 // A set of buffers for the time of one conversion, wiped and handed back when it ends, however
 // it ends. Conversions at once, also one started inside another (from a trace sink), each have

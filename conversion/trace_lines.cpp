@@ -4,8 +4,21 @@
 
 namespace vizizovive {
 
+namespace {
+
+// The 42 "=" that every progress line but the success line starts with.
+constexpr std::size_t TRACE_RULE_LENGTH = 42;
+
+}  // namespace
+
 std::string ResultTraceLine(int resultCode) {
-    return std::string(42, '=') + std::to_string(resultCode);
+    return std::string(TRACE_RULE_LENGTH, '=') + std::to_string(resultCode);
+}
+
+bool IsProgressTraceLine(std::string_view line) {
+    return line == TRACE_SUCCESS ||
+           (line.size() > TRACE_RULE_LENGTH &&
+            line.substr(0, TRACE_RULE_LENGTH).find_first_not_of('=') == std::string_view::npos);
 }
 
 void TraceResult(int resultCode) {

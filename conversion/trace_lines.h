@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vizizovive {
 
@@ -13,5 +14,9 @@ constexpr char TRACE_SUCCESS[] = "Convert...End...";
 std::string ResultTraceLine(int resultCode);
 
 void TraceResult(int resultCode);
+
+// Whether a trace line only marks the conversion's progress (the start, the input read, a
+// result code, the success line) and says nothing of a cause.
+bool IsProgressTraceLine(std::string_view line);
 
 }  // namespace vizizovive

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "codecs/base64_encode.h"
-#include "codecs/payload.h"
-#include "codecs/rc4.h"
+#include "encodings/base64_encode.h"
+#include "secrets/payload.h"
+#include "secrets/rc4.h"
 #include "VIZizoVive.h"
 
 namespace vizizovive::fuzzing {

@@ -3,7 +3,7 @@
 // character boundary.
 #include <string>
 
-#include "codecs/fields.h"
+#include "encodings/fields.h"
 #include "VIZizoVive.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/code_page.h"

@@ -1,11 +1,11 @@
-// UnwrapPayload on arbitrary text: it either fails without a buffer, or gives as many bytes as
-// the text decodes to, which wrap back into the same payload once blanks are taken out.
+// UnwrapPayload on arbitrary text: it either refuses it with no byte left, or gives as many
+// bytes as the text decodes to, which wrap back into the same payload once blanks are taken out.
 #include <cstring>
 #include <string>
 
-#include "codecs/base64_encode.h"
-#include "codecs/payload.h"
-#include "codecs/rc4.h"
+#include "encodings/base64_encode.h"
+#include "secrets/payload.h"
+#include "secrets/rc4.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -15,17 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const std::string text(reinterpret_cast<const char *>(data),
                            strnlen(reinterpret_cast<const char *>(data), size));
-    unsigned char *out = nullptr;
-    std::uint32_t length = 0;
-    const int result = vizizovive::UnwrapPayload(text.c_str(), &out, &length, key);
-    vizizovive::PayloadBuffer owned(out);
-    if ((result == 1) != (out != nullptr)) {
-        vizizovive::fuzzing::Fail("result and buffer disagree");
-    }
-    if (out == nullptr) {
+    std::string plain = "former bytes";
+    const vizizovive::Status status = vizizovive::UnwrapPayload(text, key, plain);
+    if (!status.Ok()) {
+        if (!plain.empty() || status.where > text.size()) {
+            vizizovive::fuzzing::Fail("a refusal left bytes or points past the text");
+        }
         return 0;
     }
-    std::string plain(reinterpret_cast<char *>(out), length);
     vizizovive::Rc4Transform(reinterpret_cast<unsigned char *>(&plain[0]), plain.size(),
                              key.Bytes(), vizizovive::PAYLOAD_KEY_LENGTH);
     std::string compact;

@@ -4,6 +4,8 @@
 // own: 936 until the host sets another (the code page the records come from).
 #pragma once
 
+#include "platform/status.h"
+
 namespace vizizovive::platform {
 
 bool IsLeadByte(unsigned char byte);
@@ -19,8 +21,8 @@ bool IsKnownCodePage(int codePage);
 
 // Takes the double-byte code pages 932, 936, 949, 950 and 1361, and the single-byte code pages
 // of Windows (437, 720, 737, 775, 850, 852, 855, 857, 858, 860 to 866, 869, 874, 1250 to 1258,
-// 20127, 28591 to 28599, 28603 and 28605). Returns false, keeping the former code page, for
-// any other value: its lead bytes are unknown, so its texts could be split wrongly.
-bool SetActiveCodePage(int codePage);
+// 20127, 28591 to 28599, 28603 and 28605). Refuses any other value, keeping the former code
+// page: its lead bytes are unknown, so its texts could be split wrongly.
+Status SetActiveCodePage(int codePage);
 
 }  // namespace vizizovive::platform

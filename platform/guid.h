@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace vizizovive::platform {
 
 struct Guid {
@@ -13,10 +15,11 @@ struct Guid {
     std::uint8_t data4[8];
 };
 
-bool CreateGuid(Guid &guid);
+// A new GUID; refused when the system gives none.
+Status CreateGuid(Guid &guid);
 
-// Fills out with a new GUID as 36 uppercase hexadecimal characters in groups of 8-4-4-4-12 and
-// returns 1; empties out and returns 0 when no GUID could be made.
-int MakeGuidText(std::string &out);
+// Fills out with a new GUID as 36 uppercase hexadecimal characters in groups of 8-4-4-4-12;
+// refused, with out emptied, when no GUID could be made.
+Status MakeGuidText(std::string &out);
 
 }  // namespace vizizovive::platform

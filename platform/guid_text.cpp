@@ -4,11 +4,12 @@
 
 namespace vizizovive::platform {
 
-int MakeGuidText(std::string &out) {
+Status MakeGuidText(std::string &out) {
     Guid guid{};
     out.clear();
-    if (!CreateGuid(guid)) {
-        return 0;
+    const Status created = CreateGuid(guid);
+    if (!created.Ok()) {
+        return created;
     }
     char text[37];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
@@ -16,7 +17,7 @@ int MakeGuidText(std::string &out) {
                   guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
                   guid.data4[6], guid.data4[7]);
     out = text;
-    return 1;
+    return {};
 }
 
 }  // namespace vizizovive::platform

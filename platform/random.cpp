@@ -8,7 +8,7 @@ namespace vizizovive::platform {
 
 std::string RandomHexDigits(std::size_t count) {
     std::vector<unsigned char> bytes((count + 1) / 2);
-    if (!FillRandom(bytes.data(), bytes.size())) {
+    if (!FillRandom(bytes.data(), bytes.size()).Ok()) {
         throw PlatformError("The system gives no random bits for a private name");
     }
     static const char HEX_DIGITS[] = "0123456789abcdef";

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/status.h"
+
 namespace vizizovive::platform {
 
-// Fills bytes with random bits; false when the system gives none.
-bool FillRandom(unsigned char *bytes, std::size_t count);
+// Fills bytes with random bits; refused when the system gives none.
+Status FillRandom(unsigned char *bytes, std::size_t count);
 
 // count lower-case hexadecimal digits of random bits; raises a PlatformError when the system
 // gives none.

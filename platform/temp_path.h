@@ -1,13 +1,13 @@
 // The folder for temporary files.
 #pragma once
 
-#include <cstdint>
+#include <string>
 
 namespace vizizovive::platform {
 
-// Writes the system's folder for temporary files, ending in a path
-// separator and zero-terminated, into buffer and returns its length. When it does not fit in size
-// bytes, the buffer is left as it was and the result is the size needed.
-std::uint32_t GetTempDirectory(char *buffer, std::uint32_t size);
+// The system's folder for temporary files, ending in a path separator: $TMPDIR, else /tmp, on
+// POSIX; GetTempPath's folder on Windows, by its short name where the ANSI code page cannot
+// hold its long one. Raises a PlatformError when the system names none.
+std::string TemporaryFolder();
 
 }  // namespace vizizovive::platform

@@ -16,24 +16,10 @@ namespace ws = workspace_system;
 
 namespace {
 
-constexpr std::uint32_t TEMP_DIRECTORY_ROOM = 260;
 constexpr std::size_t WORKSPACE_RANDOM_DIGITS = 16;
 // Names that are taken are tried again with other bits; so many taken names in a row mean
 // something else is wrong.
 constexpr int WORKSPACE_NAME_ATTEMPTS = 16;
-
-// The temporary folder, ending in its separator. A folder whose name does not fit the usual
-// room is asked for again in the room it needs, rather than dropped.
-std::string TemporaryFolder() {
-    std::string folder(TEMP_DIRECTORY_ROOM, '\0');
-    std::uint32_t needed = GetTempDirectory(&folder[0], TEMP_DIRECTORY_ROOM);
-    if (needed > TEMP_DIRECTORY_ROOM) {
-        folder.assign(needed, '\0');
-        needed = GetTempDirectory(&folder[0], needed);
-    }
-    folder.resize(std::strlen(folder.c_str()));
-    return folder;
-}
 
 }  // namespace
 

@@ -24,7 +24,11 @@
 #include "tools/commands.h"
 #include "tools/interrupt.h"
 #include "tools/result_report.h"
-#include "tools/tool_support.h"
+#include "tools/files.h"
+#include "tools/json_output.h"
+#include "tools/key_option.h"
+#include "tools/picture_facts.h"
+#include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
 

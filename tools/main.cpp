@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "VIZizoVive_version.h"
+#include "conversion/command_face.h"
 #include "tools/command_lookup.h"
 #include "tools/commands.h"
-#include "tools/tool_support.h"
+#include "tools/files.h"
+#include "tools/json_output.h"
+#include "tools/key_option.h"
+#include "tools/picture_facts.h"
+#include "tools/text_conversion.h"
 
 namespace {
 
@@ -159,6 +164,8 @@ int main(int argc, char **argv) {
     } catch (const UsageError &error) {
         return Fail(json, where, error.what(), 2, UsageLine(app, command), helpCommand);
     } catch (const CommandError &error) {
+        return Fail(json, where, error.what(), 1);
+    } catch (const vizizovive::face::FaceError &error) {
         return Fail(json, where, error.what(), 1);
     }
     return exitStatus;

@@ -5,13 +5,15 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "codecs/fields.h"
 #include "VIZizoVive.h"
-#include "conversion/merge_data.h"
-#include "conversion/record_stages.h"
+#include "conversion/command_face.h"
 #include "tools/commands.h"
+#include "tools/files.h"
+#include "tools/json_output.h"
+#include "tools/key_option.h"
+#include "tools/picture_facts.h"
 #include "tools/result_report.h"
-#include "tools/tool_support.h"
+#include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
 
@@ -36,9 +38,10 @@ std::string FieldLabel(std::size_t field) {
 }
 
 // A payload field as a structured value: what it holds once unwrapped, by the conversion's
-// own stage.
-Json PayloadJson(std::size_t field, const std::optional<std::string> &plain,
-                 std::size_t characters) {
+// own stage, and for the picture what the re-saver made of it (on the conversion's way when
+// decoding reached it, else sent the same way now).
+Json PayloadJson(std::size_t field, const std::optional<std::string> &plain, std::size_t characters,
+                 const face::InputRecord &decoded) {
     const bool picture = field == RECORD_SEAL_IMAGE;
     Json json{{"kind", picture ? "picture" : "signature"}};
     json["unwraps"] = plain.has_value();
@@ -52,7 +55,9 @@ Json PayloadJson(std::size_t field, const std::optional<std::string> &plain,
         json["format"] = info.format.empty() ? Json() : Json(info.format);
         json["width"] = info.width >= 0 ? Json(info.width) : Json();
         json["height"] = info.height >= 0 ? Json(info.height) : Json();
-        const ResaveOutcome resave = TryResave(*plain);
+        const ResaveOutcome resave =
+            decoded.pictureResaved ? ResaveOutcomeOf(decoded.resaverResult, *plain, decoded.picture)
+                                   : TryResave(*plain);
         json["resaved"] = resave.resaved;
         json["resaved_bytes"] = resave.resaved ? Json(resave.bytes.size()) : Json();
         json["unchanged_because"] = resave.resaved ? Json() : Json(resave.reason);
@@ -61,7 +66,7 @@ Json PayloadJson(std::size_t field, const std::optional<std::string> &plain,
 }
 
 // The conversion's decision about the record, in the words convert uses.
-std::string ProblemOf(const RecordInspection &seen) {
+std::string ProblemOf(const face::InputRecord &seen) {
     const Status &status = seen.status;
     std::string problem = "result " + std::to_string(status.code) + ": " +
                           KTResultText(status.code) + ": " + status.what;
@@ -70,8 +75,9 @@ std::string ProblemOf(const RecordInspection &seen) {
             return problem + " (" + std::to_string(seen.fields.size()) + "); " + WRONG_KEY_HINT;
         case KT_RESULT_IMAGE_NOT_UNWRAPPED:
         case KT_RESULT_SIGNATURE_REFUSED:
-            return seen.signature ? problem + " (" + std::to_string(seen.signature->size()) + ")"
-                                  : problem + " (at byte " + std::to_string(status.where) + ")";
+            return seen.signature.size() > SIGNATURE_BYTE_LIMIT
+                       ? problem + " (" + std::to_string(seen.signature.size()) + ")"
+                       : problem + " (at byte " + std::to_string(status.where) + ")";
         default:
             return problem;
     }
@@ -153,10 +159,10 @@ Json TextFieldJson(const std::string &bytes, int codePage) {
 }
 
 int RunOpen(const OpenOptions &options) {
-    PayloadKey key;
+    face::Key key;
     options.key.Load(key);
-    const std::string bytes = ReadBytes(options.input, "input file");
-    const RecordInspection seen = InspectRecord(bytes, key);
+    const std::string bytes = ReadInputText(options.input);
+    const face::InputRecord seen = face::DecodeInputText(bytes, key);
     if (seen.status.code == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         throw CommandError("input file \"" + Printable(options.input) +
                            "\": result 101: " + KTResultText(KT_RESULT_INPUT_NOT_UNWRAPPED) + "; " +
@@ -179,12 +185,10 @@ int RunOpen(const OpenOptions &options) {
         if (payload) {
             // What the stage makes of it, also where the conversion stopped before it.
             std::string plain;
-            const Status unwrapped = use.rule == FieldRule::Picture
-                                         ? UnwrapPicture(fields[i], key, plain)
-                                         : UnwrapSignature(fields[i], key, plain);
+            const Status unwrapped = face::UnwrapPayloadField(i, fields[i], key, plain);
             value = PayloadJson(
                 i, unwrapped.Ok() ? std::optional<std::string>(std::move(plain)) : std::nullopt,
-                fields[i].size());
+                fields[i].size(), seen);
             if (value.contains("resaved") && !value["resaved"].get<bool>()) {
                 findings.warnings.push_back(
                     FieldLabel(i) + " (" + use.element + "): the picture is embedded unchanged, " +

@@ -5,11 +5,9 @@
 #include <iostream>
 #include <mutex>
 
-#include "codecs/base64_decode.h"
 #include "VIZizoVive.h"
-#include "conversion/input_text.h"
-#include "platform/file.h"
-#include "tools/tool_support.h"
+#include "conversion/command_face.h"
+#include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
 
@@ -29,12 +27,6 @@ void KT_CALL RecordLine(const char *line) {
         std::lock_guard<std::mutex> guard(echoLock);
         std::cerr << Printable(line) << "\n";
     }
-}
-
-// Progress lines ("=" x 42 and a mark or a code) and the success line say nothing of a cause.
-bool IsProgressLine(const std::string &line) {
-    return line == "Convert...End..." ||
-           (line.size() > 42 && line.compare(0, 42, std::string(42, '=')) == 0);
 }
 
 std::string HintFor(int result, const std::string &inputBytes) {
@@ -82,16 +74,14 @@ std::string WhyNotBase64(const std::string &bytes) {
         return "the input starts with a UTF-8 byte-order mark (EF BB BF), which is not base64; "
                "save it without one";
     }
-    RemoveCrLfPairs(text);
-    const std::uint32_t stop =
-        StrictBase64Stop(reinterpret_cast<const unsigned char *>(text.data()),
-                         static_cast<std::uint32_t>(text.size()));
-    if (stop >= text.size()) {
+    const face::Base64Stop stop = face::WhereInputTextStops(text);
+    if (stop.ended) {
         return "the base64 text ends inside a group of four symbols: it is cut short or has "
                "extra characters (a truncated file?)";
     }
-    const char byte = text[stop];
-    const std::string at = " at byte " + std::to_string(stop) + " of the text (CR LF not counted)";
+    const char byte = stop.byte;
+    const std::string at =
+        " at byte " + std::to_string(stop.where) + " of the text (CR LF not counted)";
     if (byte == '-' || byte == '_') {
         return "the text uses the URL-safe base64 alphabet ('-' and '_')" + at;
     }
@@ -109,7 +99,7 @@ ResultReport ReportResult(int result, const std::vector<std::string> &traceLines
     report.result = result;
     report.meaning = KTResultText(result);
     for (auto line = traceLines.rbegin(); line != traceLines.rend(); ++line) {
-        if (!IsProgressLine(*line)) {
+        if (!face::IsProgressTraceLine(*line)) {
             report.reason = *line;
             break;
         }
@@ -125,8 +115,8 @@ ResultReport ReportConversion(int result, const std::string &inputPath) {
     if (result == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         try {
             // As the conversion read it: up to its first zero byte, and no further.
-            ReadInputText(inputPath.c_str(), inputBytes);
-        } catch (const platform::PlatformError &) {
+            inputBytes = face::ReadInputText(inputPath, "input file");
+        } catch (const face::FaceError &) {
             // The input went since the conversion read it: no hint from its bytes.
         }
     }

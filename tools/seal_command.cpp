@@ -5,13 +5,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "codecs/fields.h"
-#include "codecs/payload.h"
 #include "VIZizoVive.h"
-#include "conversion/merge_data.h"
-#include "conversion/record_layout.h"
+#include "conversion/command_face.h"
 #include "tools/commands.h"
-#include "tools/tool_support.h"
+#include "tools/files.h"
+#include "tools/json_output.h"
+#include "tools/key_option.h"
+#include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
 
@@ -102,18 +102,6 @@ std::map<std::size_t, std::string> ReadFieldsFile(const std::string &path, int c
     return fields;
 }
 
-std::string Wrap(std::string plain, const PayloadKey &key) {
-    return WrapPayload(std::move(plain), key.Bytes(), PAYLOAD_KEY_LENGTH);
-}
-
-std::string JoinRecord(const std::vector<std::string> &fields) {
-    std::string record;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        record += (i > 0 ? FIELD_SEPARATOR : "") + fields[i];
-    }
-    return record;
-}
-
 // The record must split back into exactly these fields, and the conversion reads it only up to
 // a zero byte.
 void CheckRecordSplitsBack(const std::string &record, const std::vector<std::string> &fields) {
@@ -121,9 +109,7 @@ void CheckRecordSplitsBack(const std::string &record, const std::vector<std::str
     if (zero != std::string::npos) {
         throw CommandError("a field holds a zero byte, which would end the record there");
     }
-    FieldList split;
-    SplitFields(record, FIELD_SEPARATOR, split);
-    if (split != fields) {
+    if (face::SplitFields(record) != fields) {
         throw CommandError(
             "a field holds the separator 0xA1 0xF6 (\"\xE2\x96\xA0\"), which "
             "would split it");
@@ -142,7 +128,7 @@ std::string BreakIntoLines(const std::string &text, std::size_t lineLength) {
 }
 
 int RunSeal(const SealOptions &options) {
-    PayloadKey key;
+    face::Key key;
     options.key.Load(key);
     // The separator is judged as a converter of this code page splits the record.
     UseCodePage(options.codePage);
@@ -159,12 +145,12 @@ int RunSeal(const SealOptions &options) {
                   << " bytes; the conversion refuses more than " << SIGNATURE_BYTE_LIMIT
                   << " (result 106)\n";
     }
-    fields[RECORD_SIGNATURE] = Wrap(signature, key);
-    fields[RECORD_SEAL_IMAGE] = Wrap(ReadBytes(options.imageFile, "image file"), key);
+    fields[RECORD_SIGNATURE] = face::WrapPayload(signature, key);
+    fields[RECORD_SEAL_IMAGE] = face::WrapPayload(ReadBytes(options.imageFile, "image file"), key);
 
-    const std::string record = JoinRecord(fields);
+    const std::string record = face::JoinFields(fields);
     CheckRecordSplitsBack(record, fields);
-    WriteBytes(options.output, BreakIntoLines(Wrap(record, key), options.lineLength));
+    WriteBytes(options.output, BreakIntoLines(face::WrapPayload(record, key), options.lineLength));
     if (options.json) {
         PrintJson({{"output", options.output}, {"fields", count}});
     } else {

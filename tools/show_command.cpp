@@ -3,9 +3,13 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-#include "codecs/base64_encode.h"
+#include "conversion/command_face.h"
 #include "tools/commands.h"
-#include "tools/tool_support.h"
+#include "tools/files.h"
+#include "tools/json_output.h"
+#include "tools/key_option.h"
+#include "tools/picture_facts.h"
+#include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
 
@@ -25,7 +29,7 @@ struct Element {
 
 std::vector<Element> ReadDocument(const std::string &path) {
     const std::string text =
-        DecodeBase64Text(ReadBytes(path, "output file"), "output file \"" + path + "\"");
+        face::DecodeBase64(ReadBytes(path, "output file"), "output file \"" + path + "\"");
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
@@ -50,7 +54,7 @@ void WriteImage(const std::vector<Element> &elements, const std::string &path) {
         if (element.name == "bs64sealdata") {
             const std::string image = element.value.empty()
                                           ? std::string()
-                                          : DecodeBase64Text(element.value, "bs64sealdata");
+                                          : face::DecodeBase64(element.value, "bs64sealdata");
             WriteBytes(path, image);
             std::cerr << "wrote " << path << ": " << DescribeImage(image) << "\n";
             return;
@@ -68,7 +72,7 @@ nlohmann::ordered_json ElementsJson(const std::vector<Element> &elements, int co
         const Utf8Text text = ToUtf8(element.value, codePage);
         json[element.name] = text.text;
         if (!text.lossless) {
-            raw[element.name] = Base64Encode(element.value);
+            raw[element.name] = face::EncodeBase64(element.value);
         }
     }
     if (!raw.empty()) {
@@ -84,7 +88,7 @@ std::string EmbeddedPictureVerdict(const std::vector<Element> &elements) {
         if (element.name != "bs64sealdata" || element.value.empty()) {
             continue;
         }
-        const std::string picture = DecodeBase64Text(element.value, "bs64sealdata");
+        const std::string picture = face::DecodeBase64(element.value, "bs64sealdata");
         const ResaveOutcome resave = TryResave(picture);
         if (!resave.resaved) {
             return "embedded unchanged: " + resave.reason;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "codecs/base64_encode.h"
-#include "codecs/secret_memory.h"
+#include "encodings/base64_encode.h"
+#include "secrets/secret_memory.h"
 #include "platform/code_page.h"
 #include "xml/escape.h"
 #include "xml/xml_doc.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "codecs/ascii_words.h"
+#include "encodings/ascii_words.h"
 #include "platform/code_page.h"
 
 namespace vizizovive {

@@ -1,6 +1,6 @@
 #include "xml/xml_doc.h"
 
-#include "codecs/secret_memory.h"
+#include "secrets/secret_memory.h"
 
 namespace vizizovive {
 

@@ -89,12 +89,12 @@ bool IsKnownCodePage(int codePage) {
     return IsDoubleByte(codePage) || IsSingleByte(codePage);
 }
 
-bool SetActiveCodePage(int codePage) {
+Status SetActiveCodePage(int codePage) {
     if (!IsKnownCodePage(codePage)) {
-        return false;
+        return {STATUS_REFUSED, "a code page whose lead bytes are unknown", 0};
     }
     activeCodePage.store(codePage, std::memory_order_relaxed);
-    return true;
+    return {};
 }
 
 }  // namespace vizizovive::platform

@@ -6,13 +6,14 @@ namespace vizizovive::platform {
 
 // A random (version 4) GUID from one getrandom call: the three leading parts are read
 // big-endian, then the eight single bytes, with the version and variant bits set.
-bool CreateGuid(Guid &guid) {
+Status CreateGuid(Guid &guid) {
     if (GuidFaultInjected()) {
-        return false;
+        return {STATUS_REFUSED, "no GUID could be made", 0};
     }
     unsigned char bytes[16];
-    if (!FillRandom(bytes, sizeof bytes)) {
-        return false;
+    const Status random = FillRandom(bytes, sizeof bytes);
+    if (!random.Ok()) {
+        return random;
     }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
@@ -23,7 +24,7 @@ bool CreateGuid(Guid &guid) {
     for (int i = 0; i < 8; ++i) {
         guid.data4[i] = bytes[8 + i];
     }
-    return true;
+    return {};
 }
 
 }  // namespace vizizovive::platform

@@ -6,7 +6,7 @@
 
 namespace vizizovive::platform {
 
-bool FillRandom(unsigned char *bytes, std::size_t count) {
+Status FillRandom(unsigned char *bytes, std::size_t count) {
     std::size_t got = 0;
     while (got < count) {
         const ssize_t read = ::getrandom(bytes + got, count - got, 0);
@@ -14,11 +14,11 @@ bool FillRandom(unsigned char *bytes, std::size_t count) {
             continue;
         }
         if (read <= 0) {
-            return false;
+            return {STATUS_REFUSED, "the system gives no random bits", 0};
         }
         got += static_cast<std::size_t>(read);
     }
-    return true;
+    return {};
 }
 
 }  // namespace vizizovive::platform

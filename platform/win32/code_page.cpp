@@ -34,8 +34,8 @@ int ActiveCodePage() {
     return static_cast<int>(GetACP());
 }
 
-bool SetActiveCodePage(int) {
-    return false;
+Status SetActiveCodePage(int) {
+    return {STATUS_REFUSED, "Windows takes the code page from the system", 0};
 }
 
 }  // namespace vizizovive::platform

@@ -9,19 +9,19 @@ namespace vizizovive::platform {
 
 // CoCreateGuid needs no initialised COM, so the conversion never touches the apartment of the
 // host's thread.
-bool CreateGuid(Guid &guid) {
+Status CreateGuid(Guid &guid) {
     if (GuidFaultInjected()) {
-        return false;
+        return {STATUS_REFUSED, "no GUID could be made", 0};
     }
     GUID created;
     if (FAILED(CoCreateGuid(&created))) {
-        return false;
+        return {STATUS_REFUSED, "no GUID could be made", 0};
     }
     guid.data1 = created.Data1;
     guid.data2 = created.Data2;
     guid.data3 = created.Data3;
     std::memcpy(guid.data4, created.Data4, sizeof guid.data4);
-    return true;
+    return {};
 }
 
 }  // namespace vizizovive::platform

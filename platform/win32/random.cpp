@@ -8,12 +8,12 @@ namespace vizizovive::platform {
 
 // CoCreateGuid makes version 4 GUIDs from the system's cryptographic generator and needs no
 // initialised COM; of each GUID the 15 bytes that hold no version or variant bits are taken.
-bool FillRandom(unsigned char *bytes, std::size_t count) {
+Status FillRandom(unsigned char *bytes, std::size_t count) {
     std::size_t got = 0;
     while (got < count) {
         GUID made;
         if (FAILED(CoCreateGuid(&made))) {
-            return false;
+            return {STATUS_REFUSED, "the system gives no random bits", 0};
         }
         unsigned char raw[sizeof made];
         std::memcpy(raw, &made, sizeof raw);
@@ -23,7 +23,7 @@ bool FillRandom(unsigned char *bytes, std::size_t count) {
             }
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace vizizovive::platform

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "VIZizoVive.h"
-#include "conversion/seal_image.h"
+#include "conversion/picture_resave.h"
 #include "platform/test_seams.h"
 #include "tests/support/test_support.h"
 

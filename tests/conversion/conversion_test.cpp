@@ -15,11 +15,12 @@
 #include <set>
 #include <thread>
 
-#include "codecs/base64_encode.h"
-#include "codecs/fields.h"
+#include "encodings/base64_encode.h"
+#include "encodings/fields.h"
 #include "conversion/input_text.h"
 #include "conversion/key_lookup.h"
-#include "conversion/record_stages.h"
+#include "conversion/record_decoding.h"
+#include "secrets/host_key.h"
 #include "platform/code_page.h"
 #include "platform/guid.h"
 #include "tests/conversion/conversion_fixture.h"
@@ -74,7 +75,10 @@ TEST_P(ResultCodes, TheRecordStagesDecideAsTheConversion) {
     WriteFile(input, text);
     PayloadKey key;
     LoadPayloadKey(key);
-    EXPECT_EQ(InspectRecord(text, key).status.code, Convert());
+    std::string inputText = text.substr(0, text.find('\0'));
+    std::string record, picture, signature;
+    DecodedRecord decoded{record, picture, signature};
+    EXPECT_EQ(DecodeRecord(inputText, key, decoded).code, Convert());
 }
 
 // Every result code, its trace, and the former output left alone on every failure.

@@ -1,4 +1,5 @@
 #include "conversion/key_lookup.h"
+#include "secrets/host_key.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32

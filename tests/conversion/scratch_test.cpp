@@ -50,14 +50,14 @@ TEST_F(KeptBuffers, EachConversionOnAThreadGivesWhatAFreshThreadGives) {
     }
 }
 
-TEST(ReleaseScratch, KeepsTheMemoryOfUsualBuffersAndLetsLargeOnesGo) {
+TEST(ShrinkOversized, KeepsTheMemoryOfUsualBuffersAndLetsLargeOnesGo) {
     std::string usual(SCRATCH_KEPT_CAPACITY / 2, 'x');
     const char *memory = usual.data();
-    ReleaseScratch(usual);
+    ShrinkOversized(usual);
     EXPECT_EQ(usual.data(), memory);
 
     std::string large(SCRATCH_KEPT_CAPACITY + 1, 'x');
-    ReleaseScratch(large);
+    ShrinkOversized(large);
     EXPECT_TRUE(large.empty());
     EXPECT_LT(large.capacity(), 64u);
 }

@@ -101,17 +101,13 @@ TEST(MoveFileReplacing, ReplacesTheDestinationAndFailsOnAMissingSource) {
 TEST(TempDirectory, FollowsTmpdirAndEndsInASeparator) {
     const char *former = std::getenv("TMPDIR");
     const std::string saved = former != nullptr ? former : "";
-    char buffer[260] = {};
     vizizovive::testing::SetEnvironment("TMPDIR", "/var/tmp");
-    EXPECT_EQ(GetTempDirectory(buffer, sizeof buffer), 9u);
-    EXPECT_STREQ(buffer, "/var/tmp/");
+    EXPECT_EQ(TemporaryFolder(), "/var/tmp/");
     vizizovive::testing::SetEnvironment("TMPDIR", "");
-    GetTempDirectory(buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "/tmp/");
-    vizizovive::testing::SetEnvironment("TMPDIR", std::string(300, 'd'));
-    char small[260] = {};
-    EXPECT_EQ(GetTempDirectory(small, sizeof small), 302u);
-    EXPECT_STREQ(small, "");
+    EXPECT_EQ(TemporaryFolder(), "/tmp/");
+    const std::string deep = "/" + std::string(300, 'd') + "/";
+    vizizovive::testing::SetEnvironment("TMPDIR", deep);
+    EXPECT_EQ(TemporaryFolder(), deep);
     if (former != nullptr) {
         vizizovive::testing::SetEnvironment("TMPDIR", saved);
     } else {

@@ -19,7 +19,7 @@ TEST(MakeGuidText, GivesUniqueUppercaseGuidsOf36Characters) {
     std::set<std::string> seen;
     for (int i = 0; i < 1000; ++i) {
         std::string text = "former content";
-        ASSERT_EQ(MakeGuidText(text), 1);
+        ASSERT_TRUE(MakeGuidText(text).Ok());
         ASSERT_EQ(text.size(), 36u);
         EXPECT_TRUE(std::regex_match(text, form)) << text;
         seen.insert(text);
@@ -29,7 +29,7 @@ TEST(MakeGuidText, GivesUniqueUppercaseGuidsOf36Characters) {
 
 TEST(MakeGuidText, IsARandomVersion4Guid) {
     std::string text;
-    ASSERT_EQ(MakeGuidText(text), 1);
+    ASSERT_TRUE(MakeGuidText(text).Ok());
     EXPECT_EQ(text[14], '4') << text;
     EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
 }
@@ -37,7 +37,7 @@ TEST(MakeGuidText, IsARandomVersion4Guid) {
 TEST(MakeGuidText, EmptiesTheTextWhenNoGuidCanBeMade) {
     std::string text = "former";
     SetGuidFaultHook(NoGuidToBeHad);
-    EXPECT_EQ(MakeGuidText(text), 0);
+    EXPECT_FALSE(MakeGuidText(text).Ok());
     SetGuidFaultHook(nullptr);
     EXPECT_EQ(text, "");
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "conversion/key_lookup.h"
+#include "secrets/host_key.h"
 #include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {

@@ -32,9 +32,9 @@ bool FailTheKthOperation(platform::FileOperation operation, const char *path) {
 }
 
 const char *Name(platform::FileOperation operation) {
-    static const char *const MODEL_NAMES[] = {"open",  "create", "length", "read",
-                                              "write", "close",  "rename", "delete"};
-    return MODEL_NAMES[static_cast<int>(operation)];
+    static const char *const OPERATION_NAMES[] = {"open",  "create", "length", "read",
+                                                  "write", "close",  "rename", "delete"};
+    return OPERATION_NAMES[static_cast<int>(operation)];
 }
 
 // With a former output (replaced through a temporary name) and without one (a new file that

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,20 +22,34 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "codecs/base64_encode.h"
-#include "codecs/fields.h"
-#include "codecs/payload.h"
-#include "codecs/rc4.h"
+#include "encodings/base64_encode.h"
+#include "encodings/fields.h"
+#include "secrets/payload.h"
+#include "secrets/rc4.h"
 #include "VIZizoVive.h"
 #include "conversion/key_lookup.h"
+#include "encodings/kernel_registry.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
+#include "secrets/host_key.h"
 
 namespace fs = std::filesystem;
 
 namespace vizizovive::testing {
 
 namespace {
+
+// Every suite runs on the block kernel that VIZIZOVIVE_KERNEL names, when it names one, so that
+// the plain form is tested on every processor too.
+const bool kernelSwitchRead = [] {
+    const char *name = std::getenv(KERNEL_SWITCH_VARIABLE);
+    if (name != nullptr && *name != '\0' && !ForceKernel(name).Ok()) {
+        std::fprintf(stderr, "%s=%s: this processor runs no block kernel of that name\n",
+                     KERNEL_SWITCH_VARIABLE, name);
+        std::exit(2);
+    }
+    return true;
+}();
 
 std::mutex traceLock;
 std::vector<std::string> capturedLines;
@@ -98,10 +113,12 @@ HostKeyScope::~HostKeyScope() {
 }
 
 CodePageScope::CodePageScope(int codePage)
-    : isActive(platform::SetActiveCodePage(codePage) || platform::ActiveCodePage() == codePage) {}
+    : isActive(platform::SetActiveCodePage(codePage).Ok() ||
+               platform::ActiveCodePage() == codePage) {}
 
 CodePageScope::~CodePageScope() {
-    platform::SetActiveCodePage(936);
+    // Back to the default; Windows, which takes the system's code page, refuses and keeps it.
+    (void)platform::SetActiveCodePage(936);
 }
 
 TraceCapture::TraceCapture() {

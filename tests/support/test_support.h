@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/payload_key.h"
+#include "secrets/payload_key.h"
 
 namespace vizizovive::testing {
 

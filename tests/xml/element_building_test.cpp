@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "codecs/base64_encode.h"
+#include "encodings/base64_encode.h"
 #include "xml/xml_doc.h"
 
 namespace vizizovive {

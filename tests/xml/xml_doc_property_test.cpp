@@ -68,23 +68,24 @@ class BuildingModel {
     }
 
     std::string RandomName() {
-        static const char *const MODEL_NAMES[] = {"a",      "seal",         "x1",
-                                                  "name_2", "bs64sealdata", "q-r"};
-        return MODEL_NAMES[random() % 6];
+        static const char *const DRAWN_ELEMENT_NAMES[] = {"a",      "seal",         "x1",
+                                                          "name_2", "bs64sealdata", "q-r"};
+        return DRAWN_ELEMENT_NAMES[random() % 6];
     }
 
     std::string RandomData() {
-        static const char *const MODEL_DATA[] = {"",
-                                                 "v",
-                                                 "x<y",
-                                                 "&amp;",
-                                                 "\"quoted\" 'single'",
-                                                 "a>b&c<d",
-                                                 "\xB0\xA1\xD6\xD0\xCE\xC4",  // GBK text
-                                                 "\xB0\xA1<\xD6\xD0&",  // GBK text beside markup
-                                                 "   spaced   ",
-                                                 "12345678901234567890"};
-        return MODEL_DATA[random() % 10];
+        static const char *const DRAWN_ELEMENT_DATA[] = {
+            "",
+            "v",
+            "x<y",
+            "&amp;",
+            "\"quoted\" 'single'",
+            "a>b&c<d",
+            "\xB0\xA1\xD6\xD0\xCE\xC4",  // GBK text
+            "\xB0\xA1<\xD6\xD0&",        // GBK text beside markup
+            "   spaced   ",
+            "12345678901234567890"};
+        return DRAWN_ELEMENT_DATA[random() % 10];
     }
 
     void Add(CXmlDoc &doc) {

@@ -1,0 +1,175 @@
+#include "conversion/command_face.h"
+
+#include <new>
+
+#include "VIZizoVive.h"
+#include "conversion/input_text.h"
+#include "conversion/key_lookup.h"
+#include "conversion/picture_resave.h"
+#include "conversion/record_decoding.h"
+#include "conversion/trace_lines.h"
+#include "encodings/base64_decode.h"
+#include "encodings/base64_encode.h"
+#include "platform/code_page.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/output_file.h"
+#include "secrets/payload.h"
+#include "secrets/payload_key.h"
+
+namespace vizizovive::face {
+
+namespace {
+
+// The one place where the library's exceptions become the command's messages.
+template <typename Step>
+auto Guarded(Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::bad_alloc &) {
+        throw FaceError("out of memory");
+    } catch (const platform::PlatformError &error) {
+        throw FaceError(error.what());
+    }
+}
+
+}  // namespace
+
+// A file's reading, whose failure names the file as what with the system's reason.
+template <typename Read>
+std::string ReadNamed(const std::string &path, const std::string &what, Read read) {
+    return Guarded([&] {
+        try {
+            return read();
+        } catch (const platform::FileError &error) {
+            throw FaceError(what + " \"" + path + "\": " + error.Reason());
+        }
+    });
+}
+
+std::string ReadFileBytes(const std::string &path, const std::string &what) {
+    // The command's own reads never keep other readers out.
+    return ReadNamed(path, what, [&] {
+        return platform::ReadWholeFile(path.c_str(), platform::OpenMode::ReadShared);
+    });
+}
+
+std::string ReadInputText(const std::string &path, const std::string &what) {
+    return ReadNamed(path, what, [&] {
+        std::string text;
+        vizizovive::ReadInputText(path.c_str(), text);
+        return text;
+    });
+}
+
+void WriteFileWhole(const std::string &path, const std::string &bytes) {
+    Guarded([&] { platform::WriteFileWhole(path.c_str(), bytes); });
+}
+
+Key::Key() : key(std::make_unique<PayloadKey>()) {}
+
+Key::~Key() = default;
+
+void Key::ReadFile(const std::string &path) {
+    Guarded([&] { ReadPayloadKeyFile(path, *key); });
+}
+
+void Key::UseForConversions() const {
+    // ReadFile took only a key of PAYLOAD_KEY_LENGTH bytes, the one length KTSetPayloadKey takes.
+    (void)KTSetPayloadKey(key->Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
+}
+
+const char *KeyFileVariable() {
+    return PAYLOAD_KEY_FILE_VARIABLE;
+}
+
+std::size_t KeyLength() {
+    return PAYLOAD_KEY_LENGTH;
+}
+
+InputRecord DecodeInputText(std::string inputText, const Key &key) {
+    return Guarded([&] {
+        InputRecord decoded;
+        std::string record;
+        DecodedRecord stages{record, decoded.picture, decoded.signature};
+        decoded.status = DecodeRecord(inputText, key.Bytes(), stages);
+        decoded.fields.assign(stages.fields.begin(), stages.fields.end());
+        decoded.pictureResaved = stages.pictureResaved;
+        decoded.resaverResult = stages.resaverResult;
+        return decoded;
+    });
+}
+
+Status UnwrapPayloadField(std::size_t field, std::string_view text, const Key &key,
+                          std::string &plain) {
+    return Guarded([&] {
+        return field == RECORD_SEAL_IMAGE ? UnwrapPicture(text, key.Bytes(), plain)
+                                          : UnwrapSignature(text, key.Bytes(), plain);
+    });
+}
+
+ResavedPicture ResavePicture(std::string picture) {
+    return Guarded([&] {
+        ResavedPicture resaved;
+        const Status status = vizizovive::ResavePicture(picture, resaved.resaverResult);
+        if (!status.Ok()) {
+            throw FaceError(std::string("the picture cannot be re-saved: ") + status.what);
+        }
+        resaved.bytes = std::move(picture);
+        return resaved;
+    });
+}
+
+std::string WrapPayload(std::string plain, const Key &key) {
+    return vizizovive::WrapPayload(std::move(plain), key.Bytes().Bytes(), PAYLOAD_KEY_LENGTH);
+}
+
+std::string JoinFields(const FieldList &fields) {
+    std::string record;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        record += (i > 0 ? FIELD_SEPARATOR : "") + fields[i];
+    }
+    return record;
+}
+
+FieldList SplitFields(const std::string &record) {
+    FieldList fields;
+    vizizovive::SplitFields(record, FIELD_SEPARATOR, fields);
+    return fields;
+}
+
+std::string EncodeBase64(const std::string &bytes) {
+    return Base64Encode(bytes);
+}
+
+std::string DecodeBase64(const std::string &text, const std::string &what) {
+    std::string bytes;
+    if (!DecodeStrictBase64Into(text, bytes).Ok()) {
+        throw FaceError(what + " is not base64 text");
+    }
+    return bytes;
+}
+
+Base64Stop WhereInputTextStops(const std::string &inputText) {
+    std::string text = inputText;
+    RemoveCrLfPairs(text);
+    std::uint32_t size = 0;
+    const Status reading =
+        StrictBase64DecodedSize(reinterpret_cast<const unsigned char *>(text.data()),
+                                static_cast<std::uint32_t>(text.size()), size);
+    Base64Stop stop;
+    stop.where = reading.Ok() ? text.size() : reading.where;
+    stop.ended = stop.where >= text.size();
+    stop.byte = stop.ended ? '\0' : text[stop.where];
+    return stop;
+}
+
+bool IsProgressTraceLine(const std::string &line) {
+    return vizizovive::IsProgressTraceLine(line);
+}
+
+bool IsKnownCodePage(int codePage) {
+    return platform::IsKnownCodePage(codePage);
+}
+
+}  // namespace vizizovive::face

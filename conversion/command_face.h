@@ -1,0 +1,115 @@
+// What the vizizovive command uses of the library, in one small face: the conversion's own
+// reading of input files and key files, the decoding of a record, the picture's re-save,
+// payload wrapping, base64, and the code pages. The system's failures come out as a FaceError
+// whose message names the file and the cause; nothing else of the library is thrown.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "conversion/record_layout.h"
+#include "encodings/fields.h"
+#include "platform/status.h"
+
+namespace vizizovive {
+
+class PayloadKey;
+
+namespace face {
+
+class FaceError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file's bytes, read with shared access; the message names the file as what (e.g. "input
+// file") with the system's reason.
+std::string ReadFileBytes(const std::string &path, const std::string &what);
+
+// The input file as the conversion reads it: its bytes up to the first zero byte; the message
+// is ReadFileBytes's.
+std::string ReadInputText(const std::string &path, const std::string &what);
+
+// Writes the file whole or not at all, as the conversion writes its output.
+void WriteFileWhole(const std::string &path, const std::string &bytes);
+
+// A payload key, read from a key file by the conversion's own rule, in locked memory that is
+// wiped when it goes.
+class Key {
+  public:
+    Key();
+    ~Key();
+    Key(const Key &) = delete;
+    Key &operator=(const Key &) = delete;
+
+    // The message names the file and the problem (missing, unreadable, open to others, not of
+    // 360 bytes).
+    void ReadFile(const std::string &path);
+    // Makes this key the host's key for the conversions that follow (KTSetPayloadKey).
+    void UseForConversions() const;
+    const PayloadKey &Bytes() const { return *key; }
+
+  private:
+    std::unique_ptr<PayloadKey> key;
+};
+
+// The environment variable that names the key file, and the length of a key.
+const char *KeyFileVariable();
+std::size_t KeyLength();
+
+// A record decoded from an input text by the conversion's own stages, in their order; status is
+// what they decided, and the rest what they made before it.
+struct InputRecord {
+    Status status;
+    FieldList fields;
+    std::string picture;  // re-saved, when pictureResaved
+    bool pictureResaved = false;
+    int resaverResult = 0;  // what SaveGifAsGif returned, when pictureResaved
+    std::string signature;
+};
+InputRecord DecodeInputText(std::string inputText, const Key &key);
+
+// Field 20 or 17 unwrapped as the conversion unwraps it, also where decoding stopped before it.
+Status UnwrapPayloadField(std::size_t field, std::string_view text, const Key &key,
+                          std::string &plain);
+
+// A picture through HandWriteDll as the conversion sends it; resaverResult is what
+// SaveGifAsGif returned, and the bytes are what it left (the picture itself when it failed).
+struct ResavedPicture {
+    int resaverResult = 0;
+    std::string bytes;
+};
+ResavedPicture ResavePicture(std::string picture);
+
+// The producer's side: plain enciphered under the key, as one line of base64.
+std::string WrapPayload(std::string plain, const Key &key);
+
+// The fields joined with the record separator, and split again.
+std::string JoinFields(const FieldList &fields);
+FieldList SplitFields(const std::string &record);
+
+std::string EncodeBase64(const std::string &bytes);
+// The strict reading; the message says that what is not base64 text.
+std::string DecodeBase64(const std::string &text, const std::string &what);
+
+// Where an input text, CR LF pairs removed as the conversion removes them, leaves strict
+// base64: the offset in that text, and its byte there; ended when the text ends first (cut
+// short, or no symbol at all).
+struct Base64Stop {
+    std::size_t where = 0;
+    bool ended = false;
+    char byte = 0;
+};
+Base64Stop WhereInputTextStops(const std::string &inputText);
+
+// Whether a trace line only marks the conversion's progress and says nothing of a cause.
+bool IsProgressTraceLine(const std::string &line);
+
+// Whether KTSetCodePage takes the code page.
+bool IsKnownCodePage(int codePage);
+
+}  // namespace face
+}  // namespace vizizovive

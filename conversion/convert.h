@@ -1,0 +1,15 @@
+// One conversion, from the input file to the output file.
+#pragma once
+
+#include "platform/status.h"
+
+namespace vizizovive {
+
+// Reads the input file, decodes its record under the key of the present setting and writes the
+// base64 text of its "sealinfo" document to the output file, whole or not at all; traces
+// TRACE_INPUT_READ once the input is read and TRACE_SUCCESS once the output is written. What the
+// record's decoding refuses is the Status; the system's failures and a lack of memory are
+// exceptions (platform::PlatformError, std::bad_alloc).
+Status ConvertFile(const char *inputPath, const char *outputPath);
+
+}  // namespace vizizovive

@@ -1,0 +1,44 @@
+#include "conversion/picture_resave.h"
+
+#include "VIZizoVive.h"
+#include "platform/file.h"
+#include "platform/guid.h"
+#include "platform/scoped_file_removal.h"
+#include "platform/test_seams.h"
+#include "platform/workspace.h"
+
+namespace vizizovive {
+
+Status ResavePicture(std::string &picture, int &resaverResult) {
+    std::string guidText;
+    if (!platform::MakeGuidText(guidText).Ok()) {
+        return {KT_RESULT_NO_TEMP_NAME, "no GUID could be made for the picture's file", 0};
+    }
+    // "%s%s_PIC": the folder, the GUID text, "_PIC"; the folder is this conversion's own in
+    // the process's private workspace, which no other user can list or enter.
+    const platform::PictureFolderLease folder;
+    const std::string name = folder.Folder() + guidText + "_PIC";
+
+    // The file is made new and private, never one that is already there, and it goes on
+    // every way out of this scope.
+    platform::ScopedFileRemoval removal(name);
+    {
+        platform::File file;
+        file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
+        removal.Arm();
+        file.Write(picture.data(), picture.size());
+        file.Close();
+    }
+
+    // The conversion goes on whatever the re-saver says: a picture it cannot re-save stays as
+    // it was written, and is embedded so.
+    resaverResult = platform::ActiveGifResaver()(name.c_str(), name.c_str());
+
+    // Read with sharing: the picture is this conversion's own, and a re-saver that still holds
+    // it open does not keep it from being read.
+    platform::ReadWholeFileInto(name.c_str(), picture, platform::OpenMode::ReadShared);
+    removal.RemoveNow();
+    return {};
+}
+
+}  // namespace vizizovive

@@ -1,0 +1,16 @@
+// The picture's way through HandWriteDll: written to a new private file in the conversion's own
+// folder of the picture workspace, re-saved in place by SaveGifAsGif, and read back.
+#pragma once
+
+#include <string>
+
+#include "platform/status.h"
+
+namespace vizizovive {
+
+// Replaces picture's bytes (using its capacity) with what the re-saver left in the file: the
+// re-saved picture, or the same bytes when it could not re-save them, which are embedded so.
+// resaverResult is what SaveGifAsGif returned. 105 when no unique name can be made for the file.
+Status ResavePicture(std::string &picture, int &resaverResult);
+
+}  // namespace vizizovive

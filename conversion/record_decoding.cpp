@@ -1,0 +1,90 @@
+#include "conversion/record_decoding.h"
+
+#include <cstring>
+
+#include "VIZizoVive.h"
+#include "conversion/input_text.h"
+#include "conversion/picture_resave.h"
+#include "conversion/record_layout.h"
+#include "conversion/scratch.h"
+#include "secrets/payload.h"
+
+namespace vizizovive {
+
+namespace {
+
+// The text up to its first zero byte, unwrapped; on failure, code and what at the byte where
+// the text leaves strict base64.
+Status Unwrap(std::string_view text, const PayloadKey &key, int code, const char *what,
+              std::string &plain) {
+    const Status unwrapped = UnwrapPayload(text.substr(0, text.find('\0')), key, plain);
+    if (!unwrapped.Ok()) {
+        return {code, what, unwrapped.where};
+    }
+    return {};
+}
+
+// The seal record of the input text: CR LF pairs removed, unwrapped, and taken up to its own
+// first zero byte; 101 where the text (CR LF pairs removed) leaves strict base64.
+Status UnwrapRecord(std::string &text, const PayloadKey &key, std::string &record) {
+    RemoveCrLfPairs(text);
+    const Status status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED,
+                                 "the input text is not strict base64", record);
+    ShrinkOversized(text);
+    if (status.Ok()) {
+        record.resize(std::strlen(record.c_str()));
+    }
+    return status;
+}
+
+// The record's fields, as views into record; 104 when there are fewer than the conversion reads.
+Status SplitRecord(const std::string &record, FieldViews &fields) {
+    SplitFieldViews(record, FIELD_SEPARATOR, fields);
+    if (fields.size() < RECORD_FIELD_COUNT) {
+        return {KT_RESULT_TOO_FEW_FIELDS, "the record has fewer than 21 fields", 0};
+    }
+    return {};
+}
+
+}  // namespace
+
+Status UnwrapPicture(std::string_view field, const PayloadKey &key, std::string &picture) {
+    return Unwrap(field, key, KT_RESULT_IMAGE_NOT_UNWRAPPED, "field 20 is not strict base64",
+                  picture);
+}
+
+Status UnwrapSignature(std::string_view field, const PayloadKey &key, std::string &signature) {
+    return Unwrap(field, key, KT_RESULT_SIGNATURE_REFUSED, "field 17 is not strict base64",
+                  signature);
+}
+
+Status CheckSignatureSize(const std::string &signature) {
+    if (signature.size() > SIGNATURE_BYTE_LIMIT) {
+        return {KT_RESULT_SIGNATURE_REFUSED, "the signature has more than 6144 bytes",
+                SIGNATURE_BYTE_LIMIT};
+    }
+    return {};
+}
+
+Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord &decoded) {
+    Status status = UnwrapRecord(inputText, key, decoded.record);
+    if (status.Ok()) {
+        status = SplitRecord(decoded.record, decoded.fields);
+    }
+    if (status.Ok()) {
+        status = UnwrapPicture(decoded.fields[RECORD_SEAL_IMAGE], key, decoded.picture);
+    }
+    if (status.Ok()) {
+        status = ResavePicture(decoded.picture, decoded.resaverResult);
+        decoded.pictureResaved = status.Ok();
+    }
+    if (status.Ok()) {
+        status = UnwrapSignature(decoded.fields[RECORD_SIGNATURE], key, decoded.signature);
+    }
+    if (status.Ok()) {
+        status = CheckSignatureSize(decoded.signature);
+    }
+    return status;
+}
+
+}  // namespace vizizovive

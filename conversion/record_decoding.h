@@ -1,0 +1,49 @@
+// Decoding a seal record from its input text: the conversion's one order of stages, which
+// `vizizovive open` runs too, so that the two cannot disagree. The input text is unwrapped
+// (101), split into its fields (104), the picture unwrapped (102) and re-saved through
+// HandWriteDll (105), the signature unwrapped and held to its room (106). Each stage returns a
+// Status whose where is a byte of the text it examined.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "encodings/fields.h"
+#include "platform/status.h"
+#include "secrets/payload_key.h"
+
+namespace vizizovive {
+
+// A decoded record, in buffers that the caller owns (the conversion's come from its pool and
+// are wiped when it ends). The fields are views into record.
+struct DecodedRecord {
+    DecodedRecord(std::string &recordBuffer, std::string &pictureBuffer,
+                  std::string &signatureBuffer)
+        : record(recordBuffer), picture(pictureBuffer), signature(signatureBuffer) {}
+
+    std::string &record;     // the unwrapped record, up to its own first zero byte
+    std::string &picture;    // the picture, as the re-saver left it
+    std::string &signature;  // the signature's bytes
+    FieldViews fields;
+    bool pictureResaved = false;  // whether the picture went through the re-saver
+    int resaverResult = 0;        // what SaveGifAsGif returned for it then
+};
+
+// Every stage in order, stopping at the first that refuses; decoded holds what the stages
+// before it made. The input text (the file's bytes up to its first zero byte) is used up: what
+// it holds afterwards is unspecified, and its memory is released as the conversion's buffers
+// are.
+Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord &decoded);
+
+// Field 20 (up to its first zero byte) unwrapped; 102 otherwise, where the field leaves strict
+// base64.
+Status UnwrapPicture(std::string_view field, const PayloadKey &key, std::string &picture);
+
+// Field 17 (up to its first zero byte) unwrapped, whatever its size; 106 when it does not
+// unwrap.
+Status UnwrapSignature(std::string_view field, const PayloadKey &key, std::string &signature);
+
+// 106 for a signature that does not fit the digits of signatureinfo.
+Status CheckSignatureSize(const std::string &signature);
+
+}  // namespace vizizovive

@@ -1,0 +1,163 @@
+#include "conversion/sealinfo_document.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "conversion/record_layout.h"
+#include "conversion/scratch.h"
+#include "encodings/base64_encode.h"
+#include "xml/escape.h"
+#include "xml/xml_doc.h"
+
+namespace vizizovive {
+
+namespace {
+
+// The midpoint of two coordinates: the 32-bit sum (wrapping as the machine adds) halved toward
+// zero.
+std::int32_t Midpoint(std::string_view first, std::string_view second) {
+    auto sum = static_cast<std::uint32_t>(FieldInteger(first)) +
+               static_cast<std::uint32_t>(FieldInteger(second));
+    return static_cast<std::int32_t>(sum) / 2;
+}
+
+// The page after the field's page, in the 32-bit arithmetic of the machine: the largest page
+// number wraps round instead of overflowing.
+std::int32_t NextPage(std::string_view field) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(FieldInteger(field)) + 1u);
+}
+
+std::string CommitInfo(const FieldViews &fields) {
+    std::string info(fields[RECORD_COMMIT_FIRST]);
+    info.append("@").append(fields[RECORD_COMMIT_MIDDLE]).append("@");
+    return info.append(fields[RECORD_COMMIT_LAST]);
+}
+
+}  // namespace
+
+namespace {
+
+// Each byte's two uppercase hexadecimal digits, so that a byte is one look-up.
+struct HexPairs {
+    char of[256][2]{};
+    constexpr HexPairs() {
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int byte = 0; byte < 256; ++byte) {
+            of[byte][0] = digits[byte >> 4];
+            of[byte][1] = digits[byte & 15];
+        }
+    }
+};
+constexpr HexPairs HEX_PAIRS{};
+
+// The SIGNATURE_DIGITS digits between the brackets.
+char *WriteSignatureDigits(const unsigned char *bytes, std::size_t length, char *out) {
+    const std::size_t used = std::min(length, SIGNATURE_BYTE_LIMIT);
+    for (std::size_t i = 0; i < used; ++i, out += 2) {
+        std::memcpy(out, HEX_PAIRS.of[bytes[i]], 2);
+    }
+    std::memset(out, '0', SIGNATURE_DIGITS - 2 * used);
+    return out + (SIGNATURE_DIGITS - 2 * used);
+}
+
+struct SignatureBytes {
+    const unsigned char *bytes;
+    std::size_t length;
+};
+
+const char SIGNATURE_OPEN[] = "<";
+const char SIGNATURE_CLOSE[] = ">";
+
+// The signature's element data is its text as the document holds it: only the brackets are
+// markup, so the digits go in without the escaping walk.
+std::size_t EscapedSignatureLength() {
+    return EscapedLength(SIGNATURE_OPEN, 1) + SIGNATURE_DIGITS + EscapedLength(SIGNATURE_CLOSE, 1);
+}
+
+void WriteEscapedSignature(const void *source, char *out) {
+    const auto &signature = *static_cast<const SignatureBytes *>(source);
+    out = WriteEscaped(SIGNATURE_OPEN, 1, out);
+    out = WriteSignatureDigits(signature.bytes, signature.length, out);
+    WriteEscaped(SIGNATURE_CLOSE, 1, out);
+}
+
+}  // namespace
+
+std::string SignatureText(const unsigned char *bytes, std::size_t length) {
+    std::string text(SIGNATURE_DIGITS + 2, '\0');
+    text.front() = SIGNATURE_OPEN[0];
+    WriteSignatureDigits(bytes, length, &text[1]);
+    text.back() = SIGNATURE_CLOSE[0];
+    return text;
+}
+
+namespace {
+
+// CXmlDoc refuses an element only for a name longer than ELEM_NAME_LIMIT bytes, and entering
+// only when there is no element; every name here is a short constant and the root is added
+// before it is entered, so the document's answers are not asked for.
+class SealInfoWriter {
+  public:
+    explicit SealInfoWriter(CXmlDoc &document) : doc(document) {}
+
+    void Root(const char *name) {
+        (void)doc.AddElement(name);
+        (void)doc.EnterElement();
+    }
+    void Number(const char *name, std::int32_t value) { (void)doc.AddElement(name, value); }
+    void Text(const char *name, std::string_view text) { (void)doc.AddElementText(name, text); }
+    void Base64(const char *name, std::string_view bytes) {
+        (void)doc.AddBase64Element(name, reinterpret_cast<const unsigned char *>(bytes.data()),
+                                   bytes.size());
+    }
+    // The signature's bytes, which decoding held to SIGNATURE_BYTE_LIMIT.
+    void Signature(const char *name, const std::string &signature) {
+        const SignatureBytes bytes{reinterpret_cast<const unsigned char *>(signature.data()),
+                                   signature.size()};
+        (void)doc.AddCleanElement(name, EscapedSignatureLength(), WriteEscapedSignature, &bytes);
+    }
+
+  private:
+    CXmlDoc &doc;
+};
+
+void AddSealInfoElements(const DecodedRecord &record, SealInfoWriter &writer) {
+    const FieldViews &fields = record.fields;
+    writer.Root("sealinfo");
+    writer.Number("sealmode", 1);
+    const std::int32_t page = NextPage(fields[RECORD_PAGE]);
+    writer.Number("startpage", page);
+    writer.Number("endpage", page);
+    writer.Number("sealxpos", Midpoint(fields[RECORD_X_FIRST], fields[RECORD_X_SECOND]));
+    writer.Number("sealypos", Midpoint(fields[RECORD_Y_FIRST], fields[RECORD_Y_SECOND]));
+    writer.Text("sealname", fields[RECORD_SEAL_NAME]);
+    writer.Text("commitinfo", CommitInfo(fields));
+    writer.Text("serial", fields[RECORD_SERIAL]);
+    writer.Base64("bs64certname", fields[RECORD_CERT_NAME]);
+    writer.Base64("bs64sealdata", record.picture);
+    writer.Signature("signatureinfo", record.signature);
+    writer.Text("protectpos", fields[RECORD_PROTECT_POS]);
+    writer.Text("sealintime", SealInTime(fields[RECORD_SEAL_IN_TIME]));
+    writer.Number("canbedelete", 1);
+    writer.Text("computername", fields[RECORD_COMPUTER_NAME]);
+}
+
+}  // namespace
+
+void WriteSealInfoDocument(const DecodedRecord &record, std::string &documentBuffer,
+                           std::string &output) {
+    // The text goes back into documentBuffer before anything else can fail, so that the
+    // conversion's pool wipes it however the conversion ends.
+    {
+        CXmlDoc document;
+        document.AdoptTextBuffer(std::move(documentBuffer));
+        SealInfoWriter writer(document);
+        AddSealInfoElements(record, writer);
+        documentBuffer = document.TakeDocText();
+    }
+    Base64EncodeInto(reinterpret_cast<const unsigned char *>(documentBuffer.data()),
+                     documentBuffer.size(), output);
+    ShrinkOversized(documentBuffer);
+}
+
+}  // namespace vizizovive

@@ -1,0 +1,81 @@
+#include "encodings/fields.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "encodings/ascii_words.h"
+#include "platform/code_page.h"
+
+namespace vizizovive {
+
+namespace {
+
+// Length of the character that starts at position: two bytes for a lead byte with a byte after
+// it, else one.
+std::size_t CharacterLength(std::string_view text, std::size_t position,
+                            const unsigned char *leadBytes) {
+    const bool lead = leadBytes[static_cast<unsigned char>(text[position])] != 0;
+    return lead && position + 1 < text.size() ? 2 : 1;
+}
+
+bool SeparatorAt(std::string_view text, std::size_t position, std::string_view separator) {
+    return std::memcmp(text.data() + position, separator.data(), separator.size()) == 0;
+}
+
+// How many bytes from position can be passed over whole, eight at a time: ASCII bytes are
+// characters of their own, and none of them may begin the separator. A separator that begins
+// with a byte above 0x7F (as the record's does) cannot begin in ASCII at all, so long runs go
+// 32 bytes a step.
+std::size_t SkippableBytes(std::string_view text, std::size_t position,
+                           std::string_view separator) {
+    const auto first = static_cast<unsigned char>(separator[0]);
+    const char *bytes = text.data();
+    std::size_t skipped = 0;
+    if (first >= 0x80) {
+        while (position + skipped + 32 <= text.size() &&
+               IsAsciiWord(LoadWord(bytes + position + skipped) |
+                           LoadWord(bytes + position + skipped + 8) |
+                           LoadWord(bytes + position + skipped + 16) |
+                           LoadWord(bytes + position + skipped + 24))) {
+            skipped += 32;
+        }
+    }
+    while (position + skipped + 8 <= text.size()) {
+        const std::uint64_t word = LoadWord(bytes + position + skipped);
+        if (!IsAsciiWord(word) || HasByte(word, first)) {
+            break;
+        }
+        skipped += 8;
+    }
+    return skipped;
+}
+
+}  // namespace
+
+// One walk from left to right over character starts; after a match the walk resumes right
+// behind the separator, which is where a search in the remaining text would start.
+void SplitFieldViews(std::string_view text, std::string_view separator, FieldViews &fields) {
+    const unsigned char *leadBytes = platform::LeadByteTable();
+    std::size_t fieldStart = 0;
+    std::size_t position = 0;
+    while (!separator.empty() && position + separator.size() <= text.size()) {
+        if (const std::size_t skipped = SkippableBytes(text, position, separator)) {
+            position += skipped;
+        } else if (SeparatorAt(text, position, separator)) {
+            fields.push_back(text.substr(fieldStart, position - fieldStart));
+            position += separator.size();
+            fieldStart = position;
+        } else {
+            position += CharacterLength(text, position, leadBytes);
+        }
+    }
+    fields.push_back(text.substr(fieldStart));
+}
+
+void SplitFields(std::string text, std::string separator, FieldList &fields) {
+    FieldViews views;
+    SplitFieldViews(text, separator, views);
+    fields.insert(fields.end(), views.begin(), views.end());
+}
+
+}  // namespace vizizovive

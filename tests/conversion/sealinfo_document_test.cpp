@@ -1,0 +1,245 @@
+#include "conversion/sealinfo_document.h"
+
+#include <gtest/gtest.h>
+
+#include "conversion/record_layout.h"
+#include "encodings/base64_encode.h"
+#include "platform/workspace.h"
+#include "tests/conversion/conversion_fixture.h"
+
+namespace vizizovive::testing {
+namespace {
+
+TEST(FieldInteger, ReadsAsAtoiDoes) {
+    struct Case {
+        const char *text;
+        std::int32_t value;
+    };
+    for (const Case &c : {Case{"0", 0}, Case{"12abc", 12}, Case{"abc", 0}, Case{"", 0},
+                          Case{"  \t-3", -3}, Case{"+7", 7}, Case{"- 1", 0}, Case{"\n42\n", 42},
+                          Case{"2147483647", INT32_MAX}, Case{"99999999999", INT32_MAX},
+                          Case{"-2147483648", INT32_MIN}, Case{"-99999999999", INT32_MIN}}) {
+        EXPECT_EQ(FieldInteger(c.text), c.value) << "\"" << c.text << "\"";
+    }
+}
+
+TEST(SignatureText, PadsTheHexDigitsWithZerosTo12288) {
+    const unsigned char two[] = {0x0A, 0xFF};
+    const std::string text = SignatureText(two, 2);
+    ASSERT_EQ(text.size(), 12290u);
+    EXPECT_EQ(text.substr(0, 5), "<0AFF");
+    EXPECT_EQ(text.substr(5, 12284), std::string(12284, '0'));
+    EXPECT_EQ(text.back(), '>');
+
+    std::vector<unsigned char> full(6144, 0xAB);
+    const std::string filled = SignatureText(full.data(), full.size());
+    ASSERT_EQ(filled.size(), 12290u);
+    EXPECT_EQ(filled.substr(1, 12288).find('0'), std::string::npos);
+    EXPECT_EQ(filled.back(), '>');
+}
+
+TEST(SealInTime, TakesBytesThreeToSixteen) {
+    EXPECT_EQ(SealInTime("T:20261222145501xyz"), "20261222145501");
+    EXPECT_EQ(SealInTime("ab"), "");
+    EXPECT_EQ(SealInTime("abc"), "c");
+    EXPECT_EQ(SealInTime(""), "");
+}
+
+struct ElementCase {
+    const char *name;
+    std::vector<std::pair<int, Bytes>> fields;  // field number and its text
+    const char *element;
+    Bytes expected;
+};
+
+class ElementValues : public ConversionTest, public ::testing::WithParamInterface<ElementCase> {};
+
+TEST_P(ElementValues, FollowFromTheFields) {
+    SealRecord record;
+    for (const auto &field : GetParam().fields) {
+        record.fields[static_cast<std::size_t>(field.first)] = field.second;
+    }
+    ASSERT_EQ(ConvertRecord(record), 0);
+    bool found = false;
+    for (const auto &element : OutputElements()) {
+        if (element.first == GetParam().element) {
+            EXPECT_EQ(element.second, GetParam().expected);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found) << GetParam().element;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ElementValues,
+    ::testing::Values(
+        ElementCase{"PageZero", {{9, "0"}}, "startpage", "1"},
+        ElementCase{"PageZeroEnd", {{9, "0"}}, "endpage", "1"},
+        ElementCase{"PageWithLetters", {{9, "12abc"}}, "startpage", "13"},
+        ElementCase{"PageWithoutDigits", {{9, "abc"}}, "endpage", "1"},
+        ElementCase{"LargestPageWrapsRound", {{9, "2147483647"}}, "startpage", "-2147483648"},
+        ElementCase{"LargestCoordinatesWrapRound",
+                    {{6, "2147483647"}, {7, "2147483647"}},
+                    "sealxpos",
+                    "-1"},
+        ElementCase{"XMidpoint", {{6, "100"}, {7, "201"}}, "sealxpos", "150"},
+        ElementCase{"XMidpointTowardZero", {{6, "-3"}, {7, "0"}}, "sealxpos", "-1"},
+        ElementCase{"YMidpoint", {{5, "10"}, {8, "31"}}, "sealypos", "20"},
+        ElementCase{"CommitInfoEmpty", {{1, ""}, {2, ""}, {12, ""}}, "commitinfo", "@@"},
+        ElementCase{"CommitInfoOrder", {{1, "m@x"}, {2, "f"}, {12, "l"}}, "commitinfo", "f@m@x@l"},
+        ElementCase{
+            "TimeOf20Bytes", {{16, "AB0123456789abcdefXY"}}, "sealintime", "0123456789abcd"},
+        ElementCase{"TimeOf2Bytes", {{16, "AB"}}, "sealintime", ""},
+        ElementCase{"CertNameEmpty", {{19, ""}}, "bs64certname", ""},
+        ElementCase{"CertNameAbc", {{19, "abc"}}, "bs64certname", "YWJj"},
+        ElementCase{"MarkupInAName", {{0, "A&B <Co>"}}, "sealname", "A&B <Co>"},
+        ElementCase{"DoubleByteName", {{0, "\xB0\xA1\xD6\xD0"}}, "sealname", "\xB0\xA1\xD6\xD0"},
+        ElementCase{
+            "TrailByteA1BeforeF6", {{0, "\xB0\xA1\xF6\x41"}}, "sealname", "\xB0\xA1\xF6\x41"},
+        ElementCase{"Serial", {{4, "S/N 1"}}, "serial", "S/N 1"},
+        ElementCase{"Protect", {{18, "p<>"}}, "protectpos", "p<>"},
+        ElementCase{"Computer", {{3, ""}}, "computername", ""}),
+    [](const ::testing::TestParamInfo<ElementCase> &info) { return info.param.name; });
+
+TEST_F(ConversionTest, DocumentHoldsTheFifteenChildrenInOrder) {
+    SealRecord record;
+    record.fields.push_back("an extra field 21");
+    record.fields.push_back("and 22");
+    ASSERT_EQ(ConvertRecord(record), 0);
+    std::vector<std::string> names;
+    for (const auto &element : OutputElements()) {
+        names.push_back(element.first);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "sealmode", "startpage", "endpage", "sealxpos", "sealypos", "sealname",
+                         "commitinfo", "serial", "bs64certname", "bs64sealdata", "signatureinfo",
+                         "protectpos", "sealintime", "canbedelete", "computername"}));
+}
+
+TEST_F(ConversionTest, DocumentTextIsTheLinePerElementLayout) {
+    SealRecord record;
+    record.signature = Bytes("\x0A\xFF", 2);
+    record.image = "img";
+    ASSERT_EQ(ConvertRecord(record), 0);
+    const std::string expected =
+        "<sealinfo>\r\n<sealmode>1</sealmode>\r\n<startpage>3</startpage>\r\n"
+        "<endpage>3</endpage>\r\n<sealxpos>250</sealxpos>\r\n<sealypos>75</sealypos>\r\n"
+        "<sealname>Seal of the Office</sealname>\r\n<commitinfo>first@middle@last</commitinfo>\r\n"
+        "<serial>SN-0042</serial>\r\n<bs64certname>" +
+        Base64Encode(std::string("CN=Test Certificate")) + "</bs64certname>\r\n<bs64sealdata>" +
+        Base64Encode(std::string("img")) + "</bs64sealdata>\r\n<signatureinfo>&lt;0AFF" +
+        std::string(12284, '0') +
+        "&gt;</signatureinfo>\r\n<protectpos>protect-data</protectpos>\r\n"
+        "<sealintime>20261222145501</sealintime>\r\n<canbedelete>1</canbedelete>\r\n"
+        "<computername>WORKSTATION-7</computername>\r\n</sealinfo>\r\n";
+    EXPECT_EQ(OutputDocument(), expected);
+}
+
+TEST_F(ConversionTest, EmptyTextsAreEmptyElementTags) {
+    SealRecord record;
+    record.fields[0] = "";
+    record.fields[19] = "";
+    ASSERT_EQ(ConvertRecord(record), 0);
+    const std::string text = OutputDocument();
+    EXPECT_NE(text.find("\r\n<sealname/>\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n<bs64certname/>\r\n"), std::string::npos);
+}
+
+TEST_F(ConversionTest, FullSignatureFillsEveryDigit) {
+    SealRecord record;
+    record.signature.assign(6144, '\x01');
+    ASSERT_EQ(ConvertRecord(record), 0);
+    for (const auto &element : OutputElements()) {
+        if (element.first == "signatureinfo") {
+            std::string digits;
+            for (int i = 0; i < 6144; ++i)
+                digits += "01";
+            EXPECT_EQ(element.second, "<" + digits + ">");
+        }
+    }
+}
+
+// Re-savers for the seam: one that leaves the file, one that rewrites it, one that removes it.
+int HW_CALL LeaveAsItWas(const char *, const char *) {
+    return 7;
+}
+int HW_CALL RewriteWithOtherContent(const char *, const char *destination) {
+    WriteFile(destination, std::string("rewritten\0!", 11));
+    return 0;
+}
+int HW_CALL RemoveTheFile(const char *source, const char *) {
+    return RemoveFile(source) ? 0 : 1;
+}
+
+std::string lastTemporaryName;
+int HW_CALL RememberTheName(const char *source, const char *destination) {
+    lastTemporaryName = source;
+    EXPECT_STREQ(source, destination);
+    return 0;
+}
+
+std::string SealData(const std::vector<std::pair<std::string, std::string>> &elements) {
+    for (const auto &element : elements) {
+        if (element.first == "bs64sealdata")
+            return element.second;
+    }
+    return "<missing>";
+}
+
+TEST_F(ConversionTest, AResaverThatLeavesTheFileEmbedsTheUnwrappedBytesExactly) {
+    platform::SetGifResaver(LeaveAsItWas);
+    SealRecord record;
+    record.image = Bytes("\0\0GIF\0with zeros\0", 18);
+    ASSERT_EQ(ConvertRecord(record), 0);
+    EXPECT_EQ(DecodeBase64Outside(SealData(OutputElements())), record.image);
+}
+
+TEST_F(ConversionTest, AResaverThatRewritesTheFileEmbedsTheNewContent) {
+    platform::SetGifResaver(RewriteWithOtherContent);
+    SealRecord record;
+    record.image.assign(5000, 'i');
+    ASSERT_EQ(ConvertRecord(record), 0);
+    EXPECT_EQ(DecodeBase64Outside(SealData(OutputElements())), Bytes("rewritten\0!", 11));
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+}
+
+TEST_F(ConversionTest, AResaverThatRemovesTheFileGives404) {
+    platform::SetGifResaver(RemoveTheFile);
+    WriteFile(output, "former output");
+    EXPECT_EQ(ConvertRecord(SealRecord()), 404);
+    EXPECT_EQ(ReadFile(output), "former output");
+    EXPECT_NE(trace.Lines().back().find("_PIC"), std::string::npos);
+}
+
+// The picture lies in the process's workspace below the temporary folder, in a folder of the
+// conversion's own, under the GUID text and "_PIC".
+TEST_F(ConversionTest, TemporaryImageIsInTheWorkspaceAndNeverInTheOutput) {
+    platform::SetGifResaver(RememberTheName);
+    ASSERT_EQ(ConvertRecord(SealRecord()), 0);
+    const std::string workspace = TempFolderPath() + platform::WORKSPACE_PREFIX;
+    ASSERT_EQ(lastTemporaryName.compare(0, workspace.size(), workspace), 0)
+        << lastTemporaryName << " is not in a workspace in " << TempFolderPath();
+    ASSERT_GT(lastTemporaryName.size(), 40u);
+    const std::string guidPart = lastTemporaryName.substr(lastTemporaryName.size() - 40, 36);
+    EXPECT_EQ(lastTemporaryName.substr(lastTemporaryName.size() - 4), "_PIC");
+    EXPECT_EQ(guidPart.size(), 36u);
+    EXPECT_EQ(guidPart[8], '-');
+    EXPECT_FALSE(FileExists(lastTemporaryName));
+    EXPECT_EQ(OutputDocument().find(guidPart), std::string::npos);
+    EXPECT_EQ(ReadFile(output).find(guidPart), std::string::npos);
+}
+
+#ifndef _WIN32
+TEST_F(ConversionTest, ARealGifIsReSavedByHandWriteDll) {
+    SealRecord record;
+    record.image = MakeGif(16, 8) + "trailing payload after the trailer";
+    ASSERT_EQ(ConvertRecord(record), 0);
+    const Bytes embedded = DecodeBase64Outside(SealData(OutputElements()));
+    EXPECT_EQ(embedded.compare(0, 6, "GIF89a"), 0);
+    EXPECT_EQ(embedded.find("trailing payload"), std::string::npos);
+    EXPECT_EQ(embedded.back(), ';');
+}
+#endif
+
+}  // namespace
+}  // namespace vizizovive::testing

@@ -1,0 +1,36 @@
+#include "tools/key_option.h"
+
+#include <cstdlib>
+
+#include "tools/commands.h"
+
+namespace vizizovive::tools {
+
+void CommandKey::AddOption(CLI::App &command) {
+    command.add_option("--key", option,
+                       "payload key file of 360 bytes (default: the file that "
+                       "$VIZIZOVIVE_KEY_FILE names)");
+}
+
+void CommandKey::Load(face::Key &key) const {
+    const char *variable = std::getenv(face::KeyFileVariable());
+    const bool fromOption = !option.empty();
+    if (!fromOption && (variable == nullptr || *variable == '\0')) {
+        throw UsageError("no payload key: give --key FILE or set VIZIZOVIVE_KEY_FILE");
+    }
+    // The library's own reading of a key file, so the command holds it to the same rule.
+    try {
+        key.ReadFile(fromOption ? option : variable);
+    } catch (const face::FaceError &error) {
+        throw CommandError(std::string(error.what()) +
+                           (fromOption ? " (from --key)" : " (from VIZIZOVIVE_KEY_FILE)"));
+    }
+}
+
+void CommandKey::UseForConversions() const {
+    face::Key key;
+    Load(key);
+    key.UseForConversions();
+}
+
+}  // namespace vizizovive::tools
