@@ -1,0 +1,107 @@
+#include "tools/batch_progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vizizovive::tools {
+
+std::string Duration(double seconds) {
+    const long whole = static_cast<long>(seconds + 0.5);
+    char text[48];
+    if (whole < 60) {
+        std::snprintf(text, sizeof text, "%ld s", whole);
+    } else if (whole < 3600) {
+        std::snprintf(text, sizeof text, "%ld min %ld s", whole / 60, whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld h %ld min", whole / 3600, whole % 3600 / 60);
+    }
+    return text;
+}
+
+namespace {
+
+// Counts, elapsed time and, once there is a rate to go by, the time left.
+std::string ProgressText(const Progress &progress) {
+    const std::size_t converted = progress.converted.load();
+    const std::size_t failed = progress.failed.load();
+    const std::size_t done = converted + failed;
+    const double elapsed = progress.Elapsed();
+    std::string text = std::to_string(done) + "/" + std::to_string(progress.total) + ": " +
+                       std::to_string(converted) + " converted, " + std::to_string(failed) +
+                       " failed, " + Duration(elapsed) + " elapsed";
+    if (done > 0 && done < progress.total && elapsed >= 0.5) {
+        text += ", about " + Duration((progress.total - done) * elapsed / done) + " left";
+    }
+    return text;
+}
+
+int TerminalWidth() {
+    struct winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// The bar takes what the terminal leaves after the text, so the line never wraps.
+void DrawBar(const Progress &progress, bool final) {
+    const std::string text = ProgressText(progress);
+    const int room = TerminalWidth() - static_cast<int>(text.size()) - 4;
+    std::string line = text;
+    if (room >= 10) {
+        const int width = std::min(room, 40);
+        const std::size_t done = progress.converted.load() + progress.failed.load();
+        const int filled =
+            progress.total == 0 ? width : static_cast<int>(width * done / progress.total);
+        line = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " + text;
+    } else {
+        line = line.substr(0, static_cast<std::size_t>(std::max(0, TerminalWidth() - 1)));
+    }
+    std::fprintf(stderr, "\r\033[K%s%s", line.c_str(), final ? "\n" : "");
+    std::fflush(stderr);
+}
+
+void PrintLine(const Progress &progress) {
+    std::fprintf(stderr, "progress: %s\n", ProgressText(progress).c_str());
+}
+
+}  // namespace
+
+ProgressReporter::ProgressReporter(const Progress &progress, const std::string &mode)
+    : progress(progress) {
+    bar = mode == "bar" || (mode == "auto" && ::isatty(STDERR_FILENO));
+    quiet = mode == "none";
+    if (!quiet) {
+        thread = std::thread([this] { Run(); });
+    }
+}
+
+void ProgressReporter::Stop() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (stopped) {
+            return;
+        }
+        stopped = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) {
+        thread.join();
+    }
+    if (!quiet) {
+        bar ? DrawBar(progress, true) : PrintLine(progress);
+    }
+}
+
+void ProgressReporter::Run() {
+    std::unique_lock<std::mutex> guard(lock);
+    const auto period = bar ? std::chrono::milliseconds(100) : std::chrono::seconds(5);
+    while (!wake.wait_for(guard, period, [this] { return stopped; })) {
+        bar ? DrawBar(progress, false) : PrintLine(progress);
+    }
+}
+
+}  // namespace vizizovive::tools
