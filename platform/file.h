@@ -71,8 +71,8 @@ std::string ReadWholeFile(const char *path, OpenMode mode = OpenMode::ReadExisti
 void ReadWholeFileInto(const char *path, std::string &bytes,
                        OpenMode mode = OpenMode::ReadExisting);
 
-// Deletes a file; the result says whether it went.
-bool DeleteFileAt(const char *path);
+// Deletes a file where it can: one that cannot be deleted stays, and nothing is said.
+void DeleteFileAt(const char *path);
 
 // Moves source over destination, replacing a file that is already there in one step. Errors
 // name shownPath when one is given, else destination.

@@ -20,7 +20,7 @@ class ScopedFileRemoval {
     void Arm() noexcept { armed = true; }
     // The file has been moved into place and is no longer ours.
     void Disarm() noexcept { armed = false; }
-    // Deletes the file now; a failed deletion goes unnoticed.
+    // Deletes the file now, where it can be deleted.
     void RemoveNow() noexcept {
         if (armed) {
             DeleteFileAt(removedPath.c_str());

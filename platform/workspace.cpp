@@ -68,9 +68,9 @@ void RemoveDeadWorkspaces(const std::string &parent, const std::string &ownIdent
     }
 }
 
-[[noreturn]] void RaiseWorkspaceError(const std::string &parent, int error) {
+[[noreturn]] void RaiseWorkspaceError(const std::string &parent, const std::string &reason) {
     throw PlatformError("Cannot make a private folder in the temporary folder \"" +
-                        ShownPath(parent.empty() ? "." : parent) + "\": " + ws::ErrorText(error));
+                        ShownPath(parent.empty() ? "." : parent) + "\": " + reason);
 }
 
 // Every workspace this process made, removed when the library is unloaded or the process
@@ -117,14 +117,14 @@ std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::s
     for (int attempt = 1;; ++attempt) {
         const std::string root =
             parent + WORKSPACE_PREFIX + identity + "-" + RandomHexDigits(WORKSPACE_RANDOM_DIGITS);
-        bool exists = false;
-        const int error = ws::MakePrivateFolder(root, exists);
-        if (error == 0) {
+        std::string reason;
+        const ws::FolderMaking made = ws::MakePrivateFolder(root, reason);
+        if (made == ws::FolderMaking::Made) {
             workspace->root = root + ws::Separator();
             return workspace;
         }
-        if (!exists || attempt == WORKSPACE_NAME_ATTEMPTS) {
-            RaiseWorkspaceError(parent, error);
+        if (made == ws::FolderMaking::Failed || attempt == WORKSPACE_NAME_ATTEMPTS) {
+            RaiseWorkspaceError(parent, reason);
         }
     }
 }
@@ -171,10 +171,9 @@ PictureFolderLease::PictureFolderLease() {
     try {
         folder = workspace->root + "c" + std::to_string(slot);
         if (!workspace->slotMade[slot]) {
-            bool exists = false;
-            const int error = ws::MakePrivateFolder(folder, exists);
-            if (error != 0 && !exists) {
-                RaiseWorkspaceError(parent, error);
+            std::string reason;
+            if (ws::MakePrivateFolder(folder, reason) == ws::FolderMaking::Failed) {
+                RaiseWorkspaceError(parent, reason);
             }
             workspace->slotMade[slot] = true;
         }

@@ -46,9 +46,10 @@ unsigned long CurrentProcessId();
 std::string ProcessIdentity();
 // Whether the process of that identity still runs (a process id alone may have been reused).
 bool ProcessRuns(unsigned long processId, unsigned long long startTime);
-// Makes a folder that only this user may list or enter; returns 0, or the system's error
-// (EEXIST / ERROR_ALREADY_EXISTS as "exists").
-int MakePrivateFolder(const std::string &path, bool &exists);
+// Makes a folder that only this user may list or enter: made, or its name is taken, or it
+// failed for the system's reason.
+enum class FolderMaking { Made, NameTaken, Failed };
+FolderMaking MakePrivateFolder(const std::string &path, std::string &reason);
 bool FolderExists(const std::string &path);
 // The names in a folder that start with prefix and are folders of this user.
 std::vector<std::string> OwnFoldersStartingWith(const std::string &folder, const char *prefix);
@@ -56,8 +57,6 @@ std::vector<std::string> OwnFoldersStartingWith(const std::string &folder, const
 void RemoveTree(const std::string &path);
 // The path separator.
 char Separator();
-// The system's text for an error that these functions return.
-std::string ErrorText(int error);
 
 }  // namespace workspace_system
 

@@ -199,8 +199,11 @@ std::string File::SecretFileRefusal() const {
     return "";
 }
 
-bool DeleteFileAt(const char *path) {
-    return !FileFaultInjected(FileOperation::Delete, path) && ::unlink(path) == 0;
+void DeleteFileAt(const char *path) {
+    if (!FileFaultInjected(FileOperation::Delete, path)) {
+        // What unlink says is not wanted: a file that stays is left as it is.
+        (void)::unlink(path);
+    }
 }
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {

@@ -90,13 +90,12 @@ bool ProcessRuns(unsigned long processId, unsigned long long startTime) {
     return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
-int MakePrivateFolder(const std::string &path, bool &exists) {
+FolderMaking MakePrivateFolder(const std::string &path, std::string &reason) {
     if (::mkdir(path.c_str(), S_IRWXU) != 0) {
-        exists = errno == EEXIST;
-        return errno;
+        reason = std::strerror(errno);
+        return errno == EEXIST ? FolderMaking::NameTaken : FolderMaking::Failed;
     }
-    exists = false;
-    return 0;
+    return FolderMaking::Made;
 }
 
 bool FolderExists(const std::string &path) {
@@ -139,10 +138,6 @@ void RemoveTree(const std::string &path) {
 
 char Separator() {
     return '/';
-}
-
-std::string ErrorText(int error) {
-    return std::strerror(error);
 }
 
 }  // namespace vizizovive::platform::workspace_system

@@ -181,12 +181,13 @@ DWORD DeleteOnce(const std::wstring &widePath) {
 
 }  // namespace
 
-bool DeleteFileAt(const char *path) {
+void DeleteFileAt(const char *path) {
     if (FileFaultInjected(FileOperation::Delete, path)) {
-        return false;
+        return;
     }
     const std::wstring widePath = WidePath(path);
-    return RetryWhileShared([&] { return DeleteOnce(widePath); }, DELETE_WAIT_LIMIT_MS) == 0;
+    // A file that stays shared past the wait is left as it is.
+    (void)RetryWhileShared([&] { return DeleteOnce(widePath); }, DELETE_WAIT_LIMIT_MS);
 }
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {

@@ -97,14 +97,13 @@ bool ProcessRuns(unsigned long processId, unsigned long long startTime) {
 
 // The user's own temporary folder gives the folder its owner's rights only, as it gives every
 // file in it.
-int MakePrivateFolder(const std::string &path, bool &exists) {
+FolderMaking MakePrivateFolder(const std::string &path, std::string &reason) {
     if (!CreateDirectoryW(WidePath(path.c_str()).c_str(), nullptr)) {
         const DWORD error = GetLastError();
-        exists = error == ERROR_ALREADY_EXISTS;
-        return static_cast<int>(error);
+        reason = WindowsErrorText(error);
+        return error == ERROR_ALREADY_EXISTS ? FolderMaking::NameTaken : FolderMaking::Failed;
     }
-    exists = false;
-    return 0;
+    return FolderMaking::Made;
 }
 
 bool FolderExists(const std::string &path) {
@@ -143,10 +142,6 @@ void RemoveTree(const std::string &path) {
 
 char Separator() {
     return '\\';
-}
-
-std::string ErrorText(int error) {
-    return WindowsErrorText(static_cast<DWORD>(error));
 }
 
 }  // namespace vizizovive::platform::workspace_system
