@@ -1,6 +1,8 @@
 // vizizovive batch: converts many inputs at once, with progress and a summary of result codes.
 #include <algorithm>
 #include <atomic>
+#include <iostream>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -21,13 +23,61 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ConvertOne(Job &job, Progress &progress) {
+// So many failures in a row for one cause of the system (a full disk, a folder gone read-only)
+// stop the batch: the inputs after them would only fail the same way.
+constexpr std::size_t FAILURE_STREAK_LIMIT = 20;
+
+// The conversions' failures in a row and their common cause; the cause that stopped the batch
+// once there were FAILURE_STREAK_LIMIT of them.
+class FailureStreak {
+  public:
+    void Add(const Job &job) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (job.result != KT_RESULT_FILE_OR_MEMORY_ERROR) {
+            count = 0;
+            return;
+        }
+        const std::string cause = CauseOf(job.report.reason);
+        count = cause == last ? count + 1 : 1;
+        last = cause;
+        if (count >= FAILURE_STREAK_LIMIT && stoppedBy.empty()) {
+            stoppedBy = cause;
+            stopped.store(true);
+        }
+    }
+    bool Stopped() const { return stopped.load(); }
+    std::string StoppedBy() const {
+        std::lock_guard<std::mutex> guard(lock);
+        return stoppedBy;
+    }
+
+  private:
+    // The system's reason ends a trace line: "Cannot write to file \"...\": No space left".
+    static std::string CauseOf(const std::string &reason) {
+        const std::string::size_type colon = reason.rfind(": ");
+        return colon == std::string::npos ? reason : reason.substr(colon + 2);
+    }
+
+    mutable std::mutex lock;
+    std::size_t count = 0;
+    std::string last;
+    std::string stoppedBy;
+    std::atomic<bool> stopped{false};
+};
+
+void ConvertOne(Job &job, const BatchOptions &options, Progress &progress, FailureStreak &streak) {
+    if (options.skipExisting && IsWholeOutput(job.output)) {
+        job.result = JOB_KEPT;
+        ++progress.kept;
+        return;
+    }
     std::error_code ignored;
     fs::create_directories(job.output.parent_path(), ignored);
     TraceRecorder::BeginConversion();
     job.result = KTConverToBStyleMergeData(job.input.c_str(), job.output.c_str());
     job.report = ReportConversion(job.result, job.input.string());
     ++(job.result == KT_RESULT_OK ? progress.converted : progress.failed);
+    streak.Add(job);
 }
 
 // The order in which the jobs are taken: one from each output folder in turn, so that threads
@@ -58,16 +108,17 @@ std::vector<std::size_t> SpreadOverFolders(const std::vector<Job> &jobs) {
 
 // Threads take the inputs in turn; after a signal they take no more, and the conversions
 // already running finish (each cleans up after itself).
-void ConvertAll(std::vector<Job> &jobs, unsigned threads, Progress &progress) {
+void ConvertAll(std::vector<Job> &jobs, const BatchOptions &options, unsigned threads,
+                Progress &progress, FailureStreak &streak) {
     const std::vector<std::size_t> order = SpreadOverFolders(jobs);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        while (InterruptWatch::Caught() == 0) {
+        while (InterruptWatch::Caught() == 0 && !streak.Stopped()) {
             const std::size_t i = next++;
             if (i >= order.size()) {
                 return;
             }
-            ConvertOne(jobs[order[i]], progress);
+            ConvertOne(jobs[order[i]], options, progress, streak);
         }
     };
     std::vector<std::thread> pool;
@@ -80,6 +131,49 @@ void ConvertAll(std::vector<Job> &jobs, unsigned threads, Progress &progress) {
     }
 }
 
+// What the batch would do, writing nothing: each input with its output, kept or converted.
+int PrintDryRun(const Inputs &inputs, const BatchOptions &options) {
+    std::size_t kept = 0;
+    for (const Job &job : inputs.jobs) {
+        const bool keep = options.skipExisting && IsWholeOutput(job.output);
+        kept += keep;
+        std::cout << (keep ? "keep    " : "convert ") << Printable(job.input.string()) << " -> "
+                  << Printable(job.output.string()) << "\n";
+    }
+    for (const Skipped &skipped : inputs.skipped) {
+        if (!skipped.filtered || options.verbose) {
+            std::cout << "skip    " << Printable(skipped.path.string()) << ": " << skipped.why
+                      << "\n";
+        }
+    }
+    std::cout << "\ndry run: " << Counted(inputs.jobs.size() - kept, "input") << " to convert, "
+              << kept << " kept, " << inputs.skipped.size() << " skipped; nothing was written\n";
+    return 0;
+}
+
+// Every input named and every output checked, before the first conversion: so that no record
+// is ever replaced by merge data, and a batch that cannot write says so once.
+Inputs CheckedInputs(const BatchOptions &options) {
+    Inputs inputs = options.folder.empty() ? InputsFromList(options) : InputsFromFolder(options);
+    for (const std::string &filter : inputs.unmatchedFilters) {
+        std::cerr << PROGRAM_NAME << " batch: warning: " << filter << " matches no input\n";
+    }
+    if (inputs.jobs.empty()) {
+        throw CommandError(
+            "no inputs to convert" +
+            (inputs.skipped.empty()
+                 ? std::string(options.folder.empty() ? " in the list" : " in the folder")
+                 : ": " + Counted(inputs.skipped.size(), "entry", "entries") + " skipped"));
+    }
+    if (!options.listFile.empty()) {
+        RefuseSharedOutputs(inputs.jobs);
+    }
+    RefuseOutputsThatAreInputs(inputs.jobs, options.outputFolder,
+                               {{options.key.Path(), "--key"}, {options.listFile, "--list"}});
+    RequireWritableOutputFolder(options.outputFolder, options.dryRun);
+    return inputs;
+}
+
 int RunBatch(const BatchOptions &options) {
     if (options.folder.empty() == options.listFile.empty()) {
         throw UsageError("give either an input FOLDER or --list FILE");
@@ -87,37 +181,38 @@ int RunBatch(const BatchOptions &options) {
     // A bad key stops the batch once, before any input.
     options.key.UseForConversions();
     UseCodePage(options.codePage);
-    Inputs inputs = options.folder.empty() ? InputsFromList(options) : InputsFromFolder(options);
-    // Before anything is converted, so that no record is ever replaced by merge data.
-    if (!options.listFile.empty()) {
-        RefuseSharedOutputs(inputs.jobs);
+    Inputs inputs = CheckedInputs(options);
+    if (options.dryRun) {
+        return PrintDryRun(inputs, options);
     }
-    RefuseOutputsThatAreInputs(inputs.jobs, options.outputFolder);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads =
         std::max(1u, std::min<unsigned>(options.jobs ? options.jobs : cores,
                                         static_cast<unsigned>(inputs.jobs.size())));
     Progress progress;
     progress.total = inputs.jobs.size();
+    FailureStreak streak;
     int signal = 0;
     {
         InterruptWatch watch;
         TraceRecorder recorder(false);
-        ProgressReporter reporter(progress, options.json ? "none" : options.progress);
-        ConvertAll(inputs.jobs, threads, progress);
+        ProgressReporter reporter(progress,
+                                  options.json || options.quiet ? "none" : options.progress);
+        ConvertAll(inputs.jobs, options, threads, progress, streak);
         reporter.Stop();
         signal = InterruptWatch::Caught();
     }
     const Summary summary = Summarize(inputs.jobs);
+    const Ending ending{progress.Elapsed(), signal, streak.StoppedBy(), options.verbose};
     if (options.json) {
-        PrintJsonSummary(inputs, summary, progress.Elapsed(), signal);
+        PrintJsonSummary(inputs, summary, ending);
     } else {
-        PrintSummary(inputs, summary, progress.Elapsed(), signal);
+        PrintSummary(inputs, summary, ending);
     }
     if (signal != 0) {
         return 128 + signal;
     }
-    return summary.failed == 0 ? 0 : 1;
+    return summary.failed == 0 && ending.stoppedBy.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -134,19 +229,35 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
         "before anything is converted. Shows progress, then a table of result codes, the "
         "inputs that failed with the reason, and the entries skipped. On SIGINT or SIGTERM it "
         "takes no more inputs, lets the running conversions finish, prints the summary and "
-        "exits 130 or 143. Exit status 0 only when every input converted, 1 when some failed, "
-        "2 for a usage error."));
+        "exits 130 or 143; run it again with --skip-existing to convert the rest. The output "
+        "folder is made and tried (a file made and removed there) before the first conversion; "
+        "20 inputs in a row that fail for one cause of the system stop the batch. Exit status "
+        "0 only when every input converted (or was kept), 1 when some failed or there were no "
+        "inputs, 2 for a usage error or an output folder that cannot be written."));
     command->add_option("FOLDER", options->folder, "folder of input files");
     command->add_option("--list", options->listFile,
                         "file naming one input path a line ('-': standard input)");
+    command->add_flag("-0,--null", options->nullSeparated,
+                      "the --list paths end in NUL bytes (find -print0), not in line ends");
     command->add_option("-o,--output", options->outputFolder, "folder for the outputs")->required();
     command->add_option("-j,--jobs", options->jobs,
-                        "conversions at once (default: the number of cores)");
+                        "conversions at once (default, and 0: the number of cores)");
     command->add_option("--include", options->include,
-                        "convert only inputs that match this glob (a glob with '/' matches the "
-                        "path below the folder, else the name); may be repeated");
+                        "convert only inputs that match this glob: a glob without '/' matches "
+                        "the name of the file or of a folder it lies in, one with '/' its path "
+                        "below the folder or a folder's path (so 'reports' and 'reports/' take "
+                        "the folder and everything below it); may be repeated");
     command->add_option("--exclude", options->exclude,
-                        "skip inputs that match this glob; may be repeated");
+                        "skip inputs that match this glob, as --include matches; may be "
+                        "repeated");
+    command->add_flag("--skip-existing", options->skipExisting,
+                      "keep an output that is already whole merge data (checked by decoding "
+                      "it, not by its name alone) and count it apart; the others are converted");
+    command->add_flag("--dry-run", options->dryRun,
+                      "print what would be converted, kept and skipped, and write nothing");
+    command->add_flag("-q,--quiet", options->quiet, "no progress; only the summary");
+    command->add_flag("-v,--verbose", options->verbose,
+                      "also list the inputs that --include and --exclude leave out");
     options->key.AddOption(*command);
     AddCodePageOption(*command, options->codePage, "code page of the record texts");
     command

@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,9 @@
 #include <iostream>
 #include <map>
 
+#include "conversion/command_face.h"
 #include "tools/commands.h"
+#include "tools/files.h"
 #include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
@@ -23,31 +26,82 @@ std::string Quoted(const fs::path &path) {
 
 namespace {
 
-// A glob with a "/" matches the path below the input folder, one without matches the name.
-bool Matches(const std::vector<std::string> &globs, const fs::path &relative) {
-    for (const std::string &glob : globs) {
-        const std::string subject = glob.find('/') != std::string::npos
-                                        ? relative.generic_string()
-                                        : relative.filename().string();
-        if (::fnmatch(glob.c_str(), subject.c_str(), 0) == 0) {
+// A glob without "/" matches the input's name or the name of a folder it lies in; one with "/"
+// (a trailing "/" aside) matches its path below the input folder or the path of a folder it
+// lies in. So a folder's name takes the folder and everything below it.
+bool GlobMatches(const std::string &glob, const fs::path &relative) {
+    const bool byPath = glob.find('/') != std::string::npos;
+    std::string pattern = glob;
+    while (pattern.size() > 1 && pattern.back() == '/') {
+        pattern.pop_back();
+    }
+    fs::path leading;
+    for (const fs::path &name : relative) {
+        leading /= name;
+        const std::string subject = byPath ? leading.generic_string() : name.string();
+        if (::fnmatch(pattern.c_str(), subject.c_str(), 0) == 0) {
             return true;
         }
     }
     return false;
 }
 
-// Whether the filters let an input through; why not, when they do not.
-bool PassesFilters(const BatchOptions &options, const fs::path &relative, std::string &why) {
-    if (!options.include.empty() && !Matches(options.include, relative)) {
-        why = "matches no --include";
-        return false;
+// The filters, with how many inputs each matched, so that one matching nothing is said.
+class Filters {
+  public:
+    explicit Filters(const BatchOptions &options)
+        : include(options.include), exclude(options.exclude) {
+        includeHits.assign(include.size(), 0);
+        excludeHits.assign(exclude.size(), 0);
     }
-    if (Matches(options.exclude, relative)) {
-        why = "matches --exclude";
-        return false;
+
+    // Whether the filters let an input through; why not, when they do not.
+    bool Pass(const fs::path &relative, std::string &why) {
+        const bool included = include.empty() || Count(include, includeHits, relative);
+        if (!included) {
+            why = "matches no --include";
+            return false;
+        }
+        if (Count(exclude, excludeHits, relative)) {
+            why = "matches --exclude";
+            return false;
+        }
+        return true;
     }
-    return true;
-}
+
+    std::vector<std::string> Unmatched() const {
+        std::vector<std::string> unmatched;
+        for (std::size_t i = 0; i < include.size(); ++i) {
+            if (includeHits[i] == 0) {
+                unmatched.push_back("--include '" + include[i] + "'");
+            }
+        }
+        for (std::size_t i = 0; i < exclude.size(); ++i) {
+            if (excludeHits[i] == 0) {
+                unmatched.push_back("--exclude '" + exclude[i] + "'");
+            }
+        }
+        return unmatched;
+    }
+
+  private:
+    static bool Count(const std::vector<std::string> &globs, std::vector<std::size_t> &hits,
+                      const fs::path &relative) {
+        bool matched = false;
+        for (std::size_t i = 0; i < globs.size(); ++i) {
+            if (GlobMatches(globs[i], relative)) {
+                ++hits[i];
+                matched = true;
+            }
+        }
+        return matched;
+    }
+
+    const std::vector<std::string> &include;
+    const std::vector<std::string> &exclude;
+    std::vector<std::size_t> includeHits;
+    std::vector<std::size_t> excludeHits;
+};
 
 void RequireFolder(const fs::path &folder) {
     struct stat status {};
@@ -85,6 +139,7 @@ Inputs InputsFromFolder(const BatchOptions &options) {
     const fs::path outputFolder(options.outputFolder);
     RequireFolder(folder);
     Inputs inputs;
+    Filters filters(options);
     struct Found {
         fs::path input;
         fs::path relative;
@@ -110,8 +165,8 @@ Inputs InputsFromFolder(const BatchOptions &options) {
             inputs.skipped.push_back({entry.path(), "a symbolic link to a folder, not followed"});
         } else if (!entry.is_regular_file(ignored)) {
             inputs.skipped.push_back({entry.path(), "not a regular file"});
-        } else if (!PassesFilters(options, relative, why)) {
-            inputs.skipped.push_back({entry.path(), why});
+        } else if (!filters.Pass(relative, why)) {
+            inputs.skipped.push_back({entry.path(), why, true});
         } else {
             found.push_back({entry.path(), relative});
         }
@@ -123,8 +178,10 @@ Inputs InputsFromFolder(const BatchOptions &options) {
               [](const Found &a, const Found &b) { return InPathOrder(a.input, b.input); });
     inputs.jobs.reserve(found.size());
     for (Found &input : found) {
-        inputs.jobs.push_back({std::move(input.input), outputFolder / input.relative, -1, {}});
+        inputs.jobs.push_back(
+            {std::move(input.input), outputFolder / input.relative, JOB_NOT_CONVERTED, {}});
     }
+    inputs.unmatchedFilters = filters.Unmatched();
     return inputs;
 }
 
@@ -156,27 +213,90 @@ Inputs InputsFromList(const BatchOptions &options) {
         in = &file;
     }
     Inputs inputs;
+    Filters filters(options);
+    const char end = options.nullSeparated ? '\0' : '\n';
     std::string line;
-    for (std::size_t number = 1; std::getline(*in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') {
+    for (std::size_t number = 1; std::getline(*in, line, end); ++number) {
+        if (!options.nullSeparated && !line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         if (line.empty()) {
             continue;
         }
+        if (!options.nullSeparated && line.find('\0') != std::string::npos) {
+            throw UsageError("--list line " + std::to_string(number) +
+                             " holds a NUL byte: a list from find -print0 needs -0 (--null); "
+                             "nothing was converted");
+        }
         const fs::path input(line);
         const fs::path output = ListedOutput(input, options.outputFolder, number);
         std::string why;
-        if (PassesFilters(options, input.is_absolute() ? input.filename() : input, why)) {
-            inputs.jobs.push_back({input, output, -1, {}});
+        if (filters.Pass(input.is_absolute() ? input.filename() : input, why)) {
+            inputs.jobs.push_back({input, output, JOB_NOT_CONVERTED, {}});
         } else {
-            inputs.skipped.push_back({input, why});
+            inputs.skipped.push_back({input, why, true});
         }
     }
+    inputs.unmatchedFilters = filters.Unmatched();
     if (in->bad()) {
         throw CommandError("list file " + Quoted(options.listFile) + ": " + std::strerror(errno));
     }
     return inputs;
+}
+
+bool IsWholeOutput(const fs::path &output) {
+    struct stat status {};
+    if (::stat(output.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) {
+        return false;
+    }
+    try {
+        const std::string text = face::DecodeBase64(ReadBytes(output.string(), "output"), "output");
+        const std::string open = "<sealinfo>\n";
+        const std::string close = "</sealinfo>\n";
+        return text.size() > open.size() + close.size() &&
+               text.compare(0, open.size(), open) == 0 &&
+               text.compare(text.size() - close.size(), close.size(), close) == 0;
+    } catch (const std::exception &) {
+        return false;  // unreadable or not base64: not a whole output, so it is converted again
+    }
+}
+
+namespace {
+
+// A file made and removed in the folder: the one sure test that outputs can be written there.
+void ProbeWriting(const fs::path &folder) {
+    std::string probe = (folder / ".vizizovive-probe-XXXXXX").string();
+    const int descriptor = ::mkstemp(&probe[0]);
+    if (descriptor < 0) {
+        throw RefusedError("output folder " + Quoted(folder) + " cannot be written: " +
+                           std::strerror(errno) + "; nothing was converted");
+    }
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+}
+
+}  // namespace
+
+void RequireWritableOutputFolder(const fs::path &folder, bool dryRun) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0) {
+        if (!S_ISDIR(status.st_mode)) {
+            throw RefusedError("output folder " + Quoted(folder) +
+                               " is not a folder; nothing was converted");
+        }
+    } else if (dryRun) {
+        return;
+    } else {
+        std::error_code failed;
+        fs::create_directories(folder, failed);
+        if (failed) {
+            throw RefusedError("output folder " + Quoted(folder) +
+                               " cannot be made: " + failed.message() + "; nothing was converted");
+        }
+    }
+    if (!dryRun) {
+        ProbeWriting(folder);
+    }
 }
 
 // No two inputs may write one output. Only a list can ask for that: a folder walk gives every
@@ -195,7 +315,8 @@ void RefuseSharedOutputs(const std::vector<Job> &jobs) {
 
 // No output may be an input, by any name or link. Only outputs that exist can be, and every
 // output lies below the output folder, so a new output folder needs no look at the inputs.
-void RefuseOutputsThatAreInputs(const std::vector<Job> &jobs, const fs::path &outputFolder) {
+void RefuseOutputsThatAreInputs(const std::vector<Job> &jobs, const fs::path &outputFolder,
+                                const std::vector<NamedFile> &otherReads) {
     struct stat status {};
     if (::stat(outputFolder.c_str(), &status) != 0) {
         return;
@@ -206,19 +327,22 @@ void RefuseOutputsThatAreInputs(const std::vector<Job> &jobs, const fs::path &ou
             existingOutputs.emplace(std::make_pair(status.st_dev, status.st_ino), &job);
         }
     }
-    if (existingOutputs.empty()) {
-        return;
-    }
-    for (const Job &job : jobs) {
-        if (::stat(job.input.c_str(), &status) != 0) {
-            continue;
+    const auto refuse = [&](const std::string &path, const std::string &what) {
+        if (path.empty() || IsStandardStream(path) || ::stat(path.c_str(), &status) != 0) {
+            return;
         }
         const auto found = existingOutputs.find({status.st_dev, status.st_ino});
         if (found != existingOutputs.end()) {
-            throw UsageError("the output " + Quoted(found->second->output) +
-                             " is an input file; nothing was converted (choose an output "
-                             "folder outside the inputs)");
+            throw UsageError("the output " + Quoted(found->second->output) + " is " + what +
+                             "; nothing was converted (choose an output folder outside the " +
+                             "inputs)");
         }
+    };
+    for (const Job &job : jobs) {
+        refuse(job.input.string(), "an input file");
+    }
+    for (const NamedFile &read : otherReads) {
+        refuse(read.path, "the " + read.role + " file");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/files.h"
 #include "tools/key_option.h"
 #include "tools/result_report.h"
 
@@ -22,23 +23,34 @@ struct BatchOptions {
     std::vector<std::string> include;
     std::vector<std::string> exclude;
     bool json = false;
+    bool nullSeparated = false;  // --null: the list's paths end in NUL bytes, not lines
+    bool skipExisting = false;
+    bool dryRun = false;
+    bool quiet = false;
+    bool verbose = false;
 };
+
+// A job's result before its conversion ran, and for an output kept by --skip-existing.
+constexpr int JOB_NOT_CONVERTED = -1;
+constexpr int JOB_KEPT = -2;
 
 struct Job {
     std::filesystem::path input;
     std::filesystem::path output;
-    int result = -1;  // -1: not converted (the batch was interrupted first)
+    int result = JOB_NOT_CONVERTED;  // the conversion's result, or JOB_KEPT
     ResultReport report;
 };
 
 struct Skipped {
     std::filesystem::path path;
     std::string why;
+    bool filtered = false;  // left out by --include or --exclude
 };
 
 struct Inputs {
     std::vector<Job> jobs;
     std::vector<Skipped> skipped;
+    std::vector<std::string> unmatchedFilters;  // "--exclude 'x'" for each that matched nothing
 };
 
 // "path", printable, for messages.
@@ -48,15 +60,26 @@ std::string Quoted(const std::filesystem::path &path);
 // is not entered: its files are outputs, not inputs.
 Inputs InputsFromFolder(const BatchOptions &options);
 
-// One input path a line, from a file or (for "-") standard input.
+// One input path a line (or, with --null, each ending in a NUL byte), from a file or (for "-")
+// standard input.
 Inputs InputsFromList(const BatchOptions &options);
+
+// Whether an existing output is whole merge data (base64 of a sealinfo document), which
+// --skip-existing keeps.
+bool IsWholeOutput(const std::filesystem::path &output);
+
+// The output folder exists or can be made, and a file can be made in it; else a refusal that
+// says why, before any conversion. With dryRun nothing is made.
+void RequireWritableOutputFolder(const std::filesystem::path &folder, bool dryRun);
 
 // No two inputs may write one output. Only a list can ask for that: a folder walk gives every
 // input a relative path of its own.
 void RefuseSharedOutputs(const std::vector<Job> &jobs);
 
 // No output may be an input, by any name or link.
+// The same for the other files the batch reads (the key file, the list).
 void RefuseOutputsThatAreInputs(const std::vector<Job> &jobs,
-                                const std::filesystem::path &outputFolder);
+                                const std::filesystem::path &outputFolder,
+                                const std::vector<NamedFile> &otherReads);
 
 }  // namespace vizizovive::tools

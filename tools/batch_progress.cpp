@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vizizovive::tools {
 
 std::string Duration(double seconds) {
     const long whole = static_cast<long>(seconds + 0.5);
     char text[48];
-    if (whole < 60) {
+    if (seconds < 0.95) {
+        std::snprintf(text, sizeof text, "%.1f s", seconds);
+    } else if (whole < 60) {
         std::snprintf(text, sizeof text, "%ld s", whole);
     } else if (whole < 3600) {
         std::snprintf(text, sizeof text, "%ld min %ld s", whole / 60, whole % 60);
@@ -27,11 +30,13 @@ namespace {
 std::string ProgressText(const Progress &progress) {
     const std::size_t converted = progress.converted.load();
     const std::size_t failed = progress.failed.load();
-    const std::size_t done = converted + failed;
+    const std::size_t kept = progress.kept.load();
+    const std::size_t done = converted + failed + kept;
     const double elapsed = progress.Elapsed();
     std::string text = std::to_string(done) + "/" + std::to_string(progress.total) + ": " +
                        std::to_string(converted) + " converted, " + std::to_string(failed) +
-                       " failed, " + Duration(elapsed) + " elapsed";
+                       " failed, " + (kept > 0 ? std::to_string(kept) + " kept, " : "") +
+                       Duration(elapsed) + " elapsed";
     if (done > 0 && done < progress.total && elapsed >= 0.5) {
         text += ", about " + Duration((progress.total - done) * elapsed / done) + " left";
     }
@@ -53,7 +58,8 @@ void DrawBar(const Progress &progress, bool final) {
     std::string line = text;
     if (room >= 10) {
         const int width = std::min(room, 40);
-        const std::size_t done = progress.converted.load() + progress.failed.load();
+        const std::size_t done =
+            progress.converted.load() + progress.failed.load() + progress.kept.load();
         const int filled =
             progress.total == 0 ? width : static_cast<int>(width * done / progress.total);
         line = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " + text;
@@ -72,7 +78,12 @@ void PrintLine(const Progress &progress) {
 
 ProgressReporter::ProgressReporter(const Progress &progress, const std::string &mode)
     : progress(progress) {
-    bar = mode == "bar" || (mode == "auto" && ::isatty(STDERR_FILENO));
+    // The bar's escape sequences only go to a terminal that knows them; elsewhere "bar" is
+    // lines.
+    const char *term = std::getenv("TERM");
+    const bool capableTerminal =
+        ::isatty(STDERR_FILENO) && term != nullptr && std::string(term) != "dumb";
+    bar = (mode == "bar" || mode == "auto") && capableTerminal;
     quiet = mode == "none";
     if (!quiet) {
         thread = std::thread([this] { Run(); });

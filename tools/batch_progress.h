@@ -14,6 +14,7 @@ namespace vizizovive::tools {
 struct Progress {
     std::atomic<std::size_t> converted{0};
     std::atomic<std::size_t> failed{0};
+    std::atomic<std::size_t> kept{0};  // whole outputs that --skip-existing kept
     std::size_t total = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -22,7 +23,7 @@ struct Progress {
     }
 };
 
-// "12 s", "3 min 5 s", "1 h 2 min".
+// "0.4 s", "12 s", "3 min 5 s", "1 h 2 min".
 std::string Duration(double seconds);
 
 // Redraws the bar ten times a second, or prints a line every five seconds, until stopped.

@@ -10,57 +10,88 @@
 
 namespace vizizovive::tools {
 
+namespace {
+
+bool Failed(const Job &job) {
+    return job.result != KT_RESULT_OK && job.result != JOB_NOT_CONVERTED && job.result != JOB_KEPT;
+}
+
+// What is left to do after the batch stopped early.
+std::string HowToFinish(const Summary &summary) {
+    return summary.notConverted == 0
+               ? std::string()
+               : "; run the same batch again with --skip-existing to convert the rest";
+}
+
+}  // namespace
+
 Summary Summarize(const std::vector<Job> &jobs) {
     Summary summary;
     for (const Job &job : jobs) {
-        ++summary.counts[job.result];
-        summary.failed += job.result != KT_RESULT_OK && job.result != -1;
-        summary.notConverted += job.result == -1;
+        if (job.result >= 0) {
+            ++summary.counts[job.result];
+        }
+        summary.failed += Failed(job);
+        summary.notConverted += job.result == JOB_NOT_CONVERTED;
+        summary.kept += job.result == JOB_KEPT;
     }
     return summary;
 }
 
-void PrintSummary(const Inputs &inputs, const Summary &summary, double elapsed, int signal) {
+void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &ending) {
     std::printf("%-8s %-8s %s\n", "result", "inputs", "meaning");
     for (const auto &[result, count] : summary.counts) {
-        if (result != -1) {
-            std::printf("%-8d %-8zu %s\n", result, count, KTResultText(result));
-        }
+        std::printf("%-8d %-8zu %s\n", result, count, KTResultText(result));
     }
     if (summary.failed > 0) {
         std::printf("\nfailed inputs:\n");
         for (const Job &job : inputs.jobs) {
-            if (job.result != KT_RESULT_OK && job.result != -1) {
+            if (Failed(job)) {
                 std::printf("%s: %s\n", Printable(job.input.string()).c_str(),
                             ReportLine(job.report).c_str());
             }
         }
     }
-    if (!inputs.skipped.empty()) {
-        std::printf("\nskipped:\n");
-        for (const Skipped &skipped : inputs.skipped) {
-            std::printf("%s: %s\n", Printable(skipped.path.string()).c_str(), skipped.why.c_str());
+    std::size_t filtered = 0;
+    bool headed = false;
+    for (const Skipped &skipped : inputs.skipped) {
+        filtered += skipped.filtered;
+        if (!skipped.filtered || ending.listFiltered) {
+            std::printf("%s%s: %s\n", headed ? "" : "\nskipped:\n",
+                        Printable(skipped.path.string()).c_str(), skipped.why.c_str());
+            headed = true;
         }
     }
+    if (filtered > 0 && !ending.listFiltered) {
+        std::printf("\n%s left out by --include or --exclude (-v lists them)\n",
+                    Counted(filtered, "input").c_str());
+    }
     const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
-    std::printf("\n%zu inputs: %zu converted, %zu failed, %zu skipped, in %s\n", inputs.jobs.size(),
-                converted, summary.failed, inputs.skipped.size(), Duration(elapsed).c_str());
-    if (signal != 0) {
-        std::printf("interrupted by %s: %zu inputs not converted\n", SignalName(signal),
-                    summary.notConverted);
+    std::printf("\n%s: %zu converted, %zu failed, %s%zu skipped, in %s\n",
+                Counted(inputs.jobs.size(), "input").c_str(), converted, summary.failed,
+                summary.kept > 0 ? (std::to_string(summary.kept) + " kept, ").c_str() : "",
+                inputs.skipped.size(), Duration(ending.elapsed).c_str());
+    if (!ending.stoppedBy.empty()) {
+        std::printf(
+            "stopped: the last inputs failed one after another with \"%s\"; %s not "
+            "converted%s\n",
+            Printable(ending.stoppedBy).c_str(), Counted(summary.notConverted, "input").c_str(),
+            HowToFinish(summary).c_str());
+    }
+    if (ending.signal != 0) {
+        std::printf("interrupted by %s: %s not converted%s\n", SignalName(ending.signal),
+                    Counted(summary.notConverted, "input").c_str(), HowToFinish(summary).c_str());
     }
 }
 
-void PrintJsonSummary(const Inputs &inputs, const Summary &summary, double elapsed, int signal) {
+void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending &ending) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::object();
     for (const auto &[result, count] : summary.counts) {
-        if (result != -1) {
-            counts[std::to_string(result)] = count;
-        }
+        counts[std::to_string(result)] = count;
     }
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const Job &job : inputs.jobs) {
-        if (job.result != KT_RESULT_OK && job.result != -1) {
+        if (Failed(job)) {
             nlohmann::ordered_json failure{{"input", job.input.string()},
                                            {"output", job.output.string()}};
             failure.update(ReportJson(job.report));
@@ -74,12 +105,16 @@ void PrintJsonSummary(const Inputs &inputs, const Summary &summary, double elaps
     PrintJson({{"inputs", inputs.jobs.size()},
                {"converted", summary.counts.count(0) ? summary.counts.at(0) : 0},
                {"failed", summary.failed},
+               {"kept", summary.kept},
                {"not_converted", summary.notConverted},
                {"skipped", skipped},
                {"counts", counts},
                {"failures", failures},
-               {"elapsed_seconds", elapsed},
-               {"interrupted_by", signal == 0 ? nlohmann::ordered_json() : SignalName(signal)}});
+               {"elapsed_seconds", ending.elapsed},
+               {"stopped_by", ending.stoppedBy.empty() ? nlohmann::ordered_json()
+                                                       : nlohmann::ordered_json(ending.stoppedBy)},
+               {"interrupted_by",
+                ending.signal == 0 ? nlohmann::ordered_json() : SignalName(ending.signal)}});
 }
 
 }  // namespace vizizovive::tools

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "tools/batch_inputs.h"
@@ -14,12 +15,22 @@ struct Summary {
     std::map<int, std::size_t> counts;  // by result; -1 for inputs not converted
     std::size_t failed = 0;
     std::size_t notConverted = 0;
+    std::size_t kept = 0;
+    std::size_t filtered = 0;  // skipped entries that --include and --exclude left out
 };
 
 Summary Summarize(const std::vector<Job> &jobs);
 
-// signal: the signal that interrupted the batch, or 0.
-void PrintSummary(const Inputs &inputs, const Summary &summary, double elapsed, int signal);
-void PrintJsonSummary(const Inputs &inputs, const Summary &summary, double elapsed, int signal);
+// How the batch ended: its time, the signal that interrupted it (or 0), the system's cause that
+// stopped it (or ""), and whether the filtered inputs are listed.
+struct Ending {
+    double elapsed = 0;
+    int signal = 0;
+    std::string stoppedBy;
+    bool listFiltered = false;
+};
+
+void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &ending);
+void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending &ending);
 
 }  // namespace vizizovive::tools

@@ -23,6 +23,13 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Work refused before it starts, for a cause outside the command line (an output folder that
+// cannot be written): one line and exit status 2, without the usage line.
+class RefusedError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Each adds its subcommand to the application; the subcommand's callback runs the work and
 // stores the exit status in exitStatus.
 void AddConvertCommand(CLI::App &app, int &exitStatus);

@@ -1,5 +1,6 @@
 // vizizovive convert: runs the export on one input file, as a host does.
 #include <iostream>
+#include <memory>
 
 #include "VIZizoVive.h"
 #include "tools/commands.h"
@@ -22,41 +23,55 @@ struct ConvertOptions {
     int codePage = 0;
     bool json = false;
     bool verbose = false;
+    bool quiet = false;
 };
 
-// The output would replace the input, whatever the spelling or the links: refused, since the
-// input is often the only copy of the record.
-void RefuseOutputOverInput(const ConvertOptions &options) {
-    if (SameFile(options.input, options.output)) {
-        throw UsageError("the output \"" + options.output +
-                         "\" is the input file; nothing was "
-                         "converted (choose another output)");
+// "-" as the input: standard input in a private file of the command's own, for the library.
+std::unique_ptr<ScratchFile> InputFromStandardInput(const ConvertOptions &options) {
+    if (!IsStandardStream(options.input)) {
+        return nullptr;
     }
+    auto copy = std::make_unique<ScratchFile>();
+    WriteBytes(copy->Path(), ReadBytes(STANDARD_STREAM, "input"));
+    return copy;
 }
 
 int RunConvert(const ConvertOptions &options) {
-    RefuseOutputOverInput(options);
+    // The input is often the only copy of the record, and the key the only copy of the key.
+    RefuseWritingOverReads({{options.input, "input"}, {options.key.Path(), "--key"}},
+                           {{options.output, "output"}});
     options.key.UseForConversions();
     UseCodePage(options.codePage);
+    const std::unique_ptr<ScratchFile> input = InputFromStandardInput(options);
+    const std::string inputPath = input ? input->Path() : options.input;
+    const bool toStandardOutput = IsStandardStream(options.output);
+    const std::unique_ptr<ScratchFile> output =
+        toStandardOutput ? std::make_unique<ScratchFile>() : nullptr;
+    const std::string outputPath = output ? output->Path() : options.output;
     // A signal waits for the conversion, which then leaves its output whole or not at all, and
     // for the report, so that the process ends by returning and takes its picture workspace
     // with it.
     InterruptWatch watch;
     TraceRecorder recorder(options.verbose);
     TraceRecorder::BeginConversion();
-    const int result = KTConverToBStyleMergeData(options.input.c_str(), options.output.c_str());
-    const ResultReport report = ReportConversion(result, options.input);
+    const int result = KTConverToBStyleMergeData(inputPath.c_str(), outputPath.c_str());
+    const ResultReport report = ReportConversion(result, inputPath);
+    if (toStandardOutput && result == KT_RESULT_OK) {
+        WriteBytes(STANDARD_STREAM, ReadBytes(outputPath, "output"));
+    }
     if (const int signal = InterruptWatch::Caught()) {
         std::cerr << PROGRAM_NAME << " convert: interrupted by " << SignalName(signal)
                   << " after the conversion finished\n";
         return 128 + signal;
     }
+    // With the output on standard output, the report goes to standard error.
+    std::ostream &reportStream = toStandardOutput ? std::cerr : std::cout;
     if (options.json) {
         nlohmann::ordered_json json{{"input", options.input}, {"output", options.output}};
         json.update(ReportJson(report));
-        PrintJson(json);
-    } else {
-        std::cout << ReportLine(report) << "\n";
+        reportStream << JsonText(json) << "\n";
+    } else if (!options.quiet || result != KT_RESULT_OK) {
+        reportStream << ReportLine(report) << "\n";
     }
     return result == KT_RESULT_OK ? 0 : 1;
 }
@@ -70,14 +85,20 @@ void AddConvertCommand(CLI::App &app, int &exitStatus) {
     command->footer(Wrapped(
         "Runs KTConverToBStyleMergeData on INPUT and OUTPUT and prints the result code, its "
         "meaning and the likely cause of a failure; with -v the trace lines go to standard "
-        "error as they come. An output "
-        "that is the input (by any name or link) is refused. The key is --key, else the file "
+        "error as they come. '-' as INPUT reads standard input, as OUTPUT writes the merge data "
+        "to standard output (the report then goes to standard error). An OUTPUT that is the "
+        "input or the key file (by any name or link) is refused. The key is --key, else the file "
         "that VIZIZOVIVE_KEY_FILE names. On SIGINT or SIGTERM the running conversion finishes "
         "(its output whole or not at all) and the command exits 130 or 143. Exit status 0 only "
         "for result 0, 1 for another result, 2 for a usage error."));
-    command->add_option("INPUT", options->input, "input file: base64 text of a sealed record")
+    command
+        ->add_option("INPUT", options->input,
+                     "input file: base64 text of a sealed record ('-': standard input)")
         ->required();
-    command->add_option("OUTPUT", options->output, "output file to create or replace")->required();
+    command
+        ->add_option("OUTPUT", options->output,
+                     "output file to create or replace ('-': standard output)")
+        ->required();
     options->key.AddOption(*command);
     AddCodePageOption(*command, options->codePage, "code page of the record texts");
     command->add_flag("--json", options->json,
@@ -85,6 +106,7 @@ void AddConvertCommand(CLI::App &app, int &exitStatus) {
                       "reason, hint)");
     command->add_flag("-v,--verbose", options->verbose,
                       "write the conversion's trace lines to standard error");
+    command->add_flag("-q,--quiet", options->quiet, "print nothing when the conversion succeeds");
     command->callback([options, &exitStatus] { exitStatus = RunConvert(*options); });
 }
 

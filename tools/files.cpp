@@ -1,13 +1,40 @@
 #include "tools/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
 
 #include "conversion/command_face.h"
 #include "tools/commands.h"
 
 namespace vizizovive::tools {
 
+namespace {
+
+std::string ReadStandardInput(const std::string &what) {
+    std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) {
+        throw CommandError(what + " on standard input: " + std::strerror(errno));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool IsStandardStream(const std::string &path) {
+    return path == STANDARD_STREAM;
+}
+
 std::string ReadBytes(const std::string &path, const std::string &what) {
+    if (IsStandardStream(path)) {
+        return ReadStandardInput(what);
+    }
     try {
         return face::ReadFileBytes(path, what);
     } catch (const face::FaceError &error) {
@@ -16,6 +43,10 @@ std::string ReadBytes(const std::string &path, const std::string &what) {
 }
 
 std::string ReadInputText(const std::string &path) {
+    if (IsStandardStream(path)) {
+        const std::string bytes = ReadStandardInput("input file");
+        return bytes.substr(0, bytes.find('\0'));
+    }
     try {
         return face::ReadInputText(path, "input file");
     } catch (const face::FaceError &error) {
@@ -24,6 +55,14 @@ std::string ReadInputText(const std::string &path) {
 }
 
 void WriteBytes(const std::string &path, const std::string &bytes) {
+    if (IsStandardStream(path)) {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        if (!std::cout) {
+            throw CommandError(std::string("standard output: ") + std::strerror(errno));
+        }
+        return;
+    }
     try {
         face::WriteFileWhole(path, bytes);
     } catch (const face::FaceError &error) {
@@ -36,6 +75,53 @@ bool SameFile(const std::string &first, const std::string &second) {
     struct stat b {};
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void RefuseWritingOverReads(const std::vector<NamedFile> &reads,
+                            const std::vector<NamedFile> &writes) {
+    for (const NamedFile &written : writes) {
+        if (written.path.empty() || IsStandardStream(written.path)) {
+            continue;
+        }
+        for (const NamedFile &read : reads) {
+            if (!read.path.empty() && !IsStandardStream(read.path) &&
+                SameFile(read.path, written.path)) {
+                throw UsageError("the " + written.role + " \"" + written.path + "\" is the " +
+                                 read.role + " file \"" + read.path +
+                                 "\"; nothing was written (choose another " + written.role + ")");
+            }
+        }
+    }
+}
+
+void RefuseTwoStandardInputs(const std::vector<NamedFile> &reads) {
+    const NamedFile *first = nullptr;
+    for (const NamedFile &read : reads) {
+        if (IsStandardStream(read.path)) {
+            if (first != nullptr) {
+                throw UsageError("both " + first->role + " and " + read.role +
+                                 " are standard input ('-'); only one can be");
+            }
+            first = &read;
+        }
+    }
+}
+
+ScratchFile::ScratchFile() {
+    std::error_code failed;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(failed) / "vizizovive-XXXXXX").string();
+    const int descriptor = failed ? -1 : ::mkstemp(&pattern[0]);
+    if (descriptor < 0) {
+        throw CommandError("cannot make a file in the temporary folder: " +
+                           std::string(std::strerror(errno)) + " (TMPDIR chooses the folder)");
+    }
+    ::close(descriptor);
+    path = pattern;
+}
+
+ScratchFile::~ScratchFile() {
+    ::unlink(path.c_str());
 }
 
 }  // namespace vizizovive::tools

@@ -1,25 +1,62 @@
 // The command's own files: read with shared access and written whole or not at all, with
-// messages that name the file.
+// messages that name the file; "-" is standard input where a file is read and standard output
+// where one is written.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vizizovive::tools {
 
-// A file's bytes, read with shared access; a CommandError names the file (as what, e.g. "input
-// file") and the system's reason when it cannot be read.
+// The name that stands for standard input or standard output.
+constexpr char STANDARD_STREAM[] = "-";
+bool IsStandardStream(const std::string &path);
+
+// A file's bytes (standard input for "-"), read with shared access; a CommandError names the
+// file (as what, e.g. "input file") and the system's reason when it cannot be read.
 std::string ReadBytes(const std::string &path, const std::string &what = "file");
 
 // The input file as the conversion reads it: its bytes up to the first zero byte; a
 // CommandError as ReadBytes's.
 std::string ReadInputText(const std::string &path);
 
-// Writes the file whole or not at all, as the library writes its output; a CommandError names
-// it on failure.
+// Writes the file whole or not at all, as the library writes its output, or all the bytes to
+// standard output for "-"; a CommandError names it on failure.
 void WriteBytes(const std::string &path, const std::string &bytes);
 
 // Whether two paths name one file (the same device and inode, through links); false when
 // either does not exist.
 bool SameFile(const std::string &first, const std::string &second);
+
+// A file the command reads or writes, and how the command line names it ("--key", "OUTPUT").
+struct NamedFile {
+    std::string path;
+    std::string role;
+};
+
+// Refuses, before anything is written, a written file that is one of the files read, by any
+// name or link (exit status 2). Standard streams and files that do not exist yet are not
+// compared.
+void RefuseWritingOverReads(const std::vector<NamedFile> &reads,
+                            const std::vector<NamedFile> &writes);
+
+// At most one of the files read may be standard input.
+void RefuseTwoStandardInputs(const std::vector<NamedFile> &reads);
+
+// A private file (mode 0600, in the temporary folder) removed when the object goes: where the
+// command turns standard input into a file for the library, or takes its output to copy to
+// standard output.
+class ScratchFile {
+  public:
+    ScratchFile();
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    ~ScratchFile();
+
+    const std::string &Path() const { return path; }
+
+  private:
+    std::string path;
+};
 
 }  // namespace vizizovive::tools

@@ -4,9 +4,12 @@
 
 namespace vizizovive::tools {
 
+std::string JsonText(const nlohmann::ordered_json &document) {
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 void PrintJson(const nlohmann::ordered_json &document) {
-    std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-              << "\n";
+    std::cout << JsonText(document) << "\n";
 }
 
 std::string HexText(const std::string &bytes) {

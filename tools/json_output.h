@@ -11,6 +11,9 @@ namespace vizizovive::tools {
 // U+FFFD rather than stopping the output.
 void PrintJson(const nlohmann::ordered_json &document);
 
+// The same text, for another stream.
+std::string JsonText(const nlohmann::ordered_json &document);
+
 // Bytes as lowercase hexadecimal digits, for bytes that are not text.
 std::string HexText(const std::string &bytes);
 

@@ -12,15 +12,23 @@ void CommandKey::AddOption(CLI::App &command) {
                        "$VIZIZOVIVE_KEY_FILE names)");
 }
 
-void CommandKey::Load(face::Key &key) const {
+std::string CommandKey::Path() const {
+    if (!option.empty()) {
+        return option;
+    }
     const char *variable = std::getenv(face::KeyFileVariable());
+    return variable != nullptr ? variable : "";
+}
+
+void CommandKey::Load(face::Key &key) const {
     const bool fromOption = !option.empty();
-    if (!fromOption && (variable == nullptr || *variable == '\0')) {
+    const std::string path = Path();
+    if (path.empty()) {
         throw UsageError("no payload key: give --key FILE or set VIZIZOVIVE_KEY_FILE");
     }
     // The library's own reading of a key file, so the command holds it to the same rule.
     try {
-        key.ReadFile(fromOption ? option : variable);
+        key.ReadFile(path);
     } catch (const face::FaceError &error) {
         throw CommandError(std::string(error.what()) +
                            (fromOption ? " (from --key)" : " (from VIZIZOVIVE_KEY_FILE)"));

@@ -18,6 +18,8 @@ class CommandKey {
     void Load(face::Key &key) const;
     // Loads the key and makes it the host's key for the conversions that follow.
     void UseForConversions() const;
+    // The key file that Load reads: --key, else what VIZIZOVIVE_KEY_FILE names ("" for neither).
+    std::string Path() const;
 
   private:
     std::string option;

@@ -163,6 +163,8 @@ int main(int argc, char **argv) {
         return Fail(json, where, error.what(), 2, UsageLine(app, command), helpCommand);
     } catch (const UsageError &error) {
         return Fail(json, where, error.what(), 2, UsageLine(app, command), helpCommand);
+    } catch (const RefusedError &error) {
+        return Fail(json, where, error.what(), 2);
     } catch (const CommandError &error) {
         return Fail(json, where, error.what(), 1);
     } catch (const vizizovive::face::FaceError &error) {

@@ -25,6 +25,8 @@ struct OpenOptions {
     std::string input;
     CommandKey key;
     bool json = false;
+    bool quiet = false;
+    bool verbose = false;
     int codePage = 936;
 };
 
@@ -199,11 +201,11 @@ int RunOpen(const OpenOptions &options) {
             WarnAboutField(i, fields[i], findings);
         }
         values.push_back(value);
-        if (!options.json) {
+        if (!options.json && !options.quiet) {
+            const std::string text = options.verbose ? fields[i] : Shortened(fields[i]);
             const std::string shown =
-                payload
-                    ? PayloadSummary(value)
-                    : "\"" + Printable(ToUtf8(Shortened(fields[i]), options.codePage).text) + "\"";
+                payload ? PayloadSummary(value)
+                        : "\"" + Printable(ToUtf8(text, options.codePage).text) + "\"";
             std::cout << i << "\t" << (*use.element ? use.element : "not read") << "\t" << shown
                       << "\n";
         }
@@ -239,7 +241,11 @@ void AddOpenCommand(CLI::App &app, int &exitStatus) {
         "sealintime) and names what would stop it. The key is --key, else the file that "
         "VIZIZOVIVE_KEY_FILE names. Exit status 1 when something in the record would stop the "
         "conversion."));
-    command->add_option("INPUT", options->input, "input file: base64 text of a sealed record")
+    command->add_flag("-q,--quiet", options->quiet, "print only the warnings and problems");
+    command->add_flag("-v,--verbose", options->verbose, "print every text field whole");
+    command
+        ->add_option("INPUT", options->input,
+                     "input file: base64 text of a sealed record ('-': standard input)")
         ->required();
     options->key.AddOption(*command);
     command->add_flag("--json", options->json,

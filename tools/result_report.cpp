@@ -1,6 +1,7 @@
 #include "tools/result_report.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -29,8 +30,27 @@ void KT_CALL RecordLine(const char *line) {
     }
 }
 
-std::string HintFor(int result, const std::string &inputBytes) {
+// The folder the picture's workspace lies in, as the library chooses it.
+std::string TemporaryFolderInUse() {
+    const char *configured = std::getenv("TMPDIR");
+    return configured != nullptr && *configured != '\0' ? configured : "/tmp";
+}
+
+// A 404 whose trace line names the picture's file or workspace failed in the temporary folder.
+bool IsTemporaryFolderFailure(const std::string &reason) {
+    return reason.find("_PIC") != std::string::npos ||
+           reason.find("vzv-work-") != std::string::npos ||
+           reason.find("temporary folder") != std::string::npos;
+}
+
+std::string HintFor(int result, const std::string &reason, const std::string &inputBytes) {
     switch (result) {
+        case KT_RESULT_FILE_OR_MEMORY_ERROR:
+            return IsTemporaryFolderFailure(reason)
+                       ? "the seal picture goes through the temporary folder \"" +
+                             TemporaryFolderInUse() +
+                             "\", which is full or cannot be written; TMPDIR names another"
+                       : std::string();
         case KT_RESULT_INPUT_NOT_UNWRAPPED:
             return WhyNotBase64(inputBytes);
         case KT_RESULT_TOO_FEW_FIELDS:
@@ -97,7 +117,9 @@ ResultReport ReportResult(int result, const std::vector<std::string> &traceLines
                           const std::string &inputBytes) {
     ResultReport report;
     report.result = result;
-    report.meaning = KTResultText(result);
+    // The command has read the key itself before any conversion, so a 404 is never the key's.
+    report.meaning = result == KT_RESULT_FILE_OR_MEMORY_ERROR ? "a file or memory operation failed"
+                                                              : KTResultText(result);
     for (auto line = traceLines.rbegin(); line != traceLines.rend(); ++line) {
         if (!face::IsProgressTraceLine(*line)) {
             report.reason = *line;
@@ -105,7 +127,7 @@ ResultReport ReportResult(int result, const std::vector<std::string> &traceLines
         }
     }
     if (result != KT_RESULT_OK) {
-        report.hint = HintFor(result, inputBytes);
+        report.hint = HintFor(result, report.reason, inputBytes);
     }
     return report;
 }

@@ -11,6 +11,7 @@
 #include "tools/files.h"
 #include "tools/json_output.h"
 #include "tools/key_option.h"
+#include "tools/picture_facts.h"
 #include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
@@ -26,7 +27,16 @@ struct SealOptions {
     std::string signatureFile;
     std::string output;
     std::size_t lineLength = 0;
+    bool quiet = false;
+    bool verbose = false;
 };
+
+// nlohmann-json's message without its "[json.exception.parse_error.101] " tag.
+std::string PlainJsonError(const nlohmann::json::exception &error) {
+    const std::string message = error.what();
+    const std::string::size_type tagEnd = message.find("] ");
+    return tagEnd == std::string::npos ? message : message.substr(tagEnd + 2);
+}
 
 std::string FromHex(const std::string &hex, std::size_t field) {
     if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != hex.npos) {
@@ -73,7 +83,7 @@ std::map<std::size_t, std::string> ReadFieldsFile(const std::string &path, int c
     try {
         document = nlohmann::json::parse(ReadBytes(path, "fields file"));
     } catch (const nlohmann::json::exception &error) {
-        throw CommandError("fields file \"" + path + "\": " + error.what());
+        throw CommandError("fields file \"" + path + "\": not JSON: " + PlainJsonError(error));
     }
     // What open --json prints: its "fields" are the fields.
     if (document.is_object() && document.contains("fields") && document["fields"].is_array()) {
@@ -127,7 +137,24 @@ std::string BreakIntoLines(const std::string &text, std::size_t lineLength) {
     return out;
 }
 
+// A picture that HandWriteDll will not clean is embedded as it is, whatever it hides.
+void WarnAboutPicture(const std::string &picture) {
+    const PictureInfo info = IdentifyPicture(picture);
+    if (info.format.compare(0, 3, "GIF") != 0) {
+        std::cerr << PROGRAM_NAME << " seal: warning: the image is "
+                  << (info.format.empty() ? std::string("not a known picture format")
+                                          : "a " + info.format)
+                  << ", not a GIF: the conversion embeds it unchanged, with whatever it holds\n";
+    }
+}
+
 int RunSeal(const SealOptions &options) {
+    const std::vector<NamedFile> reads = {{options.fieldsFile, "--fields"},
+                                          {options.imageFile, "--image"},
+                                          {options.signatureFile, "--signature"},
+                                          {options.key.Path(), "--key"}};
+    RefuseTwoStandardInputs(reads);
+    RefuseWritingOverReads(reads, {{options.output, "--output"}});
     face::Key key;
     options.key.Load(key);
     // The separator is judged as a converter of this code page splits the record.
@@ -146,15 +173,23 @@ int RunSeal(const SealOptions &options) {
                   << " (result 106)\n";
     }
     fields[RECORD_SIGNATURE] = face::WrapPayload(signature, key);
-    fields[RECORD_SEAL_IMAGE] = face::WrapPayload(ReadBytes(options.imageFile, "image file"), key);
+    const std::string image = ReadBytes(options.imageFile, "image file");
+    WarnAboutPicture(image);
+    fields[RECORD_SEAL_IMAGE] = face::WrapPayload(image, key);
 
     const std::string record = face::JoinFields(fields);
     CheckRecordSplitsBack(record, fields);
     WriteBytes(options.output, BreakIntoLines(face::WrapPayload(record, key), options.lineLength));
+    // With the input file on standard output, what is said goes to standard error.
+    std::ostream &said = IsStandardStream(options.output) ? std::cerr : std::cout;
     if (options.json) {
-        PrintJson({{"output", options.output}, {"fields", count}});
-    } else {
-        std::cout << "wrote " << options.output << ": " << count << " fields\n";
+        said << JsonText({{"output", options.output}, {"fields", count}}) << "\n";
+    } else if (!options.quiet) {
+        said << "wrote " << options.output << ": " << count << " fields\n";
+        for (std::size_t i = 0; options.verbose && i < fields.size(); ++i) {
+            said << "  field " << i << ": " << fields[i].size() << " bytes"
+                 << (i == RECORD_SEAL_IMAGE || i == RECORD_SIGNATURE ? " (wrapped)" : "") << "\n";
+        }
     }
     return 0;
 }
@@ -182,7 +217,10 @@ void AddSealCommand(CLI::App &app, int &exitStatus) {
     command->footer(Wrapped("The fields, with the picture wrapped into field 20 and the "
                             "signature into field 17, are joined with the separator and "
                             "wrapped under the key (--key, else the file that "
-                            "VIZIZOVIVE_KEY_FILE names).") +
+                            "VIZIZOVIVE_KEY_FILE names). '-' for one of --fields, --image and "
+                            "--signature reads it from standard input, and -o - writes the input "
+                            "file to standard output. An output that is one of the files read "
+                            "is refused.") +
                     "\n\n" + FieldTable());
     options->key.AddOption(*command);
     command
@@ -194,12 +232,20 @@ void AddSealCommand(CLI::App &app, int &exitStatus) {
         ->required();
     AddCodePageOption(*command, options->codePage, "code page of the record's texts");
     command->add_flag("--json", options->json, "print {output, fields} as JSON");
-    command->add_option("--image", options->imageFile, "seal picture for field 20")->required();
+    command
+        ->add_option("--image", options->imageFile,
+                     "seal picture for field 20 (a GIF; any other picture is embedded "
+                     "unchanged, with a warning)")
+        ->required();
     command->add_option("--signature", options->signatureFile, "signature bytes for field 17")
         ->required();
     command->add_option("--line-length", options->lineLength,
                         "break the text into CR LF lines of this many characters (0: one line)");
-    command->add_option("-o,--output", options->output, "input file to write")->required();
+    command
+        ->add_option("-o,--output", options->output, "input file to write ('-': standard output)")
+        ->required();
+    command->add_flag("-q,--quiet", options->quiet, "print nothing but warnings and errors");
+    command->add_flag("-v,--verbose", options->verbose, "also print the size of every field");
     command->callback([options, &exitStatus] { exitStatus = RunSeal(*options); });
 }
 

@@ -19,6 +19,8 @@ struct ShowOptions {
     std::string output;
     std::string imageOut;
     bool json = false;
+    bool quiet = false;
+    bool verbose = false;
     int codePage = 936;
 };
 
@@ -27,12 +29,66 @@ struct Element {
     std::string value;
 };
 
+// The text of an element as the conversion escapes it: "&lt;", "&gt;" and "&amp;" only.
+std::string Unescaped(const std::string &text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 4, "&lt;") == 0 || text.compare(i, 4, "&gt;") == 0) {
+            plain += text[i + 1] == 'l' ? '<' : '>';
+            i += 3;
+        } else if (text.compare(i, 5, "&amp;") == 0) {
+            plain += '&';
+            i += 4;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+// The sealinfo layout that the conversion writes: "<sealinfo>", then one element a line,
+// "<name>text</name>", then "</sealinfo>". A text may hold what XML does not allow (the
+// conversion leaves a byte after a lead byte as it is), so the layout, not XML, is read.
+bool ReadLayout(const std::string &text, std::vector<Element> &elements) {
+    const std::string open = "<sealinfo>\n";
+    const std::string close = "</sealinfo>\n";
+    if (text.compare(0, open.size(), open) != 0 || text.size() < open.size() + close.size() ||
+        text.compare(text.size() - close.size(), close.size(), close) != 0) {
+        return false;
+    }
+    const std::size_t end = text.size() - close.size();
+    for (std::size_t at = open.size(); at < end;) {
+        const std::size_t nameEnd = text.find('>', at);
+        if (text[at] != '<' || nameEnd == std::string::npos || nameEnd >= end) {
+            return false;
+        }
+        const std::string name = text.substr(at + 1, nameEnd - at - 1);
+        const std::string closing = "</" + name + ">\n";
+        const std::size_t valueEnd = text.find(closing, nameEnd + 1);
+        if (name.empty() || valueEnd == std::string::npos || valueEnd >= end) {
+            return false;
+        }
+        elements.push_back({name, Unescaped(text.substr(nameEnd + 1, valueEnd - nameEnd - 1))});
+        at = valueEnd + closing.size();
+    }
+    return true;
+}
+
 std::vector<Element> ReadDocument(const std::string &path) {
     const std::string text =
         face::DecodeBase64(ReadBytes(path, "output file"), "output file \"" + path + "\"");
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
+        std::vector<Element> elements;
+        if (ReadLayout(text, elements)) {
+            std::cerr << PROGRAM_NAME << " show: warning: output file \"" << path
+                      << "\" is not well-formed XML (" << parsed.description() << " at byte "
+                      << parsed.offset
+                      << "; a text holds a byte after a lead byte as the conversion leaves it); "
+                         "read by the sealinfo layout\n";
+            return elements;
+        }
         throw CommandError("output file \"" + path + "\" holds no XML document: " +
                            parsed.description() + " at byte " + std::to_string(parsed.offset));
     }
@@ -56,7 +112,9 @@ void WriteImage(const std::vector<Element> &elements, const std::string &path) {
                                           ? std::string()
                                           : face::DecodeBase64(element.value, "bs64sealdata");
             WriteBytes(path, image);
-            std::cerr << "wrote " << path << ": " << DescribeImage(image) << "\n";
+            if (!IsStandardStream(path)) {
+                std::cerr << "wrote " << path << ": " << DescribeImage(image) << "\n";
+            }
             return;
         }
     }
@@ -102,19 +160,23 @@ std::string EmbeddedPictureVerdict(const std::vector<Element> &elements) {
 }
 
 int RunShow(const ShowOptions &options) {
+    RefuseWritingOverReads({{options.output, "shown output"}}, {{options.imageOut, "--image-out"}});
     const std::vector<Element> elements = ReadDocument(options.output);
     const std::string verdict = EmbeddedPictureVerdict(elements);
+    // With the picture on standard output, the listing goes to standard error.
+    std::ostream &listing = IsStandardStream(options.imageOut) ? std::cerr : std::cout;
     if (options.json) {
         nlohmann::ordered_json json = ElementsJson(elements, options.codePage);
         json["picture"] = verdict;
-        PrintJson(json);
-    } else {
+        listing << JsonText(json) << "\n";
+    } else if (!options.quiet) {
         for (const Element &element : elements) {
-            std::cout << element.name << ": "
-                      << Printable(ToUtf8(Shortened(element.value), options.codePage).text) << "\n";
+            const std::string value = options.verbose ? element.value : Shortened(element.value);
+            listing << element.name << ": " << Printable(ToUtf8(value, options.codePage).text)
+                    << "\n";
         }
         if (!verdict.empty()) {
-            std::cout << "picture: " << verdict << "\n";
+            listing << "picture: " << verdict << "\n";
         }
     }
     if (!options.imageOut.empty()) {
@@ -135,10 +197,16 @@ void AddShowCommand(CLI::App &app, int &exitStatus) {
         "are shown as \\xNN; the last line says whether the seal picture is a clean GIF as "
         "HandWriteDll re-saves it or was embedded unchanged, and why. With --json, one object "
         "keyed by element name holds every value whole, in UTF-8, and \"picture\" that "
-        "verdict."));
-    command->add_option("OUTPUT", options->output, "output file of a conversion")->required();
+        "verdict. A document that is not well-formed XML (the conversion leaves a byte after a "
+        "lead byte as it is) is read by the sealinfo layout, with a warning."));
+    command
+        ->add_option("OUTPUT", options->output, "output file of a conversion ('-': standard input)")
+        ->required();
     command->add_option("--image-out", options->imageOut,
-                        "also write the seal picture (bs64sealdata) to this file");
+                        "also write the seal picture (bs64sealdata) to this file ('-': standard "
+                        "output, and the listing goes to standard error)");
+    command->add_flag("-q,--quiet", options->quiet, "print no listing (for --image-out)");
+    command->add_flag("-v,--verbose", options->verbose, "print every value whole");
     command->add_flag("--json", options->json,
                       "print one JSON object: element name to its whole text in UTF-8, and "
                       "\"raw_base64\" with the bytes of elements that do not convert");

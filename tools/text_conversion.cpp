@@ -181,4 +181,8 @@ std::string Wrapped(const std::string &text, std::size_t width) {
     return out;
 }
 
+std::string Counted(std::size_t count, const std::string &one, const std::string &many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many.empty() ? one + "s" : many);
+}
+
 }  // namespace vizizovive::tools

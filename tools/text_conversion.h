@@ -34,6 +34,9 @@ std::string Printable(const std::string &text);
 // The value itself, or its first characters and its length when it is long (for terminals).
 std::string Shortened(const std::string &value, std::size_t limit = 64);
 
+// "1 input", "2 inputs": count and the noun in its number.
+std::string Counted(std::size_t count, const std::string &one, const std::string &many = "");
+
 // Text broken into lines of at most width characters at spaces, for help texts.
 std::string Wrapped(const std::string &text, std::size_t width = 80);
 

@@ -127,7 +127,8 @@ status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/out" --key "$key"
     --exclude '*.md' --progress lines > /dev/null
 check "batch reports the reason, not the code line" says "bad.txt: result 101: .*not strict base64"
 check "batch shows no bare code line" bash -c "! grep -q '=====' '$work/stdout'"
-check "batch skips what --exclude matches" says "README.md: matches --exclude"
+check "batch counts what --exclude leaves out" \
+    says "^1 input left out by --include or --exclude (-v lists them)$"
 check "batch reports a dangling link" says "dangling.txt: a symbolic link to nothing"
 check "batch totals" says "^4 inputs: 3 converted, 1 failed, 2 skipped, in "
 status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/out-json" --key "$key" \

@@ -132,7 +132,7 @@ check "batch counts the results" grep -qE "^0 +4 +the output file has been writt
 check "batch lists the failed input" grep -q "nested/bad.txt: result 101" "$work/stdout"
 check "batch writes nothing for the failed input" test ! -e "$work/batch/out/nested/bad.txt"
 check "batch shows progress lines off a terminal" \
-    grep -q "^progress: 5/5: 4 converted, 1 failed, [0-9]* s elapsed$" "$work/stderr"
+    grep -qE "^progress: 5/5: 4 converted, 1 failed, [0-9.]+ s elapsed$" "$work/stderr"
 rm "$work/batch/in/nested/bad.txt"
 check "batch of good inputs exits 0" test "$(status_of "$vizizovive" batch "$work/batch/in" \
     -o "$work/batch/out2" --key "$examples/demo.key" --progress none)" -eq 0
