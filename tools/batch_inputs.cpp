@@ -14,6 +14,7 @@
 #include "conversion/command_face.h"
 #include "tools/commands.h"
 #include "tools/files.h"
+#include "tools/sealinfo_layout.h"
 #include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
@@ -251,11 +252,8 @@ bool IsWholeOutput(const fs::path &output) {
     }
     try {
         const std::string text = face::DecodeBase64(ReadBytes(output.string(), "output"), "output");
-        const std::string open = "<sealinfo>\n";
-        const std::string close = "</sealinfo>\n";
-        return text.size() > open.size() + close.size() &&
-               text.compare(0, open.size(), open) == 0 &&
-               text.compare(text.size() - close.size(), close.size(), close) == 0;
+        std::vector<Element> elements;
+        return ReadSealInfoLayout(text, elements) && !elements.empty();
     } catch (const std::exception &) {
         return false;  // unreadable or not base64: not a whole output, so it is converted again
     }

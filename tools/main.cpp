@@ -38,16 +38,34 @@ std::string UsageLine(const CLI::App &app, const CLI::App *command) {
     return help.substr(start, help.find('\n', start) - start);
 }
 
+// The words after "--", which ends the options: each of them is a file name.
+std::vector<std::string> WordsAfterOptionsEnd(int argc, char **argv) {
+    std::vector<std::string> words;
+    bool ended = false;
+    for (int i = 1; i < argc; ++i) {
+        if (ended) {
+            words.emplace_back(argv[i]);
+        }
+        ended = ended || std::string(argv[i]) == "--";
+    }
+    return words;
+}
+
 // Words on the command line that name no command or option of the command, with what was
 // probably meant.
 std::string UnexpectedWords(const CLI::App &app, const CLI::App *command,
-                            const CLI::ExtrasError &error) {
+                            const CLI::ExtrasError &error, int argc, char **argv) {
     std::string message = error.what();
+    const std::vector<std::string> afterEnd = WordsAfterOptionsEnd(argc, argv);
     const std::string listed = message.substr(message.find(':') + 1);
     std::istringstream words(listed);
     std::string word;
     while (words >> word) {
         const bool option = word.rfind("-", 0) == 0;
+        if (option && std::find(afterEnd.begin(), afterEnd.end(), word) != afterEnd.end()) {
+            return "'" + word + "' comes after '--', which ends the options: every word after " +
+                   "it is a file name (give the options before '--')";
+        }
         if (!option && command == nullptr) {
             return NotACommand(app, word);
         }
@@ -152,8 +170,8 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForVersion &version) {
         return app.exit(version);
     } catch (const CLI::ExtrasError &error) {
-        return Fail(json, where, UnexpectedWords(app, command, error), 2, UsageLine(app, command),
-                    helpCommand);
+        return Fail(json, where, UnexpectedWords(app, command, error, argc, argv), 2,
+                    UsageLine(app, command), helpCommand);
     } catch (const CLI::RequiredError &error) {
         const std::string message = command == nullptr && app.get_subcommands().empty()
                                         ? "a command is required"

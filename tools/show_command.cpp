@@ -9,6 +9,7 @@
 #include "tools/json_output.h"
 #include "tools/key_option.h"
 #include "tools/picture_facts.h"
+#include "tools/sealinfo_layout.h"
 #include "tools/text_conversion.h"
 
 namespace vizizovive::tools {
@@ -24,56 +25,6 @@ struct ShowOptions {
     int codePage = 936;
 };
 
-struct Element {
-    std::string name;
-    std::string value;
-};
-
-// The text of an element as the conversion escapes it: "&lt;", "&gt;" and "&amp;" only.
-std::string Unescaped(const std::string &text) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 4, "&lt;") == 0 || text.compare(i, 4, "&gt;") == 0) {
-            plain += text[i + 1] == 'l' ? '<' : '>';
-            i += 3;
-        } else if (text.compare(i, 5, "&amp;") == 0) {
-            plain += '&';
-            i += 4;
-        } else {
-            plain += text[i];
-        }
-    }
-    return plain;
-}
-
-// The sealinfo layout that the conversion writes: "<sealinfo>", then one element a line,
-// "<name>text</name>", then "</sealinfo>". A text may hold what XML does not allow (the
-// conversion leaves a byte after a lead byte as it is), so the layout, not XML, is read.
-bool ReadLayout(const std::string &text, std::vector<Element> &elements) {
-    const std::string open = "<sealinfo>\n";
-    const std::string close = "</sealinfo>\n";
-    if (text.compare(0, open.size(), open) != 0 || text.size() < open.size() + close.size() ||
-        text.compare(text.size() - close.size(), close.size(), close) != 0) {
-        return false;
-    }
-    const std::size_t end = text.size() - close.size();
-    for (std::size_t at = open.size(); at < end;) {
-        const std::size_t nameEnd = text.find('>', at);
-        if (text[at] != '<' || nameEnd == std::string::npos || nameEnd >= end) {
-            return false;
-        }
-        const std::string name = text.substr(at + 1, nameEnd - at - 1);
-        const std::string closing = "</" + name + ">\n";
-        const std::size_t valueEnd = text.find(closing, nameEnd + 1);
-        if (name.empty() || valueEnd == std::string::npos || valueEnd >= end) {
-            return false;
-        }
-        elements.push_back({name, Unescaped(text.substr(nameEnd + 1, valueEnd - nameEnd - 1))});
-        at = valueEnd + closing.size();
-    }
-    return true;
-}
-
 std::vector<Element> ReadDocument(const std::string &path) {
     const std::string text =
         face::DecodeBase64(ReadBytes(path, "output file"), "output file \"" + path + "\"");
@@ -81,7 +32,7 @@ std::vector<Element> ReadDocument(const std::string &path) {
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
         std::vector<Element> elements;
-        if (ReadLayout(text, elements)) {
+        if (ReadSealInfoLayout(text, elements)) {
             std::cerr << PROGRAM_NAME << " show: warning: output file \"" << path
                       << "\" is not well-formed XML (" << parsed.description() << " at byte "
                       << parsed.offset
