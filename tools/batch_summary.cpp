@@ -41,7 +41,7 @@ Summary Summarize(const std::vector<Job> &jobs) {
 void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &ending) {
     std::printf("%-8s %-8s %s\n", "result", "inputs", "meaning");
     for (const auto &[result, count] : summary.counts) {
-        std::printf("%-8d %-8zu %s\n", result, count, KTResultText(result));
+        std::printf("%-8d %-8zu %s\n", result, count, ResultMeaning(result).c_str());
     }
     if (summary.failed > 0) {
         std::printf("\nfailed inputs:\n");

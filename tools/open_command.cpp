@@ -71,7 +71,7 @@ Json PayloadJson(std::size_t field, const std::optional<std::string> &plain, std
 std::string ProblemOf(const face::InputRecord &seen) {
     const Status &status = seen.status;
     std::string problem = "result " + std::to_string(status.code) + ": " +
-                          KTResultText(status.code) + ": " + status.what;
+                          ResultMeaning(status.code) + ": " + status.what;
     switch (status.code) {
         case KT_RESULT_TOO_FEW_FIELDS:
             return problem + " (" + std::to_string(seen.fields.size()) + "); " + WRONG_KEY_HINT;
@@ -167,8 +167,8 @@ int RunOpen(const OpenOptions &options) {
     const face::InputRecord seen = face::DecodeInputText(bytes, key);
     if (seen.status.code == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         throw CommandError("input file \"" + Printable(options.input) +
-                           "\": result 101: " + KTResultText(KT_RESULT_INPUT_NOT_UNWRAPPED) + "; " +
-                           WhyNotBase64(bytes));
+                           "\": result 101: " + ResultMeaning(KT_RESULT_INPUT_NOT_UNWRAPPED) +
+                           "; " + WhyNotBase64(bytes));
     }
     const FieldList &fields = seen.fields;
     Findings findings;

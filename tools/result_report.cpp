@@ -67,6 +67,12 @@ std::string HintFor(int result, const std::string &reason, const std::string &in
 
 }  // namespace
 
+std::string ResultMeaning(int result) {
+    // The command has read the key itself before any conversion, so a 404 is never the key's.
+    return result == KT_RESULT_FILE_OR_MEMORY_ERROR ? "a file or memory operation failed"
+                                                    : KTResultText(result);
+}
+
 TraceRecorder::TraceRecorder(bool echo) {
     echoLines = echo;
     KTSetTraceSink(RecordLine);
@@ -117,9 +123,7 @@ ResultReport ReportResult(int result, const std::vector<std::string> &traceLines
                           const std::string &inputBytes) {
     ResultReport report;
     report.result = result;
-    // The command has read the key itself before any conversion, so a 404 is never the key's.
-    report.meaning = result == KT_RESULT_FILE_OR_MEMORY_ERROR ? "a file or memory operation failed"
-                                                              : KTResultText(result);
+    report.meaning = ResultMeaning(result);
     for (auto line = traceLines.rbegin(); line != traceLines.rend(); ++line) {
         if (!face::IsProgressTraceLine(*line)) {
             report.reason = *line;

@@ -23,6 +23,10 @@ class TraceRecorder {
     static const std::vector<std::string> &ConversionLines();
 };
 
+// What a result code means to the command's user: the library's text, but for 404 without the
+// key, which the command has checked itself.
+std::string ResultMeaning(int result);
+
 struct ResultReport {
     int result = 0;
     std::string meaning;  // the library's text for the code

@@ -1,7 +1,7 @@
 // The sealinfo layout that the conversion writes: "<sealinfo>", then one element a line,
-// "<name>text</name>" (or "<name/>" when it is empty), then "</sealinfo>", each line ending in CR LF. A text may hold what XML
-// does not allow (the conversion leaves a byte after a lead byte as it is), so where XML fails
-// the layout is read instead.
+// "<name>text</name>" (or "<name/>" when it is empty), then "</sealinfo>", each line ending in CR
+// LF. A text may hold what XML does not allow (the conversion leaves a byte after a lead byte as it
+// is), so where XML fails the layout is read instead.
 #pragma once
 
 #include <string>

@@ -10,7 +10,7 @@ examples=$(realpath "$2")
 work=$(mktemp -d)
 other=vzvop$$
 cleanup() {
-    umount "$work/ro" 2> /dev/null
+    umount "$work/ro" "$work/full" "$work/full-tmp" 2> /dev/null
     userdel "$other" > /dev/null 2>&1
     rm -rf "$work"
 }
@@ -90,6 +90,26 @@ else
     echo "FAILED: no unprivileged user could be made (useradd)"
     failures=$((failures + 1))
 fi
+
+# A disk that fills during the batch: the same cause 20 times in a row stops it, said once.
+mkdir "$work/full" "$work/full-tmp"
+mount -t tmpfs -o size=160k tmpfs "$work/full"
+check "a batch onto a disk that fills exits 1" test "$(status_of "$vizizovive" batch "$work/recs" \
+    -o "$work/full/out" -j 1 --progress none)" -eq 1
+check "it stops after 20 failures in a row, with their cause once" \
+    grep -q '^stopped: the last inputs failed one after another with "No space left on device"' \
+    "$work/stdout"
+check "and leaves the rest unconverted" grep -qE "; [0-9]+ inputs not converted; run the same" \
+    "$work/stdout"
+check "no failure line repeats the meaning's key hint" bash -c "! grep -q 'key file' '$work/stdout'"
+
+# A temporary folder that is full: the hint names TMPDIR, and the key is not blamed.
+mount -t tmpfs -o size=8k tmpfs "$work/full-tmp"
+head -c 8192 /dev/zero > "$work/full-tmp/filler" 2> /dev/null
+check "a full temporary folder gives 404" test "$(TMPDIR=$work/full-tmp status_of "$vizizovive" \
+    convert "$examples/input.txt" "$work/t.txt")" -eq 1
+check "whose hint names TMPDIR" grep -q "result 404: .*TMPDIR names another" "$work/stdout"
+check "and does not blame the key" bash -c "! grep -q 'key' '$work/stdout'"
 
 # --dry-run writes nothing; an interrupted batch is finished with --skip-existing, whose
 # outputs are those of single conversions and whose first outputs are not written again.
