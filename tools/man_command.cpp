@@ -136,8 +136,9 @@ std::string ManPage(const CLI::App &app, const CLI::App *command) {
         description = app.get_description().substr(std::string(PROGRAM_NAME).size() + 2);
     }
     std::ostringstream page;
-    page << ".TH " << Roff(pageName) << " 1 \"\" \"" << PROGRAM_NAME << " "
-         << VIZIZOVIVE_VERSION_TEXT << "\" \"User Commands\"\n"
+    // The title is the page's name as man(1) looks it up, unescaped.
+    page << ".TH " << pageName << " 1 \"\" \"" << PROGRAM_NAME << " " << VIZIZOVIVE_VERSION_TEXT
+         << "\" \"User Commands\"\n"
          << ".SH NAME\n"
          << Roff(pageName) << " \\- " << Roff(description) << "\n"
          << ".SH SYNOPSIS\n"

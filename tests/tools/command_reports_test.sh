@@ -163,7 +163,8 @@ for page in vizizovive vizizovive-convert vizizovive-batch vizizovive-show viziz
     vizizovive-seal; do
     check "man page $page" grep -q "^\.TH $page 1" "$man_folder/$page.1"
 done
-check "man pages hold the help texts" grep -q "^Usage: vizizovive batch" \
-    "$man_folder/vizizovive-batch.1"
+check "man pages hold the options of the help" bash -c "'$vizizovive' batch --help |
+    grep -o -- '--[a-z-]*' | sort -u | sed 's/-/\\\\\\\\-/g' |
+    while read -r option; do grep -q -- \"\$option\" '$man_folder/vizizovive-batch.1' || exit 1; done"
 
 finish
