@@ -289,15 +289,17 @@ bool FolderRefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// A new output: the name must still be free when the file takes it, else the caller looks
-// again. False when the name was taken meanwhile.
-bool WriteNew(const Place &place, const std::string &shown, const std::string &text) {
+// A new output's file, made with the rights a new file gets (the umask decides).
+Staged MakeNewOutputFile(const Place &place, const std::string &shown) {
     RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
     constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-    Staged staged = MakeStagedFile(place, FILE_MODE_EVERYONE);
-    if (!staged.file.Valid()) {
-        throw FileError(FileOperation::Create, shown, Reason(staged.error));
-    }
+    return MakeStagedFile(place, FILE_MODE_EVERYONE);
+}
+
+// The staged file written and given the output's name, which must still be free: false, and
+// nothing named, when the name is taken.
+bool PutNew(const Place &place, Staged &staged, const std::string &shown,
+            const std::string &text) {
     StagedNameRemoval removal(place, staged);
     WriteAll(staged.file.Get(), text, shown);
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
@@ -327,6 +329,25 @@ bool WriteNew(const Place &place, const std::string &shown, const std::string &t
         throw;
     }
     return true;
+}
+
+// A new output where the name was looked at and found free; false when it was taken meanwhile.
+bool WriteNew(const Place &place, const std::string &shown, const std::string &text) {
+    Staged staged = MakeNewOutputFile(place, shown);
+    if (!staged.file.Valid()) {
+        throw FileError(FileOperation::Create, shown, Reason(staged.error));
+    }
+    return PutNew(place, staged, shown, text);
+}
+
+// Most outputs are new, so the name is first taken in one exclusive step, with no look at a
+// name that is not there yet: such a look waits behind every writer of the folder. False when
+// the name is taken, or no new file can be made in the folder (a writable former output, a
+// device or a pipe may still be written): the name is then looked at, and what it holds
+// decides.
+bool TryWriteNew(const Place &place, const std::string &shown, const std::string &text) {
+    Staged staged = MakeNewOutputFile(place, shown);
+    return staged.file.Valid() && PutNew(place, staged, shown, text);
 }
 
 void WriteInPlace(Descriptor &target, const std::string &shown, const std::string &text) {
@@ -436,6 +457,9 @@ bool WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown
 // One look at the path and one write; false when a name changed meanwhile.
 bool WriteOnce(const std::string &shown, const std::string &text) {
     Place place = OpenPlace(AT_FDCWD, shown, shown);
+    if (TryWriteNew(place, shown, text)) {
+        return true;
+    }
     for (int hop = 0; hop <= OUTPUT_LINK_HOP_LIMIT; ++hop) {
         Entry entry = LookAt(place, shown);
         if (!entry.exists) {
