@@ -1,5 +1,7 @@
 #include "conversion/convert.h"
 
+#include <cstring>
+
 #include "conversion/input_text.h"
 #include "conversion/key_lookup.h"
 #include "conversion/record_decoding.h"
@@ -11,13 +13,11 @@
 
 namespace vizizovive {
 
-Status ConvertFile(const char *inputPath, const char *outputPath) {
-    ScratchLease lease;
-    ConversionScratch &buffers = lease.Buffers();
+namespace {
 
-    ReadInputText(inputPath, buffers.input);
-    platform::WriteTraceLine(TRACE_INPUT_READ);
-
+// The input text in the buffers, decoded under the key of the present setting, into the base64
+// text of its document in the buffers' output.
+Status ConvertInputText(ConversionScratch &buffers) {
     PayloadKey key;
     LoadPayloadKey(key);
     DecodedRecord record{buffers.record, buffers.picture, buffers.signature};
@@ -30,8 +30,39 @@ Status ConvertFile(const char *inputPath, const char *outputPath) {
     record.fields.clear();
     ShrinkOversized(buffers.record);
     ShrinkOversized(buffers.picture);
+    return {};
+}
 
+}  // namespace
+
+Status ConvertFile(const char *inputPath, const char *outputPath) {
+    ScratchLease lease;
+    ConversionScratch &buffers = lease.Buffers();
+
+    ReadInputText(inputPath, buffers.input);
+    platform::WriteTraceLine(TRACE_INPUT_READ);
+
+    const Status converted = ConvertInputText(buffers);
+    if (!converted.Ok()) {
+        return converted;
+    }
     platform::WriteFileWhole(outputPath, buffers.output);
+    platform::WriteTraceLine(TRACE_SUCCESS);
+    return {};
+}
+
+Status ConvertText(const char *input, std::size_t inputLength, std::string &output) {
+    ScratchLease lease;
+    ConversionScratch &buffers = lease.Buffers();
+
+    const void *zero = inputLength > 0 ? std::memchr(input, '\0', inputLength) : nullptr;
+    buffers.input.assign(input, zero != nullptr ? static_cast<const char *>(zero) - input
+                                                : static_cast<std::ptrdiff_t>(inputLength));
+    const Status converted = ConvertInputText(buffers);
+    if (!converted.Ok()) {
+        return converted;
+    }
+    output.assign(buffers.output);
     platform::WriteTraceLine(TRACE_SUCCESS);
     return {};
 }

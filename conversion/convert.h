@@ -1,6 +1,9 @@
 // One conversion, from the input file to the output file.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "platform/status.h"
 
 namespace vizizovive {
@@ -11,5 +14,9 @@ namespace vizizovive {
 // record's decoding refuses is the Status; the system's failures and a lack of memory are
 // exceptions (platform::PlatformError, std::bad_alloc).
 Status ConvertFile(const char *inputPath, const char *outputPath);
+
+// The same from the input text in memory (up to its first zero byte) to the output text in
+// output, whose memory the caller owns and wipes; traces TRACE_SUCCESS once the text is made.
+Status ConvertText(const char *input, std::size_t inputLength, std::string &output);
 
 }  // namespace vizizovive

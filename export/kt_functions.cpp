@@ -1,6 +1,9 @@
-// The exported functions: KTConverToBStyleMergeData, which turns every failure into its result
-// code and trace, and the settings a host may make.
+// The exported functions: the conversions from files and from memory, which turn every failure
+// into its result code and trace, the buffers they hand out, and the settings a host may make.
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "VIZizoVive.h"
@@ -9,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/trace.h"
 #include "secrets/host_key.h"
+#include "secrets/secret_memory.h"
 
 namespace vizizovive {
 
@@ -34,6 +38,36 @@ int Refuse(const Status &status) {
     return status.code;
 }
 
+// A conversion's result code. The system's failures and a lack of memory leave the conversion
+// as exceptions, which become a Status here, once. Everything the conversion holds is released
+// by its owners as the error leaves it, before a clause here runs.
+template <typename Conversion>
+int Converted(Conversion convert) {
+    try {
+        const Status converted = convert();
+        return converted.Ok() ? KT_RESULT_OK : Refuse(converted);
+    } catch (const std::bad_alloc &) {
+        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR, "Out of memory.", 0});
+    } catch (const std::exception &error) {
+        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR, error.what(), 0});
+    }
+}
+
+// A buffer handed to the host holds its size in a header before the text, so that
+// KTFreeBuffer can wipe it all; the header keeps the text as aligned as malloc's memory.
+constexpr std::size_t HANDED_HEADER = sizeof(std::max_align_t);
+
+char *HandOut(const std::string &text) {
+    const std::size_t size = HANDED_HEADER + text.size() + 1;
+    auto *memory = static_cast<char *>(std::malloc(size));
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::memcpy(memory, &size, sizeof size);
+    std::memcpy(memory + HANDED_HEADER, text.c_str(), text.size() + 1);
+    return memory + HANDED_HEADER;
+}
+
 }  // namespace
 
 }  // namespace vizizovive
@@ -50,16 +84,41 @@ extern "C" KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath,
                            : "KTConverToBStyleMergeData: outputPath is a null pointer",
                        0});
     }
-    // The system's failures and a lack of memory leave ConvertFile as exceptions, which become a
-    // Status here, once. Everything the conversion holds is released by its owners as the error
-    // leaves ConvertFile, before a clause here runs.
-    try {
-        const Status converted = ConvertFile(inputPath, outputPath);
-        return converted.Ok() ? KT_RESULT_OK : Refuse(converted);
-    } catch (const std::bad_alloc &) {
-        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR, "Out of memory.", 0});
-    } catch (const std::exception &error) {
-        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR, error.what(), 0});
+    return Converted([&] { return ConvertFile(inputPath, outputPath); });
+}
+
+extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char **output,
+                                              size_t *outputLength) {
+    platform::WriteTraceLine(TRACE_START);
+    if (output == nullptr || outputLength == nullptr || (input == nullptr && inputLength > 0)) {
+        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR,
+                       input == nullptr && inputLength > 0
+                           ? "KTConvertBuffer: input is a null pointer"
+                           : "KTConvertBuffer: output or outputLength is a null pointer",
+                       0});
+    }
+    *output = nullptr;
+    *outputLength = 0;
+    std::string text;
+    const int result = Converted([&] {
+        const Status converted = ConvertText(input, inputLength, text);
+        if (converted.Ok()) {
+            *output = HandOut(text);
+            *outputLength = text.size();
+        }
+        return converted;
+    });
+    WipeString(text);
+    return result;
+}
+
+extern "C" KT_API void KT_CALL KTFreeBuffer(char *buffer) {
+    if (buffer != nullptr) {
+        char *memory = buffer - HANDED_HEADER;
+        std::size_t size = 0;
+        std::memcpy(&size, memory, sizeof size);
+        WipeSecret(memory, size);
+        std::free(memory);
     }
 }
 

@@ -40,6 +40,8 @@
 #ifndef VIZIZOVIVE_H
 #define VIZIZOVIVE_H
 
+#include <stddef.h>
+
 #include "VIZizoVive_version.h"
 
 #if defined(_WIN32)
@@ -113,6 +115,33 @@ extern "C" {
  * each conversion ends, so no deciphered record, picture or document stays in them.
  */
 KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath, const char *outputPath);
+
+/**
+ * Converts an input text held in memory, as KTConverToBStyleMergeData converts an input file,
+ * for a host that has the record in memory: no input or output file is read or written (the
+ * seal picture still passes through its private file for the re-saver).
+ *
+ * @param input        the input text; it ends at its first zero byte, as a file's text does.
+ *                     May be null only with inputLength 0.
+ * @param inputLength  the bytes at input.
+ * @param output       receives, on result 0, a new buffer holding the output text (what the
+ *                     output file would hold) and a zero byte after it; null otherwise.
+ * @param outputLength receives the output text's length (the zero byte not counted); 0 when
+ *                     *output is null.
+ * @return the result codes of KTConverToBStyleMergeData, with the same trace lines, except
+ *         "==========================================1", which marks an input file read.
+ *         404 for a null output or outputLength, or a null input with a length.
+ *
+ * The buffer holds the deciphered document's base64 text: free it with KTFreeBuffer, which
+ * wipes it first, and never with free().
+ */
+KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char **output,
+                                   size_t *outputLength);
+
+/**
+ * Wipes and frees a buffer that KTConvertBuffer gave; null does nothing.
+ */
+KT_API void KT_CALL KTFreeBuffer(char *buffer);
 
 /**
  * Sets the payload key for the process.

@@ -26,14 +26,43 @@ struct ConvertOptions {
     bool quiet = false;
 };
 
-// "-" as the input: standard input in a private file of the command's own, for the library.
-std::unique_ptr<ScratchFile> InputFromStandardInput(const ConvertOptions &options) {
-    if (!IsStandardStream(options.input)) {
-        return nullptr;
+// What one conversion gave: its result and its report.
+struct Conversion {
+    int result = 0;
+    ResultReport report;
+};
+
+// "-" as the input: standard input converted in memory, its output written by the command
+// (whole or not at all, or to standard output).
+Conversion ConvertStandardInput(const ConvertOptions &options) {
+    const std::string text = ReadBytes(STANDARD_STREAM, "input");
+    char *converted = nullptr;
+    std::size_t length = 0;
+    Conversion conversion;
+    conversion.result = KTConvertBuffer(text.data(), text.size(), &converted, &length);
+    const std::unique_ptr<char, void (*)(char *)> owned(converted, KTFreeBuffer);
+    conversion.report = ReportResult(conversion.result, TraceRecorder::ConversionLines(),
+                                     text.substr(0, text.find('\0')));
+    if (conversion.result == KT_RESULT_OK) {
+        WriteBytes(options.output, std::string(converted, length));
     }
-    auto copy = std::make_unique<ScratchFile>();
-    WriteBytes(copy->Path(), ReadBytes(STANDARD_STREAM, "input"));
-    return copy;
+    return conversion;
+}
+
+// A file as the input: the export's own conversion of files, its output on standard output
+// through a private file of the command's for "-".
+Conversion ConvertInputFile(const ConvertOptions &options) {
+    const bool toStandardOutput = IsStandardStream(options.output);
+    const std::unique_ptr<ScratchFile> output =
+        toStandardOutput ? std::make_unique<ScratchFile>() : nullptr;
+    const std::string outputPath = output ? output->Path() : options.output;
+    Conversion conversion;
+    conversion.result = KTConverToBStyleMergeData(options.input.c_str(), outputPath.c_str());
+    conversion.report = ReportConversion(conversion.result, options.input);
+    if (toStandardOutput && conversion.result == KT_RESULT_OK) {
+        WriteBytes(STANDARD_STREAM, ReadBytes(outputPath, "output"));
+    }
+    return conversion;
 }
 
 int RunConvert(const ConvertOptions &options) {
@@ -42,23 +71,17 @@ int RunConvert(const ConvertOptions &options) {
                            {{options.output, "output"}});
     options.key.UseForConversions();
     UseCodePage(options.codePage);
-    const std::unique_ptr<ScratchFile> input = InputFromStandardInput(options);
-    const std::string inputPath = input ? input->Path() : options.input;
     const bool toStandardOutput = IsStandardStream(options.output);
-    const std::unique_ptr<ScratchFile> output =
-        toStandardOutput ? std::make_unique<ScratchFile>() : nullptr;
-    const std::string outputPath = output ? output->Path() : options.output;
     // A signal waits for the conversion, which then leaves its output whole or not at all, and
     // for the report, so that the process ends by returning and takes its picture workspace
     // with it.
     InterruptWatch watch;
     TraceRecorder recorder(options.verbose);
     TraceRecorder::BeginConversion();
-    const int result = KTConverToBStyleMergeData(inputPath.c_str(), outputPath.c_str());
-    const ResultReport report = ReportConversion(result, inputPath);
-    if (toStandardOutput && result == KT_RESULT_OK) {
-        WriteBytes(STANDARD_STREAM, ReadBytes(outputPath, "output"));
-    }
+    const Conversion conversion =
+        IsStandardStream(options.input) ? ConvertStandardInput(options) : ConvertInputFile(options);
+    const int result = conversion.result;
+    const ResultReport &report = conversion.report;
     if (const int signal = InterruptWatch::Caught()) {
         std::cerr << PROGRAM_NAME << " convert: interrupted by " << SignalName(signal)
                   << " after the conversion finished\n";

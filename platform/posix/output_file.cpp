@@ -298,8 +298,7 @@ Staged MakeNewOutputFile(const Place &place, const std::string &shown) {
 
 // The staged file written and given the output's name, which must still be free: false, and
 // nothing named, when the name is taken.
-bool PutNew(const Place &place, Staged &staged, const std::string &shown,
-            const std::string &text) {
+bool PutNew(const Place &place, Staged &staged, const std::string &shown, const std::string &text) {
     StagedNameRemoval removal(place, staged);
     WriteAll(staged.file.Get(), text, shown);
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);

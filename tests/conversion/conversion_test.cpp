@@ -109,6 +109,34 @@ TEST_P(ResultCodes, GiveTheirCodeAndTrace) {
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 }
 
+// The conversion from memory gives every row's result, the file conversion's output bytes and
+// its trace lines but the one that marks the input file read, and leaves no file.
+TEST_P(ResultCodes, FromMemoryAsFromTheFile) {
+    const std::string text = GetParam().inputText();
+    WriteFile(input, text);
+    const int fromFile = Convert();
+    std::vector<std::string> expectedLines = trace.Lines();
+    expectedLines.erase(std::remove(expectedLines.begin(), expectedLines.end(),
+                                    std::string("==========================================1")),
+                        expectedLines.end());
+    const std::string fileOutput = fromFile == 0 ? ReadFile(output) : std::string();
+    trace.Clear();
+    char *converted = reinterpret_cast<char *>(1);
+    std::size_t length = 99;
+    EXPECT_EQ(KTConvertBuffer(text.data(), text.size(), &converted, &length), fromFile);
+    EXPECT_EQ(trace.Lines(), expectedLines);
+    if (fromFile == 0) {
+        ASSERT_NE(converted, nullptr);
+        EXPECT_EQ(std::string(converted, length), fileOutput);
+        EXPECT_EQ(converted[length], '\0');
+    } else {
+        EXPECT_EQ(converted, nullptr);
+        EXPECT_EQ(length, 0u);
+    }
+    KTFreeBuffer(converted);
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ResultCodes,
     ::testing::Values(
@@ -498,6 +526,32 @@ constexpr char PATH_SEPARATOR[] = "\\";
 #else
 constexpr char PATH_SEPARATOR[] = "/";
 #endif
+
+TEST_F(ConversionTest, FromMemoryRefusesNullArgumentsWith404AndATraceLine) {
+    const std::string text = SealRecord().InputText();
+    char *converted = nullptr;
+    std::size_t length = 0;
+    struct Case {
+        const char *input;
+        std::size_t inputLength;
+        char **output;
+        std::size_t *outputLength;
+        const char *line;
+    };
+    for (const Case &c :
+         {Case{nullptr, 4, &converted, &length, "KTConvertBuffer: input is a null pointer"},
+          Case{text.data(), text.size(), nullptr, &length,
+               "KTConvertBuffer: output or outputLength is a null pointer"},
+          Case{text.data(), text.size(), &converted, nullptr,
+               "KTConvertBuffer: output or outputLength is a null pointer"}}) {
+        trace.Clear();
+        EXPECT_EQ(KTConvertBuffer(c.input, c.inputLength, c.output, c.outputLength), 404);
+        EXPECT_EQ(trace.Lines().back(), c.line);
+    }
+    // No input at all is an empty text: 101, as an empty file is.
+    EXPECT_EQ(KTConvertBuffer(nullptr, 0, &converted, &length), 101);
+    KTFreeBuffer(nullptr);
+}
 
 TEST_F(ConversionTest, TemporaryFolderThatIsMissingIs404AndTheFormerOutputStays) {
     const std::string missingFolder = work.File("no-such-folder") + PATH_SEPARATOR;

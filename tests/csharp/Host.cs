@@ -31,6 +31,27 @@ static class VIZizoVive
     [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
     static extern IntPtr KTVersion();
 
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    static extern int KTConvertBuffer(byte[] input, UIntPtr inputLength,
+                                      out IntPtr output, out UIntPtr outputLength);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    static extern void KTFreeBuffer(IntPtr buffer);
+
+    // The record in memory converted; the output's bytes, or null for a result other than 0.
+    public static byte[] ConvertBuffer(byte[] input, out int result)
+    {
+        result = KTConvertBuffer(input, (UIntPtr)input.Length, out IntPtr output,
+                                 out UIntPtr length);
+        if (result != 0) {
+            return null;
+        }
+        var bytes = new byte[(int)length];
+        Marshal.Copy(output, bytes, 0, bytes.Length);
+        KTFreeBuffer(output);
+        return bytes;
+    }
+
     public static string ResultText(int result) => Marshal.PtrToStringAnsi(KTResultText(result));
     public static string Version() => Marshal.PtrToStringAnsi(KTVersion());
 }
@@ -81,6 +102,15 @@ static class Host
         Check("KTResultText answers", VIZizoVive.ResultText(104).Contains("fewer than 21 fields"));
         Check("KTResultText knows unknown codes", VIZizoVive.ResultText(7) == "unknown result");
         Check("KTVersion answers", VIZizoVive.Version().Split('.').Length == 3);
+
+        byte[] fromMemory = VIZizoVive.ConvertBuffer(File.ReadAllBytes(input), out int memoryResult);
+        Check("the record converts from memory", memoryResult == 0);
+        Check("to the bytes of the output file",
+              fromMemory != null && Convert.ToBase64String(fromMemory) ==
+                                        Convert.ToBase64String(File.ReadAllBytes(output)));
+        VIZizoVive.ConvertBuffer(System.Text.Encoding.ASCII.GetBytes("not a record"),
+                                 out memoryResult);
+        Check("text that is not base64 is 101 from memory too", memoryResult == 101);
 
         VIZizoVive.KTSetTraceSink(null);
         Console.WriteLine(passed + " passed, " + failed + " failed");

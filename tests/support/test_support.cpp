@@ -131,6 +131,11 @@ TraceCapture::~TraceCapture() {
     platform::SetTraceSink(nullptr);
 }
 
+void TraceCapture::Clear() {
+    std::lock_guard<std::mutex> guard(traceLock);
+    capturedLines.clear();
+}
+
 std::vector<std::string> TraceCapture::Lines() const {
     std::lock_guard<std::mutex> guard(traceLock);
     return capturedLines;

@@ -101,6 +101,8 @@ class TraceCapture {
     TraceCapture();
     ~TraceCapture();
     std::vector<std::string> Lines() const;
+    // Forgets the lines so far.
+    void Clear();
 };
 
 // As a producer: RC4 under the key, then base64.
