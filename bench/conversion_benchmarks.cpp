@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -254,6 +255,170 @@ void BM_IoFloorOfTheConversion(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_IoFloorOfTheConversion)->Unit(benchmark::kMicrosecond);
+
+// A server's pattern: every conversion writes a new output in one shared folder, which the host
+// reads and deletes. The floor does the same file work with plain system calls: the input read,
+// the picture written new in a folder of the thread's own, read by the re-saver (which declines
+// a non-GIF) and back, and deleted, the output made unnamed and linked under its new name, read
+// and deleted.
+struct HostFolders {
+    std::string shared;                 // the outputs of every thread
+    std::vector<Files> inputs;          // a record for each thread
+    std::vector<std::string> pictures;  // the floor's picture folder for each thread
+};
+
+// Made once, for as many threads as there are cores, by whichever thread comes first (a static's
+// initialisation waits for it): the threads then only read it.
+const HostFolders &TheHostFolders() {
+    static const HostFolders folders = [] {
+        const std::string image = RandomBytes(30 * 1024, 6);
+        HostFolders made{MakeScratchFolder(), {}, {}};
+        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+            made.inputs.push_back(Prepare("host" + std::to_string(t), image));
+            made.pictures.push_back(MakeScratchFolder());
+        }
+        return made;
+    }();
+    return folders;
+}
+
+std::string NewOutputName(const HostFolders &folders, int thread, std::size_t count) {
+    return folders.shared + "/out-" + std::to_string(thread) + "-" + std::to_string(count);
+}
+
+void BM_HostNewOutputs(benchmark::State &state) {
+    const HostFolders &folders = TheHostFolders();
+    const Files &files = folders.inputs[static_cast<std::size_t>(state.thread_index())];
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::string output = NewOutputName(folders, state.thread_index(), count++);
+        if (KTConverToBStyleMergeData(files.input.c_str(), output.c_str()) != 0) {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+        std::string merged = ReadAll(output);
+        benchmark::DoNotOptimize(merged.data());
+        ::unlink(output.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The floor's file calls, relative to descriptors of the folders, as the conversion makes them;
+// reads go into a buffer kept from one call to the next, as the conversion keeps its own.
+void ReadAt(int folder, const char *name, std::string &bytes) {
+    const int descriptor = ::openat(folder, name, O_RDONLY);
+    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
+    if (descriptor < 0 || ::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
+        std::abort();
+    }
+    benchmark::DoNotOptimize(bytes.data());
+    ::close(descriptor);
+}
+
+void WriteNewAt(int folder, const char *name, const std::string &bytes) {
+    const int descriptor = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (descriptor < 0 || ::write(descriptor, bytes.data(), bytes.size()) < 0) {
+        std::abort();
+    }
+    ::close(descriptor);
+}
+
+// A new file under its name, made unnamed first, as a whole-or-nothing output is.
+void LinkNewAt(int folder, const char *name, const std::string &bytes) {
+    const int descriptor = ::openat(folder, ".", O_TMPFILE | O_WRONLY, 0644);
+    if (descriptor < 0 || ::write(descriptor, bytes.data(), bytes.size()) < 0 ||
+        ::linkat(descriptor, "", folder, name, AT_EMPTY_PATH) != 0) {
+        std::abort();
+    }
+    ::close(descriptor);
+}
+
+void BM_HostNewOutputsFloor(benchmark::State &state) {
+    const std::string image = RandomBytes(30 * 1024, 6);
+    const HostFolders &folders = TheHostFolders();
+    const auto thread = static_cast<std::size_t>(state.thread_index());
+    const Files &files = folders.inputs[thread];
+    // Each thread's own output name: the floor writes the same bytes the conversion writes.
+    KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str());
+    const std::string output = ReadAll(files.output);
+    const int inputFolder = ::open(files.folder.c_str(), O_PATH | O_DIRECTORY);
+    const int pictureFolder = ::open(folders.pictures[thread].c_str(), O_PATH | O_DIRECTORY);
+    const int shared = ::open(folders.shared.c_str(), O_PATH | O_DIRECTORY);
+    const std::string inputName = std::filesystem::path(files.input).filename().string();
+    std::string buffer;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        ReadAt(inputFolder, inputName.c_str(), buffer);
+        WriteNewAt(pictureFolder, "picture_PIC", image);
+        ReadAt(pictureFolder, "picture_PIC", buffer);
+        ReadAt(pictureFolder, "picture_PIC", buffer);
+        ::unlinkat(pictureFolder, "picture_PIC", 0);
+        const std::string name =
+            "out-" + std::to_string(state.thread_index()) + "-" + std::to_string(count++);
+        LinkNewAt(shared, name.c_str(), output);
+        ReadAt(shared, name.c_str(), buffer);
+        ::unlinkat(shared, name.c_str(), 0);
+    }
+    ::close(inputFolder);
+    ::close(pictureFolder);
+    ::close(shared);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A host that holds the record in memory: with the file export it writes the input, converts
+// to a new output, reads it and deletes both; the memory export takes the text and gives the
+// output's.
+void BM_HostFileExport(benchmark::State &state) {
+    const HostFolders &folders = TheHostFolders();
+    const Files &files = folders.inputs[static_cast<std::size_t>(state.thread_index())];
+    const std::string text = ReadAll(files.input);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::string name = NewOutputName(folders, state.thread_index(), count++);
+        const std::string input = name + ".in";
+        WriteNew(input, text.data(), text.size());
+        if (KTConverToBStyleMergeData(input.c_str(), name.c_str()) != 0) {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+        std::string merged = ReadAll(name);
+        benchmark::DoNotOptimize(merged.data());
+        ::unlink(name.c_str());
+        ::unlink(input.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_HostMemoryExport(benchmark::State &state) {
+    const HostFolders &folders = TheHostFolders();
+    const Files &files = folders.inputs[static_cast<std::size_t>(state.thread_index())];
+    const std::string text = ReadAll(files.input);
+    for (auto _ : state) {
+        char *merged = nullptr;
+        std::size_t length = 0;
+        if (KTConvertBuffer(text.data(), text.size(), &merged, &length) != 0) {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+        benchmark::DoNotOptimize(merged);
+        KTFreeBuffer(merged);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void HostThreads(benchmark::internal::Benchmark *benchmark) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int threads : {1, 2, 4, 8}) {
+        if (threads < cores) {
+            benchmark->Threads(threads);
+        }
+    }
+    benchmark->Threads(cores)->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_HostNewOutputs)->Apply(HostThreads);
+BENCHMARK(BM_HostNewOutputsFloor)->Apply(HostThreads);
+BENCHMARK(BM_HostFileExport)->Apply(HostThreads);
+BENCHMARK(BM_HostMemoryExport)->Apply(HostThreads);
 
 // Conversions per second with N threads at once, each with its own files.
 void BM_ConversionThroughput(benchmark::State &state) {

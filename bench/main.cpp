@@ -2,6 +2,7 @@
 // target. Ratios are measured side by side in one run, since the machines are shared.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,6 +42,24 @@ std::vector<Comparison> Rows() {
         {"wiping a conversion's buffers, its share", "BM_ConversionOfANonGif",
          "BM_WipeOfAConversionsBuffers", Goal::None, 0},
     };
+    // A server's pattern: new outputs in one folder, read and deleted by the host.
+    const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    for (const std::string threads : {"1", "2", "4", "8", cores.c_str()}) {
+        if (threads != cores && std::stoi(threads) >= std::stoi(cores)) {
+            continue;
+        }
+        rows.push_back({"host, new outputs, " + threads + " threads, vs its file work",
+                        "BM_HostNewOutputs/real_time/threads:" + threads,
+                        "BM_HostNewOutputsFloor/real_time/threads:" + threads,
+                        threads == cores ? Goal::WithinOfPeer : Goal::None,
+                        threads == cores ? 1.25 : 0});
+    }
+    rows.push_back({"host, record in memory, memory vs file export",
+                    "BM_HostMemoryExport/real_time/threads:1",
+                    "BM_HostFileExport/real_time/threads:1", Goal::OursFaster, 1.5});
+    rows.push_back({"host, record in memory, " + cores + " threads",
+                    "BM_HostMemoryExport/real_time/threads:" + cores,
+                    "BM_HostFileExport/real_time/threads:" + cores, Goal::None, 0});
     for (const char *count : {"10000", "100000", "1000000"}) {
         rows.push_back({std::string("document of ") + count + " elements, pugixml",
                         std::string("BM_CXmlDoc/") + count, std::string("BM_Pugixml/") + count,
