@@ -78,12 +78,12 @@ void RemoveDeadWorkspaces(const std::string &parent, const std::string &ownIdent
 struct Workspaces {
     Lock lock;
     std::vector<std::unique_ptr<Workspace>> all;
-    // This process's identity, read once (a child of fork() reads its own).
+    // This process's identity, read once (a child of fork() reads its own). The process id is
+    // asked for before the lock is taken, so that no system call is made under it.
     unsigned long identityOf = 0;
     std::string identity;
 
-    const std::string &Identity() {
-        const unsigned long process = ws::CurrentProcessId();
+    const std::string &Identity(unsigned long process) {
         if (identity.empty() || identityOf != process) {
             identity = ws::ProcessIdentity();
             identityOf = process;
@@ -129,14 +129,43 @@ std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::s
     }
 }
 
-// The workspace of this process in parent, made (after the dead ones there are removed) when
-// there is none yet, or made anew when it was removed from outside (a cleaner of old temporary
-// files); the removed one is kept, unused, for the leases that still hold it.
-Workspace &WorkspaceIn(Workspaces &workspaces, const std::string &parent) {
-    const std::string &identity = workspaces.Identity();
+// This process's workspace in parent, or null when it has none there yet.
+Workspace *OwnWorkspaceIn(Workspaces &workspaces, const std::string &parent,
+                          unsigned long process) {
+    const std::string &identity = workspaces.Identity(process);
     for (std::unique_ptr<Workspace> &workspace : workspaces.all) {
         if (workspace->parent == parent && workspace->owner == identity) {
-            if (ws::FolderExists(workspace->root)) {
+            return workspace.get();
+        }
+    }
+    return nullptr;
+}
+
+// The root of this process's workspace in parent when it is there, looked at without the lock:
+// a look under it would make every conversion wait for every other's. Empty when there is none
+// yet or it was removed.
+std::string SeenWorkspaceRoot(Workspaces &workspaces, const std::string &parent,
+                              unsigned long process) {
+    std::string root;
+    {
+        std::lock_guard<Lock> guard(workspaces.lock);
+        if (const Workspace *workspace = OwnWorkspaceIn(workspaces, parent, process)) {
+            root = workspace->root;
+        }
+    }
+    return !root.empty() && ws::FolderExists(root) ? root : std::string();
+}
+
+// The workspace of this process in parent, made (after the dead ones there are removed) when
+// there is none yet, or made anew when it was removed from outside (a cleaner of old temporary
+// files); the removed one is kept, unused, for the leases that still hold it. seenRoot is the
+// root that was just seen to be there, which needs no second look.
+Workspace &WorkspaceIn(Workspaces &workspaces, const std::string &parent,
+                       const std::string &seenRoot, unsigned long process) {
+    const std::string &identity = workspaces.Identity(process);
+    for (std::unique_ptr<Workspace> &workspace : workspaces.all) {
+        if (workspace->parent == parent && workspace->owner == identity) {
+            if (workspace->root == seenRoot || ws::FolderExists(workspace->root)) {
                 return *workspace;
             }
             workspace->parent.clear();
@@ -165,8 +194,10 @@ std::size_t LeaseSlot(Workspace &workspace) {
 PictureFolderLease::PictureFolderLease() {
     const std::string parent = TemporaryFolder();
     Workspaces &workspaces = TheWorkspaces();
+    const unsigned long process = ws::CurrentProcessId();
+    const std::string seenRoot = SeenWorkspaceRoot(workspaces, parent, process);
     std::lock_guard<Lock> guard(workspaces.lock);
-    workspace = &WorkspaceIn(workspaces, parent);
+    workspace = &WorkspaceIn(workspaces, parent, seenRoot, process);
     slot = LeaseSlot(*workspace);
     try {
         folder = workspace->root + "c" + std::to_string(slot);
