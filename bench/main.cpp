@@ -48,11 +48,17 @@ std::vector<Comparison> Rows() {
         if (threads != cores && std::stoi(threads) >= std::stoi(cores)) {
             continue;
         }
+        // One thread: the conversion with a new output against its floor; all cores: the
+        // threaded host's throughput, at least 0.8 of the floor's.
+        const bool one = threads == "1";
+        const bool all = threads == cores;
         rows.push_back({"host, new outputs, " + threads + " threads, vs its file work",
                         "BM_HostNewOutputs/real_time/threads:" + threads,
                         "BM_HostNewOutputsFloor/real_time/threads:" + threads,
-                        threads == cores ? Goal::WithinOfPeer : Goal::None,
-                        threads == cores ? 1.25 : 0});
+                        one || all ? Goal::WithinOfPeer : Goal::None,
+                        one   ? 1.2
+                        : all ? 1.25
+                              : 0});
     }
     rows.push_back({"host, record in memory, memory vs file export",
                     "BM_HostMemoryExport/real_time/threads:1",
