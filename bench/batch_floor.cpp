@@ -1,0 +1,145 @@
+// The batch's file work alone, for bench/batch_floor.sh:
+//   batch_floor make-gif WIDTH HEIGHT FRAMES OUT
+//       writes a GIF of noise in 64 colours through giflib's own encoder (FRAMES > 1: animated);
+//   batch_floor run INPUT-FOLDER OUTPUT-FOLDER PICTURE OUTPUT-SAMPLE THREADS
+//       on THREADS threads, for every file of INPUT-FOLDER: reads it, writes PICTURE's bytes new
+//       in a folder of the thread's own below TMPDIR, reads them twice and deletes the file,
+//       and makes OUTPUT-SAMPLE's bytes unnamed in OUTPUT-FOLDER and links them under the
+//       input's name, as a batch's conversions do; prints the seconds it took.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int AppendBytes(GifFileType *gif, const GifByteType *data, int count) {
+    static_cast<std::string *>(gif->UserData)->append(reinterpret_cast<const char *>(data), count);
+    return count;
+}
+
+int MakeGif(int width, int height, int frames, const char *path) {
+    std::string bytes;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&bytes, AppendBytes, &error);
+    std::vector<GifColorType> colors(64);
+    for (int i = 0; i < 64; ++i) {
+        colors[i] = {GifByteType(i * 4), GifByteType(255 - i * 4), GifByteType(i * 2)};
+    }
+    ColorMapObject *map = GifMakeMapObject(64, colors.data());
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 6, 0, map);
+    std::mt19937 random(7);
+    std::vector<GifPixelType> row(static_cast<std::size_t>(width));
+    for (int frame = 0; frame < frames; ++frame) {
+        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+        for (int y = 0; y < height; ++y) {
+            // Runs of one colour, as a stamp's picture has, so that LZW has something to find.
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x)] =
+                    static_cast<GifPixelType>((x / 8 + y / 8 + frame + (random() % 16 == 0)) % 64);
+            }
+            EGifPutLine(gif, row.data(), width);
+        }
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    FILE *out = std::fopen(path, "wb");
+    const bool written =
+        out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return out != nullptr && std::fclose(out) == 0 && written ? 0 : 1;
+}
+
+void ReadAt(int folder, const char *name, std::string &bytes) {
+    const int descriptor = ::openat(folder, name, O_RDONLY);
+    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
+    if (descriptor < 0 || ::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
+        std::abort();
+    }
+    ::close(descriptor);
+}
+
+std::string ReadFile(const std::string &path) {
+    std::string bytes;
+    ReadAt(AT_FDCWD, path.c_str(), bytes);
+    return bytes;
+}
+
+int Run(const std::string &inputs, const std::string &outputs, const std::string &picturePath,
+        const std::string &samplePath, unsigned threads) {
+    const std::string picture = ReadFile(picturePath);
+    const std::string output = ReadFile(samplePath);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(inputs)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::filesystem::create_directories(outputs);
+    const int inputFolder = ::open(inputs.c_str(), O_PATH | O_DIRECTORY);
+    const int outputFolder = ::open(outputs.c_str(), O_PATH | O_DIRECTORY);
+    const char *temp = std::getenv("TMPDIR");
+    std::atomic<std::size_t> next{0};
+    const auto start = std::chrono::steady_clock::now();
+    auto work = [&] {
+        std::string folder = std::string(temp != nullptr ? temp : "/tmp") + "/floor-XXXXXX";
+        if (::mkdtemp(&folder[0]) == nullptr) {
+            std::abort();
+        }
+        const int pictures = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
+        std::string buffer;
+        for (std::size_t i = next++; i < names.size(); i = next++) {
+            ReadAt(inputFolder, names[i].c_str(), buffer);
+            const int file = ::openat(pictures, "picture_PIC", O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (file < 0 || ::write(file, picture.data(), picture.size()) < 0) {
+                std::abort();
+            }
+            ::close(file);
+            ReadAt(pictures, "picture_PIC", buffer);
+            ReadAt(pictures, "picture_PIC", buffer);
+            ::unlinkat(pictures, "picture_PIC", 0);
+            const int made = ::openat(outputFolder, ".", O_TMPFILE | O_WRONLY, 0644);
+            if (made < 0 || ::write(made, output.data(), output.size()) < 0 ||
+                ::linkat(made, "", outputFolder, names[i].c_str(), AT_EMPTY_PATH) != 0) {
+                std::abort();
+            }
+            ::close(made);
+        }
+        ::close(pictures);
+        ::rmdir(folder.c_str());
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread &thread : pool) {
+        thread.join();
+    }
+    std::printf("%.4f\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "make-gif" && argc == 6) {
+        return MakeGif(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
+    }
+    if (mode == "run" && argc == 7) {
+        return Run(argv[2], argv[3], argv[4], argv[5], static_cast<unsigned>(std::atoi(argv[6])));
+    }
+    std::fprintf(stderr,
+                 "usage: batch_floor make-gif W H FRAMES OUT | run IN OUT PICTURE "
+                 "OUTPUT-SAMPLE THREADS\n");
+    return 2;
+}
