@@ -406,6 +406,26 @@ void BM_HostMemoryExport(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same with the host's key set again before every call, so that each conversion builds the
+// keystream its payloads need instead of meeting the kept one.
+void BM_MemoryExportColdKeystream(benchmark::State &state) {
+    const HostFolders &folders = TheHostFolders();
+    const std::string text = ReadAll(folders.inputs.front().input);
+    const std::string key = TestKey();
+    for (auto _ : state) {
+        KTSetPayloadKey(reinterpret_cast<const unsigned char *>(key.data()), 360);
+        char *merged = nullptr;
+        std::size_t length = 0;
+        if (KTConvertBuffer(text.data(), text.size(), &merged, &length) != 0) {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+        benchmark::DoNotOptimize(merged);
+        KTFreeBuffer(merged);
+    }
+}
+BENCHMARK(BM_MemoryExportColdKeystream)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void HostThreads(benchmark::internal::Benchmark *benchmark) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int threads : {1, 2, 4, 8}) {
