@@ -45,8 +45,8 @@ std::vector<Comparison> Rows() {
                     "BM_HostMemoryExport/real_time/threads:" + cores,
                     "BM_HostFileExport/real_time/threads:" + cores, Goal::None, 0});
     rows.push_back({"conversion, keystream kept vs built for it",
-                    "BM_HostMemoryExport/real_time/threads:1", "BM_MemoryExportColdKeystream",
-                    Goal::None, 0});
+                    "BM_HostMemoryExport/real_time/threads:1",
+                    "BM_MemoryExportColdKeystream/real_time", Goal::None, 0});
     const std::vector<Comparison> detail = {
         {"conversion, replaced output, 30 KB non-GIF", "BM_ConversionOfANonGif",
          "BM_IoFloorOfTheConversion", Goal::WithinOfPeer, 1.3},

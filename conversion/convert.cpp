@@ -25,11 +25,13 @@ Status ConvertInputText(ConversionScratch &buffers) {
     if (!decoded.Ok()) {
         return decoded;
     }
-    WriteSealInfoDocument(record, buffers.document, buffers.output);
-    // The fields are views into the record, which goes before the output is written.
+    BuildSealInfoDocument(record, buffers.document);
+    // The fields are views into the record; a large record and picture go before the output,
+    // the largest buffer, is made.
     record.fields.clear();
     ShrinkOversized(buffers.record);
     ShrinkOversized(buffers.picture);
+    EncodeSealInfoDocument(buffers.document, buffers.output);
     return {};
 }
 

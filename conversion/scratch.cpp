@@ -57,6 +57,8 @@ void GiveBackScratch(std::unique_ptr<ConversionScratch> buffers) noexcept {
 
 void ShrinkOversized(std::string &buffer) {
     if (buffer.capacity() > SCRATCH_KEPT_CAPACITY) {
+        // What it held may be deciphered: wiped before the memory goes back to the heap.
+        WipeString(buffer);
         std::string().swap(buffer);
     }
 }

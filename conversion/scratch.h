@@ -21,8 +21,8 @@ struct ConversionScratch {
     std::string output;     // the base64 text of the document
 };
 
-// Lets the memory of a buffer that grew past SCRATCH_KEPT_CAPACITY go; a smaller one keeps its
-// memory and its length (so that the next conversion, which overwrites what it uses, does not
+// Lets the memory of a buffer that grew past SCRATCH_KEPT_CAPACITY go, wiped; a smaller one keeps
+// its memory and its length (so that the next conversion, which overwrites what it uses, does not
 // first fill it with zeros).
 void ShrinkOversized(std::string &buffer);
 

@@ -144,17 +144,17 @@ void AddSealInfoElements(const DecodedRecord &record, SealInfoWriter &writer) {
 
 }  // namespace
 
-void WriteSealInfoDocument(const DecodedRecord &record, std::string &documentBuffer,
-                           std::string &output) {
+void BuildSealInfoDocument(const DecodedRecord &record, std::string &documentBuffer) {
     // The text goes back into documentBuffer before anything else can fail, so that the
     // conversion's pool wipes it however the conversion ends.
-    {
-        CXmlDoc document;
-        document.AdoptTextBuffer(std::move(documentBuffer));
-        SealInfoWriter writer(document);
-        AddSealInfoElements(record, writer);
-        documentBuffer = document.TakeDocText();
-    }
+    CXmlDoc document;
+    document.AdoptTextBuffer(std::move(documentBuffer));
+    SealInfoWriter writer(document);
+    AddSealInfoElements(record, writer);
+    documentBuffer = document.TakeDocText();
+}
+
+void EncodeSealInfoDocument(std::string &documentBuffer, std::string &output) {
     Base64EncodeInto(reinterpret_cast<const unsigned char *>(documentBuffer.data()),
                      documentBuffer.size(), output);
     ShrinkOversized(documentBuffer);

@@ -11,10 +11,13 @@
 
 namespace vizizovive {
 
-// The base64 text of the record's "sealinfo" document into output (using its capacity). The
-// document's text grows in documentBuffer's memory and is back there afterwards.
-void WriteSealInfoDocument(const DecodedRecord &record, std::string &documentBuffer,
-                           std::string &output);
+// The record's "sealinfo" document into documentBuffer, whose memory its text grows in.
+void BuildSealInfoDocument(const DecodedRecord &record, std::string &documentBuffer);
+
+// The base64 text of the document into output (using its capacity); the document's buffer
+// keeps its memory unless it grew past the kept size. Apart from the building, so that the
+// record and the picture can go before the largest buffer is made.
+void EncodeSealInfoDocument(std::string &documentBuffer, std::string &output);
 
 // "<", two uppercase hexadecimal digits per byte, "0" up to SIGNATURE_DIGITS digits, ">".
 std::string SignatureText(const unsigned char *bytes, std::size_t length);

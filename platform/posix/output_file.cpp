@@ -343,10 +343,21 @@ bool WriteNew(const Place &place, const std::string &shown, const std::string &t
 // name that is not there yet: such a look waits behind every writer of the folder. False when
 // the name is taken, or no new file can be made in the folder (a writable former output, a
 // device or a pipe may still be written): the name is then looked at, and what it holds
-// decides.
-bool TryWriteNew(const Place &place, const std::string &shown, const std::string &text) {
+// decides. An unnamed file that was written but found the name taken is left in written, for
+// the replacement of a former output beside it.
+bool TryWriteNew(const Place &place, const std::string &shown, const std::string &text,
+                 Staged &written) {
     Staged staged = MakeNewOutputFile(place, shown);
-    return staged.file.Valid() && PutNew(place, staged, shown, text);
+    if (!staged.file.Valid()) {
+        return false;
+    }
+    if (PutNew(place, staged, shown, text)) {
+        return true;
+    }
+    if (staged.temporaryName.empty()) {
+        written = std::move(staged);
+    }
+    return false;
 }
 
 void WriteInPlace(Descriptor &target, const std::string &shown, const std::string &text) {
@@ -402,14 +413,21 @@ Descriptor OpenForWriting(const Place &place, Entry &entry, const std::string &s
 // A former regular file: opened for writing first, so that the kernel's own check of the
 // process's right to write it applies, and compared with what was looked at. False when it
 // changed meanwhile.
-bool Replace(const Place &place, Entry &former, const std::string &shown, const std::string &text) {
+// written: an unnamed file beside the former one that already holds the text, or none. Unnamed,
+// it is seen by no one until it takes the former file's rights.
+bool Replace(const Place &place, Entry &former, const std::string &shown, const std::string &text,
+             Staged &written) {
     struct stat opened {};
     Descriptor target = OpenForWriting(place, former, shown, O_NONBLOCK, opened);
     if (!target.Valid() || !SameFile(opened, former.status)) {
         return false;
     }
-    RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
-    Staged staged = MakeStagedFile(place, S_IRUSR | S_IWUSR);
+    const bool holdsText = written.file.Valid();
+    Staged staged = std::move(written);
+    if (!holdsText) {
+        RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
+        staged = MakeStagedFile(place, S_IRUSR | S_IWUSR);
+    }
     if (!staged.file.Valid()) {
         if (FolderRefusesNewFiles(staged.error)) {
             WriteInPlace(target, shown, text);
@@ -419,7 +437,9 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
     }
     StagedNameRemoval removal(place, staged);
     CopyPermissions(staged.file.Get(), opened, shown);
-    WriteAll(staged.file.Get(), text, shown);
+    if (!holdsText) {
+        WriteAll(staged.file.Get(), text, shown);
+    }
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
     NameStagedFile(place, staged, shown);
     CloseWritten(staged.file, shown);
@@ -456,10 +476,15 @@ bool WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown
 // One look at the path and one write; false when a name changed meanwhile.
 bool WriteOnce(const std::string &shown, const std::string &text) {
     Place place = OpenPlace(AT_FDCWD, shown, shown);
-    if (TryWriteNew(place, shown, text)) {
+    Staged written;
+    if (TryWriteNew(place, shown, text, written)) {
         return true;
     }
     for (int hop = 0; hop <= OUTPUT_LINK_HOP_LIMIT; ++hop) {
+        // A file written beside the name serves only there, not beyond a link.
+        if (hop > 0) {
+            written = Staged();
+        }
         Entry entry = LookAt(place, shown);
         if (!entry.exists) {
             return WriteNew(place, shown, text);
@@ -468,7 +493,7 @@ bool WriteOnce(const std::string &shown, const std::string &text) {
             RefuseOtherUsersEntry(entry.status, place, shown);
         }
         if (S_ISREG(entry.status.st_mode)) {
-            return Replace(place, entry, shown, text);
+            return Replace(place, entry, shown, text, written);
         }
         if (!S_ISLNK(entry.status.st_mode)) {
             return WriteIntoSpecial(place, entry, shown, text);
