@@ -63,6 +63,13 @@ void ShrinkOversized(std::string &buffer) {
     }
 }
 
+void ShrinkOversizedText(std::string &text) {
+    if (text.capacity() > SCRATCH_KEPT_CAPACITY) {
+        WipeSecret(&text[0], text.size());
+        std::string().swap(text);
+    }
+}
+
 ScratchLease::ScratchLease() : buffers(TakeScratch()) {}
 
 // What a conversion leaves in its buffers (the deciphered record, the picture, the document)

@@ -26,6 +26,10 @@ struct ConversionScratch {
 // first fill it with zeros).
 void ShrinkOversized(std::string &buffer);
 
+// The same for a text that only ever grew (the document's): only its length held anything, so
+// only its length is wiped, and the pages past it, never touched, are not brought in.
+void ShrinkOversizedText(std::string &text);
+
 // A set of buffers for the time of one conversion, wiped and handed back when it ends, however
 // it ends. Conversions at once, also one started inside another (from a trace sink), each have
 // a set of their own.

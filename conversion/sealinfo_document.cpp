@@ -157,7 +157,7 @@ void BuildSealInfoDocument(const DecodedRecord &record, std::string &documentBuf
 void EncodeSealInfoDocument(std::string &documentBuffer, std::string &output) {
     Base64EncodeInto(reinterpret_cast<const unsigned char *>(documentBuffer.data()),
                      documentBuffer.size(), output);
-    ShrinkOversized(documentBuffer);
+    ShrinkOversizedText(documentBuffer);
 }
 
 }  // namespace vizizovive
