@@ -354,7 +354,8 @@ bool TryWriteNew(const Place &place, const std::string &shown, const std::string
     if (PutNew(place, staged, shown, text)) {
         return true;
     }
-    if (staged.temporaryName.empty()) {
+    // Kept only where unnamed files can still be named: a failed link turned them off.
+    if (staged.temporaryName.empty() && unnamedFilesLink.load(std::memory_order_relaxed)) {
         written = std::move(staged);
     }
     return false;
