@@ -30,8 +30,8 @@ for ((i = 0; i < records; ++i)); do cp "$work/cheap-record.txt" "$work/cheap/rec
 
 # The realistic records: one of each picture in turn.
 pictures=()
-for spec in "64 64 1" "200 200 1" "480 480 1" "900 900 1" "160 160 6"; do
-    read -r width height frames <<< "$spec"
+for shape in "64 64 1" "200 200 1" "480 480 1" "900 900 1" "160 160 6"; do
+    read -r width height frames <<< "$shape"
     name="$work/pictures/giflib-${width}x${height}x$frames.gif"
     "$floor" make-gif "$width" "$height" "$frames" "$name"
     gifsicle -O2 "$name" > "${name%.gif}-gifsicle.gif"

@@ -214,12 +214,21 @@ void BM_WipeOfAConversionsBuffers(benchmark::State &state) {
 }
 BENCHMARK(BM_WipeOfAConversionsBuffers)->Unit(benchmark::kMicrosecond);
 
-std::string ReadAll(const std::string &path) {
-    int descriptor = ::open(path.c_str(), O_RDONLY);
-    std::string bytes(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)), '\0');
-    if (::pread(descriptor, &bytes[0], bytes.size(), 0) < 0)
+// The floor's file calls, relative to descriptors of the folders, as the conversion makes them;
+// reads go into a buffer kept from one call to the next, as the conversion keeps its own.
+void ReadAt(int folder, const char *name, std::string &bytes) {
+    const int descriptor = ::openat(folder, name, O_RDONLY);
+    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
+    if (descriptor < 0 || ::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
         std::abort();
+    }
+    benchmark::DoNotOptimize(bytes.data());
     ::close(descriptor);
+}
+
+std::string ReadAll(const std::string &path) {
+    std::string bytes;
+    ReadAt(AT_FDCWD, path.c_str(), bytes);
     return bytes;
 }
 
@@ -303,18 +312,6 @@ void BM_HostNewOutputs(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The floor's file calls, relative to descriptors of the folders, as the conversion makes them;
-// reads go into a buffer kept from one call to the next, as the conversion keeps its own.
-void ReadAt(int folder, const char *name, std::string &bytes) {
-    const int descriptor = ::openat(folder, name, O_RDONLY);
-    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
-    if (descriptor < 0 || ::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
-        std::abort();
-    }
-    benchmark::DoNotOptimize(bytes.data());
-    ::close(descriptor);
-}
-
 void WriteNewAt(int folder, const char *name, const std::string &bytes) {
     const int descriptor = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (descriptor < 0 || ::write(descriptor, bytes.data(), bytes.size()) < 0) {
@@ -389,11 +386,15 @@ void BM_HostFileExport(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_HostMemoryExport(benchmark::State &state) {
-    const HostFolders &folders = TheHostFolders();
-    const Files &files = folders.inputs[static_cast<std::size_t>(state.thread_index())];
-    const std::string text = ReadAll(files.input);
+// Conversions of the text in memory; with coldKeystream the host's key is set again before
+// every call, so that each conversion builds the keystream its payloads need instead of
+// meeting the kept one.
+void ConvertInMemory(benchmark::State &state, const std::string &text, bool coldKeystream) {
+    const std::string key = TestKey();
     for (auto _ : state) {
+        if (coldKeystream) {
+            KTSetPayloadKey(reinterpret_cast<const unsigned char *>(key.data()), 360);
+        }
         char *merged = nullptr;
         std::size_t length = 0;
         if (KTConvertBuffer(text.data(), text.size(), &merged, &length) != 0) {
@@ -406,23 +407,15 @@ void BM_HostMemoryExport(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The same with the host's key set again before every call, so that each conversion builds the
-// keystream its payloads need instead of meeting the kept one.
-void BM_MemoryExportColdKeystream(benchmark::State &state) {
+void BM_HostMemoryExport(benchmark::State &state) {
     const HostFolders &folders = TheHostFolders();
-    const std::string text = ReadAll(folders.inputs.front().input);
-    const std::string key = TestKey();
-    for (auto _ : state) {
-        KTSetPayloadKey(reinterpret_cast<const unsigned char *>(key.data()), 360);
-        char *merged = nullptr;
-        std::size_t length = 0;
-        if (KTConvertBuffer(text.data(), text.size(), &merged, &length) != 0) {
-            state.SkipWithError("the conversion failed");
-            break;
-        }
-        benchmark::DoNotOptimize(merged);
-        KTFreeBuffer(merged);
-    }
+    ConvertInMemory(state,
+                    ReadAll(folders.inputs[static_cast<std::size_t>(state.thread_index())].input),
+                    false);
+}
+
+void BM_MemoryExportColdKeystream(benchmark::State &state) {
+    ConvertInMemory(state, ReadAll(TheHostFolders().inputs.front().input), true);
 }
 BENCHMARK(BM_MemoryExportColdKeystream)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

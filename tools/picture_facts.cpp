@@ -55,15 +55,18 @@ PictureInfo IdentifyPicture(const std::string &b) {
     return info;
 }
 
+bool IsGif(const PictureInfo &info) {
+    return info.format.compare(0, 3, "GIF") == 0;
+}
+
 namespace {
 
 std::string WhyNotResaved(int code, const std::string &picture) {
     switch (code) {
         case HW_ERROR_NOT_GIF: {
             const PictureInfo info = IdentifyPicture(picture);
-            return info.format.empty() || info.format.compare(0, 3, "GIF") == 0
-                       ? "not a GIF that decodes"
-                       : "a " + info.format + ", not a GIF";
+            return info.format.empty() || IsGif(info) ? "not a GIF that decodes"
+                                                      : "a " + info.format + ", not a GIF";
         }
         case HW_ERROR_TOO_LARGE:
             return "HandWriteDll declines a GIF of more than 4096 x 4096 pixels";

@@ -14,6 +14,9 @@ struct PictureInfo {
 };
 PictureInfo IdentifyPicture(const std::string &bytes);
 
+// Whether the first bytes say GIF (87a or 89a), the one format HandWriteDll re-saves.
+bool IsGif(const PictureInfo &info);
+
 // What HandWriteDll makes of a picture, sent as the conversion sends it. A picture that is not
 // re-saved is embedded as it is, whatever it hides.
 struct ResaveOutcome {

@@ -140,7 +140,7 @@ std::string BreakIntoLines(const std::string &text, std::size_t lineLength) {
 // A picture that HandWriteDll will not clean is embedded as it is, whatever it hides.
 void WarnAboutPicture(const std::string &picture) {
     const PictureInfo info = IdentifyPicture(picture);
-    if (info.format.compare(0, 3, "GIF") != 0) {
+    if (!IsGif(info)) {
         std::cerr << PROGRAM_NAME << " seal: warning: the image is "
                   << (info.format.empty() ? std::string("not a known picture format")
                                           : "a " + info.format)
