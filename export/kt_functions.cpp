@@ -134,8 +134,6 @@ extern "C" KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink) {
     platform::SetTraceSink(sink);
 }
 
-#if !defined(_WIN32)
 extern "C" KT_API int KT_CALL KTSetCodePage(int codePage) {
     return platform::SetActiveCodePage(codePage).Ok() ? 0 : 1;
 }
-#endif

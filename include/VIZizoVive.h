@@ -197,11 +197,11 @@ KT_API const char *KT_CALL KTResultText(int result);
  */
 KT_API const char *KT_CALL KTVersion(void);
 
-#if !defined(_WIN32)
 /**
- * Sets the code page of record texts (936 by default), which decides where characters begin
- * when the record is split, escaped and read back. Windows takes the system's ANSI code page
- * instead.
+ * Sets the code page of record texts, which decides where characters begin when the record is
+ * split, escaped and read back. Until a host sets one it is the system's: the ANSI code page on
+ * Windows, 936 on POSIX. A Windows host whose system code page is another (1252 on a Western
+ * server) sets 936 to convert the records of a Chinese producer as a Chinese system does.
  *
  * @param codePage one of the double-byte code pages 932, 936, 949, 950 and 1361, whose lead
  *                 byte and the byte after it are one character, or of the single-byte code
@@ -210,7 +210,6 @@ KT_API const char *KT_CALL KTVersion(void);
  * @return 0 on success; nonzero (keeping the former code page) for any other value.
  */
 KT_API int KT_CALL KTSetCodePage(int codePage);
-#endif
 
 #ifdef __cplusplus
 }

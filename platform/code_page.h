@@ -1,7 +1,7 @@
-// The lead-byte test of the active multibyte ANSI code page.
+// The lead-byte test of the code page that record texts are in.
 //
-// Windows takes the code page from the system. POSIX has none, so the process keeps one of its
-// own: 936 until the host sets another (the code page the records come from).
+// Until the host chooses one, that is the system's: the ANSI code page on Windows, and on POSIX,
+// which has none, 936 (the code page the records come from).
 #pragma once
 
 #include "platform/status.h"
@@ -16,13 +16,21 @@ const unsigned char *LeadByteTable();
 
 int ActiveCodePage();
 
-// Whether SetActiveCodePage takes the code page (POSIX; Windows takes the system's).
+// Whether SetActiveCodePage takes the code page.
 bool IsKnownCodePage(int codePage);
+
+// The lead-byte table of a code page SetActiveCodePage takes, else null.
+const unsigned char *KnownCodePageLeadBytes(int codePage);
 
 // Takes the double-byte code pages 932, 936, 949, 950 and 1361, and the single-byte code pages
 // of Windows (437, 720, 737, 775, 850, 852, 855, 857, 858, 860 to 866, 869, 874, 1250 to 1258,
-// 20127, 28591 to 28599, 28603 and 28605). Refuses any other value, keeping the former code
-// page: its lead bytes are unknown, so its texts could be split wrongly.
+// 20127, 28591 to 28599, 28603 and 28605), on every system. Refuses any other value, keeping
+// the former code page: its lead bytes are unknown, so its texts could be split wrongly.
 Status SetActiveCodePage(int codePage);
+
+// The system's side (platform/posix, platform/win32): its code page and that code page's
+// lead bytes, which stay valid for the life of the process.
+int SystemCodePage();
+const unsigned char *SystemLeadByteTable();
 
 }  // namespace vizizovive::platform

@@ -1,100 +1,18 @@
 #include "platform/code_page.h"
 
-#include <atomic>
-
 namespace vizizovive::platform {
 
+// POSIX has no ANSI code page: the records' own, GBK, is the default.
 namespace {
-
 constexpr int CODE_PAGE_DEFAULT = 936;
-std::atomic<int> activeCodePage{CODE_PAGE_DEFAULT};
-
-bool IsLeadByteOf(int codePage, unsigned char byte) {
-    switch (codePage) {
-        case 936:  // Simplified Chinese (GBK)
-        case 949:  // Korean
-        case 950:  // Traditional Chinese (Big5)
-            return byte >= 0x81 && byte <= 0xFE;
-        case 932:  // Japanese (Shift JIS)
-            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-        case 1361:  // Korean (Johab)
-            return (byte >= 0x84 && byte <= 0xD3) || (byte >= 0xD8 && byte <= 0xDE) ||
-                   (byte >= 0xE0 && byte <= 0xF9);
-        default:
-            return false;
-    }
 }
 
-bool IsDoubleByte(int codePage) {
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
-           codePage == 1361;
+int SystemCodePage() {
+    return CODE_PAGE_DEFAULT;
 }
 
-// The single-byte code pages of Windows: every byte is a character of its own.
-constexpr int CODE_PAGE_SINGLE_BYTE[] = {
-    437,  720,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,
-    864,  865,   866,   869,   874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,
-    1258, 20127, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
-
-bool IsSingleByte(int codePage) {
-    for (int known : CODE_PAGE_SINGLE_BYTE) {
-        if (known == codePage) {
-            return true;
-        }
-    }
-    return false;
-}
-
-struct LeadByteTables {
-    unsigned char chinese[256]{};   // 936, 949, 950
-    unsigned char japanese[256]{};  // 932
-    unsigned char johab[256]{};     // 1361
-    unsigned char singleByte[256]{};
-    LeadByteTables() {
-        for (int byte = 0; byte < 256; ++byte) {
-            chinese[byte] = IsLeadByteOf(936, static_cast<unsigned char>(byte)) ? 1 : 0;
-            japanese[byte] = IsLeadByteOf(932, static_cast<unsigned char>(byte)) ? 1 : 0;
-            johab[byte] = IsLeadByteOf(1361, static_cast<unsigned char>(byte)) ? 1 : 0;
-        }
-    }
-};
-
-}  // namespace
-
-const unsigned char *LeadByteTable() {
-    static const LeadByteTables tables;
-    switch (activeCodePage.load(std::memory_order_relaxed)) {
-        case 936:
-        case 949:
-        case 950:
-            return tables.chinese;
-        case 932:
-            return tables.japanese;
-        case 1361:
-            return tables.johab;
-        default:
-            return tables.singleByte;
-    }
-}
-
-bool IsLeadByte(unsigned char byte) {
-    return IsLeadByteOf(activeCodePage.load(std::memory_order_relaxed), byte);
-}
-
-int ActiveCodePage() {
-    return activeCodePage.load(std::memory_order_relaxed);
-}
-
-bool IsKnownCodePage(int codePage) {
-    return IsDoubleByte(codePage) || IsSingleByte(codePage);
-}
-
-Status SetActiveCodePage(int codePage) {
-    if (!IsKnownCodePage(codePage)) {
-        return {STATUS_REFUSED, "a code page whose lead bytes are unknown", 0};
-    }
-    activeCodePage.store(codePage, std::memory_order_relaxed);
-    return {};
+const unsigned char *SystemLeadByteTable() {
+    return KnownCodePageLeadBytes(CODE_PAGE_DEFAULT);
 }
 
 }  // namespace vizizovive::platform

@@ -710,6 +710,8 @@ TEST_F(ConversionTest, AHostWithoutASinkSeesNothingOnStandardError) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+#endif
+
 TEST(CodePage, AcceptsTheCodePagesWhoseLeadBytesAreKnown) {
     for (int codePage : {932, 936, 949, 950, 1361, 437, 874, 1250, 1252, 1258, 20127, 28591}) {
         EXPECT_EQ(KTSetCodePage(codePage), 0) << codePage;
@@ -739,6 +741,22 @@ TEST(CodePage, JohabLeadBytesDecideWhereFieldsBegin) {
     // 0x84 leads under both, so the separator's first byte is a trail byte.
     EXPECT_EQ(split(1361, "\x84\xA1\xF6"), (FieldList{"\x84\xA1\xF6"}));
     KTSetCodePage(936);
+}
+
+#ifdef _WIN32
+// A code page the host sets has the lead bytes that Windows itself gives it, and the default is
+// the system's ANSI code page.
+TEST(CodePage, TheTablesAgreeWithWindowsOwnLeadBytes) {
+    EXPECT_EQ(platform::ActiveCodePage(), static_cast<int>(GetACP()));
+    for (int codePage : {932, 936, 949, 950, 1361, 1252}) {
+        const unsigned char *table = platform::KnownCodePageLeadBytes(codePage);
+        ASSERT_NE(table, nullptr) << codePage;
+        for (int byte = 0; byte < 256; ++byte) {
+            const bool windows =
+                IsDBCSLeadByteEx(static_cast<UINT>(codePage), static_cast<BYTE>(byte)) != FALSE;
+            EXPECT_EQ(table[byte] != 0, windows) << codePage << " byte " << byte;
+        }
+    }
 }
 #endif
 

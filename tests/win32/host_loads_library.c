@@ -2,13 +2,19 @@
  * A host as an integrator writes one: it loads VIZizoVive.dll by name, finds the exports, sets
  * the key and converts each pair of files; the trace goes to the debugger output.
  *
- *   host_loads_library KEYFILE INPUT OUTPUT [INPUT OUTPUT ...]
+ *   host_loads_library [--code-page N] KEYFILE INPUT OUTPUT [INPUT OUTPUT ...]
+ *
+ * With --code-page it sets the code page of record texts first and says on standard error which
+ * ANSI code page the system has.
  */
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 typedef int(__cdecl *ConvertFunction)(const char *, const char *);
 typedef int(__cdecl *SetKeyFunction)(const unsigned char *, int);
+typedef int(__cdecl *SetCodePageFunction)(int);
 
 int main(int argc, char **argv) {
     unsigned char key[360];
@@ -18,8 +24,16 @@ int main(int argc, char **argv) {
     ConvertFunction convert;
     SetKeyFunction setKey;
     int i;
+    int codePage = 0;
+    if (argc > 2 && strcmp(argv[1], "--code-page") == 0) {
+        codePage = atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4 || argc % 2 != 0) {
-        fprintf(stderr, "usage: host_loads_library KEYFILE INPUT OUTPUT [INPUT OUTPUT ...]\n");
+        fprintf(stderr,
+                "usage: host_loads_library [--code-page N] KEYFILE INPUT OUTPUT "
+                "[INPUT OUTPUT ...]\n");
         return 2;
     }
     library = LoadLibraryA("VIZizoVive.dll");
@@ -32,6 +46,15 @@ int main(int argc, char **argv) {
     if (convert == NULL || setKey == NULL) {
         fprintf(stderr, "host: VIZizoVive.dll lacks an export\n");
         return 2;
+    }
+    if (codePage != 0) {
+        SetCodePageFunction setCodePage =
+            (SetCodePageFunction)(void *)GetProcAddress(library, "KTSetCodePage");
+        if (setCodePage == NULL || setCodePage(codePage) != 0) {
+            fprintf(stderr, "host: cannot set the code page %d\n", codePage);
+            return 2;
+        }
+        fprintf(stderr, "host: ANSI code page %u\n", GetACP());
     }
     keyFile = fopen(argv[1], "rb");
     if (keyFile != NULL) {

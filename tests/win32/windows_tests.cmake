@@ -84,9 +84,6 @@ add_test(NAME dll_export_and_import_tables
             -DVIZIZOVIVE=$<TARGET_FILE:VIZizoVive> -DHANDWRITE=$<TARGET_FILE:HandWriteDll>
             -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/check_tables.cmake)
 
-
-
-
 set(VIZIZOVIVE_LINUX_BUILD "" CACHE PATH "A Linux build of this project, whose outputs judge ours")
 if(VIZIZOVIVE_LINUX_BUILD)
     add_test(NAME handwrite_under_wine
@@ -114,4 +111,10 @@ if(VIZIZOVIVE_LINUX_BUILD)
                 ${CMAKE_BINARY_DIR}/bin ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
                 ${PROJECT_SOURCE_DIR}/examples)
     set_tests_properties(dll_load_cycles_under_wine PROPERTIES FIXTURES_REQUIRED wine)
+    add_test(NAME code_page_936_on_a_western_system_under_wine
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/code_page_under_wine.sh ${wine_run}
+                $<TARGET_FILE:host_loads_library> ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
+                ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(code_page_936_on_a_western_system_under_wine PROPERTIES
+        FIXTURES_REQUIRED wine)
 endif()
