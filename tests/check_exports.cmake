@@ -1,4 +1,6 @@
-# Fails unless every symbol that LIBRARY defines in its dynamic table matches PATTERN.
+# Fails unless every symbol that LIBRARY defines in its dynamic table matches PATTERN and
+# carries the version node VERSION_NODE (NAME@@VERSION_NODE), whose own symbol is the only
+# other one allowed.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -11,6 +13,13 @@ foreach(line IN LISTS lines)
         continue()
     endif()
     string(REGEX REPLACE "^[0-9a-fA-F]* +[A-Za-z] +" "" name "${line}")
+    if(name STREQUAL VERSION_NODE)
+        continue()
+    endif()
+    if(NOT name MATCHES "@@${VERSION_NODE}$")
+        message(FATAL_ERROR "${LIBRARY} exports ${name} without the version ${VERSION_NODE}")
+    endif()
+    string(REGEX REPLACE "@@.*$" "" name "${name}")
     if(NOT name MATCHES "${PATTERN}")
         message(FATAL_ERROR "${LIBRARY} exports ${name}, which is not one of ${PATTERN}")
     endif()
@@ -19,4 +28,4 @@ endforeach()
 if(exported EQUAL 0)
     message(FATAL_ERROR "${LIBRARY} exports nothing")
 endif()
-message(STATUS "${LIBRARY}: ${exported} symbols, all matching ${PATTERN}")
+message(STATUS "${LIBRARY}: ${exported} symbols, all matching ${PATTERN}, of ${VERSION_NODE}")

@@ -16,10 +16,10 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 test -f "$prefix/include/VIZizoVive.h"
 libdir=$(find "$prefix" -name libVIZizoVive.so -printf '%h\n' | head -n 1)
 test -n "$libdir"
-# The command's manual pages, made from its help texts.
+# The command's manual pages, made from its help texts, compressed.
 for page in vizizovive vizizovive-convert vizizovive-batch vizizovive-open vizizovive-seal \
     vizizovive-show; do
-    grep -q "^\.TH $page 1" "$prefix/share/man/man1/$page.1"
+    zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH $page 1"
 done
 
 cmake -S "$source/examples/host" -B "$work/host-build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null

@@ -1,6 +1,8 @@
 /*
- * A host as an integrator writes one: it loads VIZizoVive.dll by name, finds the exports, sets
- * the key and converts each pair of files; the trace goes to the debugger output.
+ * A host as an integrator writes one: it loads VIZizoVive.dll by name (or, where the environment
+ * variable VIZIZOVIVE_DLL names it, by that full path, as the README says: with
+ * LOAD_WITH_ALTERED_SEARCH_PATH, so that HandWriteDll.dll is found beside it), finds the exports,
+ * sets the key and converts each pair of files; the trace goes to the debugger output.
  *
  *   host_loads_library [--code-page N] KEYFILE INPUT OUTPUT [INPUT OUTPUT ...]
  *
@@ -25,6 +27,7 @@ int main(int argc, char **argv) {
     SetKeyFunction setKey;
     int i;
     int codePage = 0;
+    const char *dllPath;
     if (argc > 2 && strcmp(argv[1], "--code-page") == 0) {
         codePage = atoi(argv[2]);
         argv += 2;
@@ -36,9 +39,15 @@ int main(int argc, char **argv) {
                 "[INPUT OUTPUT ...]\n");
         return 2;
     }
-    library = LoadLibraryA("VIZizoVive.dll");
+    dllPath = getenv("VIZIZOVIVE_DLL");
+    if (dllPath != NULL) {
+        library = LoadLibraryExA(dllPath, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    } else {
+        dllPath = "VIZizoVive.dll";
+        library = LoadLibraryA(dllPath);
+    }
     if (library == NULL) {
-        fprintf(stderr, "host: cannot load VIZizoVive.dll (error %lu)\n", GetLastError());
+        fprintf(stderr, "host: cannot load %s (error %lu)\n", dllPath, GetLastError());
         return 2;
     }
     convert = (ConvertFunction)(void *)GetProcAddress(library, "KTConverToBStyleMergeData");

@@ -39,6 +39,11 @@ add_executable(host_loads_library win32/host_loads_library.c)
 vizizovive_target(host_loads_library)
 target_link_options(host_loads_library PRIVATE -static-libgcc -static)
 
+add_executable(version_info_host win32/version_info_host.c)
+vizizovive_target(version_info_host)
+target_link_libraries(version_info_host PRIVATE version)
+target_link_options(version_info_host PRIVATE -static-libgcc -static)
+
 add_executable(key_file_host reliability/key_file_host.cpp)
 vizizovive_target(key_file_host)
 target_link_options(key_file_host PRIVATE ${windows_static_runtime})
@@ -117,4 +122,19 @@ if(VIZIZOVIVE_LINUX_BUILD)
                 ${PROJECT_SOURCE_DIR}/examples)
     set_tests_properties(code_page_936_on_a_western_system_under_wine PROPERTIES
         FIXTURES_REQUIRED wine)
+    if(TARGET vizizovive_kit)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            set(kit_bits 64)
+        else()
+            set(kit_bits 32)
+        endif()
+        add_test(NAME windows_kit_from_a_fresh_folder_under_wine
+            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/kit_under_wine.sh ${wine_run}
+                    ${VIZIZOVIVE_KIT_ZIP} ${VIZIZOVIVE_SYMBOLS_ZIP}
+                    $<TARGET_FILE:host_loads_library> $<TARGET_FILE:version_info_host>
+                    ${CMAKE_OBJDUMP} ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
+                    ${PROJECT_SOURCE_DIR}/examples ${PROJECT_VERSION} ${kit_bits})
+        set_tests_properties(windows_kit_from_a_fresh_folder_under_wine PROPERTIES
+            FIXTURES_REQUIRED wine)
+    endif()
 endif()

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Debian packages as a Debian user takes them: cpack -G DEB in the build folder makes
+# libvizizovive1, libvizizovive-dev and vizizovive; each extracts into a scratch root, where the
+# command converts the example record and a C host built against the extracted headers and
+# library does too, byte for byte as the build itself. The declared dependencies, the soname
+# and the versioned exports are checked, and lintian, where installed, finds no error.
+set -uo pipefail
+build=$1
+source=$2
+version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# shellcheck source=check.sh
+source "$(dirname "$0")/check.sh"
+
+check "cpack -G DEB makes the packages" \
+    bash -c "cd '$build' && cpack -G DEB -B '$work/packages' > '$work/cpack.log' 2>&1"
+runtime=$work/packages/libvizizovive1_${version}-1_amd64.deb
+development=$work/packages/libvizizovive-dev_${version}-1_amd64.deb
+command=$work/packages/vizizovive_${version}-1_amd64.deb
+for package in "$runtime" "$development" "$command"; do
+    check "$(basename "$package") exists" test -s "$package"
+    check "$(basename "$package") extracts" dpkg-deb -x "$package" "$work/root"
+    check "$(basename "$package") has a copyright file" \
+        test -s "$work/root/usr/share/doc/$(dpkg-deb -f "$package" Package)/copyright"
+done
+
+depends() { dpkg-deb -f "$1" Depends; }
+check "the runtime depends on giflib" grep -q 'libgif7' <<< "$(depends "$runtime")"
+check "the development files depend on this runtime" \
+    grep -q "libvizizovive1 (= ${version}-1)" <<< "$(depends "$development")"
+check "the command depends on this runtime" \
+    grep -q "libvizizovive1 (= ${version}-1)" <<< "$(depends "$command")"
+check "the command depends on pugixml" grep -q 'libpugixml1v5' <<< "$(depends "$command")"
+check "the runtime declares its shared libraries" \
+    bash -c "dpkg-deb -I '$runtime' shlibs | grep -q '^libVIZizoVive 1 libvizizovive1'"
+
+libdir=$(dirname "$(find "$work/root" -name 'libVIZizoVive.so.1' | head -n 1)")
+check "the library's soname is libVIZizoVive.so.1" \
+    bash -c "objdump -p '$libdir/libVIZizoVive.so.1' | grep -qE 'SONAME +libVIZizoVive\.so\.1$'"
+check "the library is stripped" bash -c "! objdump -h '$libdir/libVIZizoVive.so.1' | grep -q debug_info"
+exports=$(objdump -T "$libdir/libVIZizoVive.so.1" | grep ' KT')
+check "KTConverToBStyleMergeData is exported with its version" \
+    grep -qE 'VIZIZOVIVE_1 +KTConverToBStyleMergeData$' <<< "$exports"
+check "every export is versioned" bash -c "! grep -v VIZIZOVIVE_1 <<< '$exports'"
+check "SaveGifAsGif is exported with its version" \
+    bash -c "objdump -T '$libdir/libHandWriteDll.so.1' | grep -qE 'HANDWRITEDLL_1 +SaveGifAsGif$'"
+
+# The reference: the build's own command.
+cp "$source/examples/input.txt" "$work/input.txt"
+"$build/tools/vizizovive" convert "$work/input.txt" "$work/reference.txt" \
+    --key "$source/examples/demo.key" > /dev/null
+check "the packaged command runs from the scratch root" \
+    bash -c "'$work/root/usr/bin/vizizovive' convert '$work/input.txt' '$work/command.txt' \
+        --key '$source/examples/demo.key' | grep -q '^result 0:'"
+check "... and gives the build's output" cmp -s "$work/reference.txt" "$work/command.txt"
+check "its manual page is there" test -s "$work/root/usr/share/man/man1/vizizovive-convert.1.gz"
+
+# A C host against the extracted development package, found by pkg-config.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046
+check "a C host builds against the package" \
+    cc -std=c99 -Wall -Wextra -Werror -o "$work/host" "$source/examples/host/host.c" \
+    $(pkg-config --define-prefix --cflags --libs vizizovive)
+check "the host binds the versioned export" \
+    bash -c "objdump -T '$work/host' | grep -q 'KTConverToBStyleMergeData'" 
+check "... of version VIZIZOVIVE_1" \
+    bash -c "objdump -T '$work/host' | grep KTConverToBStyleMergeData | grep -q VIZIZOVIVE_1"
+LD_LIBRARY_PATH=$libdir "$work/host" "$source/examples/demo.key" "$work/input.txt" \
+    "$work/host.txt" > "$work/host.out" 2> /dev/null
+check "the host converts with LD_LIBRARY_PATH at the root's library folder" \
+    grep -qx "result 0" "$work/host.out"
+check "... and gives the build's output" cmp -s "$work/reference.txt" "$work/host.txt"
+
+if command -v lintian > /dev/null; then
+    lintian "$runtime" "$development" "$command" > "$work/lintian.txt" 2>&1
+    check "lintian finds no error" bash -c "! grep '^E:' '$work/lintian.txt'"
+    grep '^E:' "$work/lintian.txt"
+fi
+finish

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The Windows kit as its users take it: the zip unpacks into a fresh folder and holds the DLLs
+# (stripped, with a version resource), the headers, the MSVC and GNU import libraries, the .def
+# files, README and LICENSE; the symbols zip holds the DLLs' debugging information. Hosts in
+# another folder convert the example record through it, byte for byte as the Linux build does:
+# one that loads VIZizoVive.dll by full path as the README says, and one built as MSVC builds a
+# program (the MSVC ABI, an MSVC-compatible linker, the kit's VIZizoVive.lib) with the kit's
+# bin folder on its PATH.
+set -uo pipefail
+wine_run=$1
+kit_zip=$2
+symbols_zip=$3
+loader_host=$4
+version_host=$5
+objdump=$6
+vizizovive=$7
+examples=$8
+version=$9
+bits=${10}
+work=$(mktemp -d)
+trap "rm -rf \"$work\"" EXIT
+[ -n "${KEEP_WORK:-}" ] && trap - EXIT && echo "work: $work"
+
+# shellcheck source=../check.sh
+source "$(dirname "$0")/../check.sh"
+
+kit_name=$(basename "$kit_zip" .zip)
+mkdir "$work/unpacked" "$work/host"
+check "the kit unpacks" unzip -q "$kit_zip" -d "$work/unpacked"
+kit=$work/unpacked/$kit_name
+for file in bin/VIZizoVive.dll bin/HandWriteDll.dll include/VIZizoVive.h \
+    include/VIZizoVive_version.h include/HandWriteDll.h lib/VIZizoVive.lib lib/HandWriteDll.lib \
+    lib/VIZizoVive.def lib/HandWriteDll.def lib/libVIZizoVive.dll.a README.md LICENSE; do
+    check "the kit holds $file" test -s "$kit/$file"
+done
+check "KTSetCodePage is in the .def file" grep -qw KTSetCodePage "$kit/lib/VIZizoVive.def"
+
+for dll in VIZizoVive HandWriteDll; do
+    sections=$("$objdump" -h "$kit/bin/$dll.dll")
+    check "$dll.dll has no debugging sections" bash -c "! grep -q ' \.debug_' <<< '$sections'"
+    check "$dll.dll links its debugging information" grep -q ' \.gnu_debuglink ' <<< "$sections"
+    check "$dll.dll has a version resource" \
+        bash -c "'$objdump' -p '$kit/bin/$dll.dll' | grep -q 'Entry: ID: 0x000010,'"
+    "$wine_run" "$version_host" "Z:$kit/bin/$dll.dll" 2> /dev/null | tr -d '\r' \
+        > "$work/$dll.version"
+    check "$dll.dll: fixed version $version.0" grep -qx "fixed $version.0" "$work/$dll.version"
+    check "$dll.dll: FileVersion $version" grep -qx "FileVersion $version" "$work/$dll.version"
+    check "$dll.dll: ProductName VIZizoVive" grep -qx "ProductName VIZizoVive" "$work/$dll.version"
+    check "$dll.dll: OriginalFilename $dll.dll" \
+        grep -qx "OriginalFilename $dll.dll" "$work/$dll.version"
+done
+
+check "the symbols unpack over the kit" unzip -q "$symbols_zip" -d "$work/unpacked"
+for dll in VIZizoVive HandWriteDll; do
+    check "$dll.dll.debug holds the debugging information" \
+        bash -c "'$objdump' -h '$kit/bin/$dll.dll.debug' | grep -q ' \.debug_info '"
+done
+
+# The Linux build's output is the reference.
+cp "$examples/input.txt" "$work/input.txt"
+"$vizizovive" convert "$work/input.txt" "$work/linux.txt" --key "$examples/demo.key" \
+    > /dev/null 2>&1
+check "the Linux build converts the example" test -s "$work/linux.txt"
+
+# A host alone in its folder loads the DLL by its full path, written with backslashes, as
+# LOAD_WITH_ALTERED_SEARCH_PATH requires.
+cp "$loader_host" "$work/host/"
+host_exe=$work/host/$(basename "$loader_host")
+dll_path="Z:$kit/bin/VIZizoVive.dll"
+VIZIZOVIVE_DLL=${dll_path//\//\\} "$wine_run" "$host_exe" "Z:$examples/demo.key" \
+    "Z:$work/input.txt" "Z:$work/by-path.txt" 2> "$work/by-path.err" | tr -d '\r' \
+    > "$work/by-path.out"
+check "a host in another folder loads the DLL by full path" \
+    grep -qx "Z:$work/input.txt 0" "$work/by-path.out"
+check "... and its output is the Linux build's" cmp -s "$work/linux.txt" "$work/by-path.txt"
+
+# A host built as MSVC builds one, linked against the kit's VIZizoVive.lib.
+if [ "$bits" = 64 ]; then
+    triple=x86_64-pc-windows-msvc
+    machine=i386:x86-64
+    printf 'LIBRARY kernel32.dll\nEXPORTS\nGetEnvironmentVariableA\nGetStdHandle\nWriteFile\nExitProcess\n' \
+        > "$work/kernel32.def"
+else
+    triple=i686-pc-windows-msvc
+    machine=i386
+    printf 'LIBRARY kernel32.dll\nEXPORTS\nGetEnvironmentVariableA@12\nGetStdHandle@4\nWriteFile@20\nExitProcess@4\n' \
+        > "$work/kernel32.def"
+fi
+llvm-dlltool -m "$machine" -k -d "$work/kernel32.def" -l "$work/kernel32.lib"
+check "the MSVC-ABI host compiles against the kit's header" \
+    clang --target="$triple" -ffreestanding -fno-stack-protector -O2 -Wall -Wextra -Werror \
+    -I"$kit/include" -c "$(dirname "$0")/msvc_host.c" -o "$work/msvc_host.obj"
+check "... and links against the kit's VIZizoVive.lib" \
+    lld-link -nologo -entry:HostMain -subsystem:console -nodefaultlib \
+    -out:"$work/host/msvc_host.exe" "$work/msvc_host.obj" "$kit/lib/VIZizoVive.lib" \
+    "$kit/lib/HandWriteDll.lib" "$work/kernel32.lib"
+# A GIF laden with a comment, which the re-saver drops.
+gifsicle --comment "HIDDEN COMMENT" "$examples/seal.gif" > "$work/laden.gif"
+WINEPATH="Z:$kit/bin" VIZIZOVIVE_KEY_FILE="Z:$examples/demo.key" VIZIZOVIVE_HOST_GIF="Z:$work/laden.gif" \
+    VIZIZOVIVE_HOST_INPUT="Z:$work/input.txt" VIZIZOVIVE_HOST_OUTPUT="Z:$work/msvc.txt" \
+    "$wine_run" "$work/host/msvc_host.exe" 2> "$work/msvc.err" | tr -d '\r' > "$work/msvc.out"
+check "the MSVC-ABI host re-saves through HandWriteDll.lib" grep -qx "resave 000" "$work/msvc.out"
+check "... which drops the comment" bash -c "! grep -q HIDDEN '$work/laden.gif'"
+check "the MSVC-ABI host converts (result 0)" grep -qx "result 000" "$work/msvc.out"
+check "... through the kit's DLL of version $version" grep -qx "version $version" "$work/msvc.out"
+check "... and its output is the Linux build's" cmp -s "$work/linux.txt" "$work/msvc.txt"
+finish
