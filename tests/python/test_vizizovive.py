@@ -1,0 +1,184 @@
+"""The installed vizizovive package against the library and the example C host."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import threading
+
+import pytest
+
+import vizizovive
+from vizizovive import ConversionError, Result
+
+EXAMPLES = pathlib.Path(os.environ["VIZIZOVIVE_EXAMPLES"])
+C_HOST = os.environ["VIZIZOVIVE_C_HOST"]
+COMMAND = os.environ["VIZIZOVIVE_COMMAND"]
+KEY = (EXAMPLES / "demo.key").read_bytes()
+
+
+@pytest.fixture(autouse=True)
+def host_key():
+    vizizovive.set_payload_key(KEY)
+    yield
+    vizizovive.set_payload_key(None)
+
+
+@pytest.fixture
+def record(tmp_path):
+    """The example record, copied: the conversion opens its input without sharing."""
+    path = tmp_path / "input.txt"
+    shutil.copyfile(EXAMPLES / "input.txt", path)
+    return path
+
+
+def c_host_output(record, tmp_path):
+    output = tmp_path / "c-host.txt"
+    subprocess.run([C_HOST, str(EXAMPLES / "demo.key"), str(record), str(output)], check=True,
+                   capture_output=True)
+    return output.read_bytes()
+
+
+def seal(tmp_path, name, image, signature, key=EXAMPLES / "demo.key"):
+    output = tmp_path / (name + ".in")
+    subprocess.run([COMMAND, "seal", "--key", str(key), "--fields", str(EXAMPLES / "fields.json"),
+                    "--image", str(image), "--signature", str(signature), "-o", str(output), "-q"],
+                   check=True, capture_output=True)
+    return output
+
+
+def test_a_conversion_is_byte_identical_to_the_c_hosts(record, tmp_path):
+    expected = c_host_output(record, tmp_path)
+    vizizovive.convert(record, tmp_path / "python.txt")
+    assert (tmp_path / "python.txt").read_bytes() == expected
+    assert vizizovive.convert_text(record.read_bytes()) == expected
+    # bytes and str paths alike
+    vizizovive.convert(os.fsencode(record), str(tmp_path / "bytes.txt"))
+    assert (tmp_path / "bytes.txt").read_bytes() == expected
+
+
+def make_input(kind, tmp_path):
+    empty = tmp_path / "empty.bin"
+    empty.write_bytes(b"")
+    long_signature = tmp_path / "long.bin"
+    long_signature.write_bytes(b"\x01" * 6145)
+    other_key = tmp_path / "other.key"
+    other_key.write_bytes(b"\x00" * 360)
+    picture, signature = EXAMPLES / "seal.gif", EXAMPLES / "signature.bin"
+    if kind == "not base64":
+        path = tmp_path / "garbage.in"
+        path.write_bytes(b"this is not base64!")
+        return path
+    if kind == "empty image":
+        return seal(tmp_path, "empty-image", empty, signature)
+    if kind == "other key":
+        return seal(tmp_path, "other-key", picture, signature, key=other_key)
+    if kind == "long signature":
+        return seal(tmp_path, "long-signature", picture, long_signature)
+    return tmp_path / "missing.in"
+
+
+@pytest.mark.parametrize("kind, code", [
+    ("not base64", Result.INPUT_NOT_UNWRAPPED),
+    ("empty image", Result.IMAGE_NOT_UNWRAPPED),
+    ("other key", Result.TOO_FEW_FIELDS),
+    ("long signature", Result.SIGNATURE_REFUSED),
+    ("missing", Result.FILE_OR_MEMORY_ERROR),
+])
+def test_each_failure_raises_its_code_text_and_cause(kind, code, tmp_path):
+    path = make_input(kind, tmp_path)
+    output = tmp_path / "out.txt"
+    output.write_bytes(b"former output")
+    with pytest.raises(ConversionError) as raised:
+        vizizovive.convert(path, output)
+    error = raised.value
+    assert error.code is code
+    assert error.text == vizizovive._result_text(int(code)) and error.text != "unknown result"
+    assert output.read_bytes() == b"former output"
+    if code == Result.FILE_OR_MEMORY_ERROR:
+        assert str(path) in error.cause
+    if path.exists():
+        with pytest.raises(ConversionError) as from_memory:
+            vizizovive.convert_text(path.read_bytes())
+        assert from_memory.value.code is code
+
+
+def test_the_code_no_temp_name_has_its_text():
+    # A failing GUID service cannot be brought about from outside; its code and text are known.
+    assert Result(105) is Result.NO_TEMP_NAME
+    assert vizizovive._result_text(105) != "unknown result"
+
+
+def test_the_trace_receiver_hears_a_conversion_and_then_nothing(record, tmp_path):
+    heard = []
+    with vizizovive.trace(heard.append):
+        vizizovive.convert(record, tmp_path / "out.txt")
+    assert heard[0] == "=" * 42 + ">"
+    assert heard[-1] == "Convert...End..."
+    count = len(heard)
+    vizizovive.convert(record, tmp_path / "again.txt")
+    assert len(heard) == count
+
+
+def test_threads_convert_at_once_and_each_gets_its_own_cause(record, tmp_path):
+    expected = c_host_output(record, tmp_path)
+    failures = []
+
+    def work(index):
+        try:
+            for round_ in range(10):
+                if index % 2 == 0:
+                    output = tmp_path / ("out-%d-%d.txt" % (index, round_))
+                    vizizovive.convert(record, output)
+                    assert output.read_bytes() == expected
+                else:
+                    missing = tmp_path / ("missing-%d-%d.in" % (index, round_))
+                    with pytest.raises(ConversionError) as raised:
+                        vizizovive.convert(missing, tmp_path / "never.txt")
+                    assert str(missing) in raised.value.cause
+        except BaseException as error:  # handed to the main thread
+            failures.append(error)
+
+    threads = [threading.Thread(target=work, args=(index,)) for index in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert failures == []
+
+
+def test_settings_refuse_what_the_library_refuses():
+    with pytest.raises(ValueError):
+        vizizovive.set_payload_key(b"short")
+    with pytest.raises(ValueError):
+        vizizovive.set_code_page(65001)
+    vizizovive.set_code_page(936)
+
+
+def test_the_version_is_the_librarys_and_the_packages():
+    from importlib import metadata
+    assert vizizovive.version() == os.environ["VIZIZOVIVE_VERSION"]
+    assert metadata.version("vizizovive") == os.environ["VIZIZOVIVE_VERSION"]
+
+
+def test_the_library_is_found_beside_the_package_and_else_a_clear_error(tmp_path):
+    package = pathlib.Path(vizizovive.__file__).parent
+    library = vizizovive.library_path()
+    beside = tmp_path / "beside"
+    shutil.copytree(package, beside / "vizizovive")
+    shutil.copyfile(library, beside / "vizizovive" / "libVIZizoVive.so.1")
+    shutil.copyfile(os.environ["VIZIZOVIVE_HANDWRITE_LIBRARY"],
+                    beside / "vizizovive" / "libHandWriteDll.so.1")
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("VIZIZOVIVE_LIBRARY", "LD_LIBRARY_PATH")}
+    script = "import vizizovive; print(vizizovive.library_path())"
+    found = subprocess.run([sys.executable, "-c", script], cwd=beside, env=environment,
+                           capture_output=True, text=True, check=True)
+    assert found.stdout.strip() == str(beside / "vizizovive" / "libVIZizoVive.so.1")
+
+    environment["VIZIZOVIVE_LIBRARY"] = str(tmp_path / "no-such-library.so")
+    missing = subprocess.run([sys.executable, "-c", script], cwd=beside, env=environment,
+                             capture_output=True, text=True)
+    assert missing.returncode != 0
+    assert "LibraryNotFound" in missing.stderr and "no-such-library.so" in missing.stderr
