@@ -126,11 +126,14 @@ def test_threads_convert_at_once_and_each_gets_its_own_cause(record, tmp_path):
     failures = []
 
     def work(index):
+        # A conversion opens its input without sharing: each thread converts its own copy.
+        own_record = tmp_path / ("input-%d.txt" % index)
+        shutil.copyfile(record, own_record)
         try:
             for round_ in range(10):
                 if index % 2 == 0:
                     output = tmp_path / ("out-%d-%d.txt" % (index, round_))
-                    vizizovive.convert(record, output)
+                    vizizovive.convert(own_record, output)
                     assert output.read_bytes() == expected
                 else:
                     missing = tmp_path / ("missing-%d-%d.in" % (index, round_))

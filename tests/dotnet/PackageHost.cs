@@ -1,0 +1,128 @@
+// A .NET host that references the VIZizoVive.Net package: it converts through SealConverter
+// and checks every answer against the example C host's output.
+//
+//   mono PackageHost.exe KEYFILE INPUT C-HOST-OUTPUT WORKFOLDER VERSION BAD-INPUT...
+// where each BAD-INPUT is CODE=PATH, a record the conversion must refuse with CODE.
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Linq;
+using System.Threading;
+using VIZizoVive;
+
+static class PackageHost
+{
+    static int passed, failed;
+
+    static void Check(string name, bool ok)
+    {
+        if (ok) {
+            passed++;
+        } else {
+            failed++;
+            Console.WriteLine("FAILED: " + name);
+        }
+    }
+
+    static ConversionException Refusal(Action conversion)
+    {
+        try {
+            conversion();
+        } catch (ConversionException error) {
+            return error;
+        }
+        return null;
+    }
+
+    static readonly Dictionary<int, Type> exceptionOf = new Dictionary<int, Type> {
+        {101, typeof(InputNotUnwrappedException)}, {102, typeof(ImageNotUnwrappedException)},
+        {104, typeof(TooFewFieldsException)}, {106, typeof(SignatureRefusedException)},
+        {404, typeof(FileOrMemoryException)},
+    };
+
+    static int Main(string[] args)
+    {
+        byte[] key = File.ReadAllBytes(args[0]);
+        string input = args[1], folder = args[3], version = args[4];
+        byte[] expected = File.ReadAllBytes(args[2]);
+
+        Check("a key of another length is refused",
+              ThrowsArgument(() => SealConverter.SetPayloadKey(new byte[359])));
+        Check("an unknown code page is refused",
+              ThrowsArgument(() => SealConverter.SetCodePage(65001)));
+        SealConverter.SetPayloadKey(key);
+        Check("the library's version is the package's", SealConverter.Version == version);
+
+        var heard = new List<string>();
+        Action<string> listener = line => { lock (heard) heard.Add(line); };
+        SealConverter.TraceLine += listener;
+        // The sink delegate must outlive any collection.
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        string output = Path.Combine(folder, "out.txt");
+        SealConverter.Convert(input, output);
+        Check("the conversion is byte-identical to the C host's",
+              File.ReadAllBytes(output).SequenceEqual(expected));
+        Check("the trace event heard the end", heard.Contains("Convert...End..."));
+        SealConverter.TraceLine -= listener;
+        Check("from memory too",
+              SealConverter.ConvertBuffer(File.ReadAllBytes(input)).SequenceEqual(expected));
+
+        foreach (string bad in args.Skip(5)) {
+            int code = int.Parse(bad.Substring(0, bad.IndexOf('=')));
+            string path = bad.Substring(bad.IndexOf('=') + 1);
+            File.WriteAllText(output, "former output");
+            ConversionException error = Refusal(() => SealConverter.Convert(path, output));
+            Check(code + ": refused", error != null);
+            if (error == null) continue;
+            Check(code + ": code", error.Code == code && (int)error.Result == code);
+            Check(code + ": its own exception type", error.GetType() == exceptionOf[code]);
+            Check(code + ": the library's text", error.ResultText == SealConverter.ResultText(code) &&
+                                                 error.ResultText != "unknown result");
+            Check(code + ": the former output stays", File.ReadAllText(output) == "former output");
+            if (code == 404) {
+                Check("404: the cause names the file", error.Cause != null && error.Cause.Contains(path));
+            }
+        }
+        Check("ResultText knows unknown codes", SealConverter.ResultText(7) == "unknown result");
+
+        // Threads: half convert, half meet a missing input, each with its own cause. A
+        // conversion opens its input without sharing: each thread converts its own copy.
+        int threadFailures = 0;
+        var threads = Enumerable.Range(0, 8).Select(index => new Thread(() => {
+            string ownInput = Path.Combine(folder, "input-" + index + ".txt");
+            File.Copy(input, ownInput);
+            for (int round = 0; round < 10; round++) {
+                bool ok;
+                if (index % 2 == 0) {
+                    string mine = Path.Combine(folder, "out-" + index + "-" + round + ".txt");
+                    SealConverter.Convert(ownInput, mine);
+                    ok = File.ReadAllBytes(mine).SequenceEqual(expected);
+                } else {
+                    string missing = Path.Combine(folder, "missing-" + index + "-" + round);
+                    ConversionException error =
+                        Refusal(() => SealConverter.Convert(missing, Path.Combine(folder, "never")));
+                    ok = error is FileOrMemoryException && error.Cause.Contains(missing);
+                }
+                if (!ok) Interlocked.Increment(ref threadFailures);
+            }
+        })).ToList();
+        threads.ForEach(thread => thread.Start());
+        threads.ForEach(thread => thread.Join());
+        Check("threads convert at once, each with its own cause", threadFailures == 0);
+
+        SealConverter.SetPayloadKey(null);
+        Console.WriteLine(passed + " passed, " + failed + " failed");
+        return failed == 0 ? 0 : 1;
+    }
+
+    static bool ThrowsArgument(Action action)
+    {
+        try {
+            action();
+        } catch (ArgumentException) {
+            return true;
+        }
+        return false;
+    }
+}

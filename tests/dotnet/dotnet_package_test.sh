@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The .NET package as an integrator takes it: nuget installs VIZizoVive.Net from the build's
+# package folder, a host is compiled against the installed assembly and runs under Mono beside
+# it, against a folder that holds only the runtime libraries by their sonames (as the Debian
+# package libvizizovive1 installs them), so the package's own mapping must find them.
+#   dotnet_package_test.sh NUPKG LIBRARY HANDWRITE C-HOST COMMAND SOURCE VERSION
+set -euo pipefail
+nupkg=$1
+library=$2
+handwrite=$3
+c_host=$4
+command=$5
+source=$6
+version=$7
+work=$(mktemp -d)
+trap "rm -rf \"$work\"" EXIT
+[ -n "${KEEP_WORK:-}" ] && trap - EXIT && echo "work: $work"
+export HOME=$work/home
+mkdir -p "$HOME" "$work/runtime" "$work/host" "$work/convert"
+
+nuget install VIZizoVive.Net -Version "$version" -Source "$(dirname "$nupkg")" \
+    -OutputDirectory "$work/packages" -NonInteractive > "$work/nuget.log"
+assembly_folder=$work/packages/VIZizoVive.Net.$version/lib/net45
+cp "$assembly_folder"/VIZizoVive.Net.dll "$assembly_folder"/VIZizoVive.Net.dll.config "$work/host/"
+mcs -nologo -warnaserror+ -r:"$work/host/VIZizoVive.Net.dll" -out:"$work/host/PackageHost.exe" \
+    "$source/tests/dotnet/PackageHost.cs"
+
+cp "$library" "$work/runtime/libVIZizoVive.so.1"
+cp "$handwrite" "$work/runtime/libHandWriteDll.so.1"
+
+examples=$source/examples
+cp "$examples/input.txt" "$work/input.txt"
+"$c_host" "$examples/demo.key" "$work/input.txt" "$work/c-host.txt" > /dev/null 2>&1
+printf 'this is not base64!' > "$work/garbage.in"
+: > "$work/empty.bin"
+head -c 6145 /dev/zero > "$work/long.bin"
+head -c 360 /dev/zero > "$work/other.key"
+seal() {  # OUTPUT IMAGE SIGNATURE KEY
+    "$command" seal --key "$4" --fields "$examples/fields.json" --image "$2" \
+        --signature "$3" -o "$1" -q
+}
+seal "$work/empty-image.in" "$work/empty.bin" "$examples/signature.bin" "$examples/demo.key"
+seal "$work/other-key.in" "$examples/seal.gif" "$examples/signature.bin" "$work/other.key"
+seal "$work/long-signature.in" "$examples/seal.gif" "$work/long.bin" "$examples/demo.key"
+
+LD_LIBRARY_PATH=$work/runtime mono "$work/host/PackageHost.exe" "$examples/demo.key" \
+    "$work/input.txt" "$work/c-host.txt" "$work/convert" "$version" \
+    "101=$work/garbage.in" "102=$work/empty-image.in" "104=$work/other-key.in" \
+    "106=$work/long-signature.in" "404=$work/missing.in"
