@@ -35,6 +35,19 @@ cc -std=c99 -Wall -Wextra -Werror -o "$work/host-pc" "$source/examples/host/host
 LD_LIBRARY_PATH=$libdir "$work/host-pc" "$source/examples/demo.key" \
     "$input" "$work/out-pc.txt" 2> /dev/null | grep -qx "result 0"
 cmp -s "$work/out-cmake.txt" "$work/out-pc.txt"
+# As the README says: without the folder the host cannot start; with a runpath to it, it can.
+if "$work/host-pc" "$source/examples/demo.key" "$input" "$work/out-none.txt" \
+    2> "$work/no-path.err"; then
+    echo "a host outside the loader's paths started without LD_LIBRARY_PATH or a runpath" >&2
+    exit 1
+fi
+grep -q "libVIZizoVive.so.1: cannot open shared object file" "$work/no-path.err"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror -o "$work/host-rpath" "$source/examples/host/host.c" \
+    $(pkg-config --cflags --libs vizizovive) -Wl,-rpath,"$(pkg-config --variable=libdir vizizovive)"
+"$work/host-rpath" "$source/examples/demo.key" "$input" "$work/out-rpath.txt" 2> /dev/null |
+    grep -qx "result 0"
+cmp -s "$work/out-cmake.txt" "$work/out-rpath.txt"
 grep -q "^prefix=$prefix$" "$libdir/pkgconfig/vizizovive.pc"
 pkg-config --cflags vizizovive | grep -q -- "-I$prefix/include"
 

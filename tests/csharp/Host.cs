@@ -38,6 +38,9 @@ static class VIZizoVive
     [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
     static extern void KTFreeBuffer(IntPtr buffer);
 
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int KTSetCodePage(int codePage);
+
     // The record in memory converted; the output's bytes, or null for a result other than 0.
     public static byte[] ConvertBuffer(byte[] input, out int result)
     {
@@ -102,6 +105,8 @@ static class Host
         Check("KTResultText answers", VIZizoVive.ResultText(104).Contains("fewer than 21 fields"));
         Check("KTResultText knows unknown codes", VIZizoVive.ResultText(7) == "unknown result");
         Check("KTVersion answers", VIZizoVive.Version().Split('.').Length == 3);
+        Check("KTSetCodePage takes 936", VIZizoVive.KTSetCodePage(936) == 0);
+        Check("KTSetCodePage refuses 65001", VIZizoVive.KTSetCodePage(65001) != 0);
 
         byte[] fromMemory = VIZizoVive.ConvertBuffer(File.ReadAllBytes(input), out int memoryResult);
         Check("the record converts from memory", memoryResult == 0);

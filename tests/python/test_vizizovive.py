@@ -165,7 +165,7 @@ def test_the_version_is_the_librarys_and_the_packages():
     assert metadata.version("vizizovive") == os.environ["VIZIZOVIVE_VERSION"]
 
 
-def test_the_library_is_found_beside_the_package_and_else_a_clear_error(tmp_path):
+def test_the_library_is_found_beside_the_package_or_by_the_loader_else_a_clear_error(tmp_path):
     package = pathlib.Path(vizizovive.__file__).parent
     library = vizizovive.library_path()
     beside = tmp_path / "beside"
@@ -179,6 +179,14 @@ def test_the_library_is_found_beside_the_package_and_else_a_clear_error(tmp_path
     found = subprocess.run([sys.executable, "-c", script], cwd=beside, env=environment,
                            capture_output=True, text=True, check=True)
     assert found.stdout.strip() == str(beside / "vizizovive" / "libVIZizoVive.so.1")
+
+    # Without a library beside it, the package takes the one the loader finds by its soname.
+    system = tmp_path / "system"
+    shutil.copytree(package, system / "vizizovive")
+    loader_path = dict(environment, LD_LIBRARY_PATH=str(beside / "vizizovive"))
+    found = subprocess.run([sys.executable, "-c", script], cwd=system, env=loader_path,
+                           capture_output=True, text=True, check=True)
+    assert found.stdout.strip() == "libVIZizoVive.so.1"
 
     environment["VIZIZOVIVE_LIBRARY"] = str(tmp_path / "no-such-library.so")
     missing = subprocess.run([sys.executable, "-c", script], cwd=beside, env=environment,
