@@ -744,10 +744,9 @@ TEST(CodePage, JohabLeadBytesDecideWhereFieldsBegin) {
 }
 
 #ifdef _WIN32
-// A code page the host sets has the lead bytes that Windows itself gives it, and the default is
-// the system's ANSI code page.
+// A code page the host sets has the lead bytes that Windows itself gives it. (That the default
+// is the system's ANSI code page shows in tests/win32/code_page_under_wine.sh, under 1252.)
 TEST(CodePage, TheTablesAgreeWithWindowsOwnLeadBytes) {
-    EXPECT_EQ(platform::ActiveCodePage(), static_cast<int>(GetACP()));
     for (int codePage : {932, 936, 949, 950, 1361, 1252}) {
         const unsigned char *table = platform::KnownCodePageLeadBytes(codePage);
         ASSERT_NE(table, nullptr) << codePage;
