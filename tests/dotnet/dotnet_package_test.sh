@@ -13,8 +13,7 @@ command=$5
 source=$6
 version=$7
 work=$(mktemp -d)
-trap "rm -rf \"$work\"" EXIT
-[ -n "${KEEP_WORK:-}" ] && trap - EXIT && echo "work: $work"
+trap 'rm -rf "$work"' EXIT
 export HOME=$work/home
 mkdir -p "$HOME" "$work/runtime" "$work/host" "$work/convert"
 

@@ -10,8 +10,7 @@ host=$2
 vizizovive=$(realpath "$3")
 examples=$4
 work=$(mktemp -d)
-trap "rm -rf \"$work\"" EXIT
-[ -n "${KEEP_WORK:-}" ] && trap - EXIT && echo "work: $work"
+trap 'rm -rf "$work"' EXIT
 key=$(realpath "$examples/demo.key")
 cases=600
 

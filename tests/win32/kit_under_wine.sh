@@ -18,8 +18,7 @@ examples=$8
 version=$9
 bits=${10}
 work=$(mktemp -d)
-trap "rm -rf \"$work\"" EXIT
-[ -n "${KEEP_WORK:-}" ] && trap - EXIT && echo "work: $work"
+trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
@@ -104,4 +103,23 @@ check "... which drops the comment" bash -c "! grep -q HIDDEN '$work/laden.gif'"
 check "the MSVC-ABI host converts (result 0)" grep -qx "result 000" "$work/msvc.out"
 check "... through the kit's DLL of version $version" grep -qx "version $version" "$work/msvc.out"
 check "... and its output is the Linux build's" cmp -s "$work/linux.txt" "$work/msvc.txt"
+
+# A MinGW host built with the kit's pkg-config file, wherever the kit was unpacked, and its GNU
+# import library.
+if [ "$bits" = 64 ]; then
+    mingw_gcc=x86_64-w64-mingw32-gcc
+else
+    mingw_gcc=i686-w64-mingw32-gcc
+fi
+flags=$(PKG_CONFIG_PATH=$kit/lib/pkgconfig PKG_CONFIG_LIBDIR= pkg-config --cflags --libs vizizovive)
+check "the kit's pkg-config file names the unpacked kit" \
+    grep -q -- "-I$kit/lib/pkgconfig/../../include" <<< "$flags"
+# shellcheck disable=SC2086
+check "a MinGW host builds against the kit" \
+    "$mingw_gcc" -std=c99 -Wall -Wextra -Werror -o "$work/host/mingw_host.exe" \
+    "$examples/host/host.c" $flags
+WINEPATH="Z:$kit/bin" "$wine_run" "$work/host/mingw_host.exe" "Z:$examples/demo.key" \
+    "Z:$work/input.txt" "Z:$work/mingw.txt" 2> /dev/null | tr -d '\r' > "$work/mingw.out"
+check "the MinGW host converts" grep -qx "result 0" "$work/mingw.out"
+check "... and its output is the Linux build's" cmp -s "$work/linux.txt" "$work/mingw.txt"
 finish
