@@ -6,6 +6,7 @@ using System;
 using System.Collections.Generic;
 using System.IO;
 using System.Runtime.InteropServices;
+using static Checks;
 
 static class VIZizoVive
 {
@@ -68,17 +69,6 @@ static class Host
             lines.Add(Marshal.PtrToStringAnsi(line));
         }
     };
-    static int passed, failed;
-
-    static void Check(string name, bool ok)
-    {
-        if (ok) {
-            passed++;
-        } else {
-            failed++;
-            Console.WriteLine("FAILED: " + name);
-        }
-    }
 
     static int Main(string[] args)
     {
@@ -118,7 +108,6 @@ static class Host
         Check("text that is not base64 is 101 from memory too", memoryResult == 101);
 
         VIZizoVive.KTSetTraceSink(null);
-        Console.WriteLine(passed + " passed, " + failed + " failed");
-        return failed == 0 ? 0 : 1;
+        return Finish();
     }
 }

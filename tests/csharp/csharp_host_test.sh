@@ -7,7 +7,7 @@ library_folder=$1
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mcs -nologo -out:"$work/host.exe" "$source/tests/csharp/Host.cs"
+mcs -nologo -out:"$work/host.exe" "$source/tests/csharp/Host.cs" "$source/tests/csharp/Checks.cs"
 # The conversion opens its input without sharing: this test converts its own copy.
 cp "$source/examples/input.txt" "$work/input.txt"
 LD_LIBRARY_PATH=$library_folder${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} mono "$work/host.exe" \

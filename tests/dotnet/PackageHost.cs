@@ -9,21 +9,10 @@ using System.IO;
 using System.Linq;
 using System.Threading;
 using VIZizoVive;
+using static Checks;
 
 static class PackageHost
 {
-    static int passed, failed;
-
-    static void Check(string name, bool ok)
-    {
-        if (ok) {
-            passed++;
-        } else {
-            failed++;
-            Console.WriteLine("FAILED: " + name);
-        }
-    }
-
     static ConversionException Refusal(Action conversion)
     {
         try {
@@ -112,8 +101,7 @@ static class PackageHost
         Check("threads convert at once, each with its own cause", threadFailures == 0);
 
         SealConverter.SetPayloadKey(null);
-        Console.WriteLine(passed + " passed, " + failed + " failed");
-        return failed == 0 ? 0 : 1;
+        return Finish();
     }
 
     static bool ThrowsArgument(Action action)

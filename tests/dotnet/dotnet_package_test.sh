@@ -22,7 +22,7 @@ nuget install VIZizoVive.Net -Version "$version" -Source "$(dirname "$nupkg")" \
 assembly_folder=$work/packages/VIZizoVive.Net.$version/lib/net45
 cp "$assembly_folder"/VIZizoVive.Net.dll "$assembly_folder"/VIZizoVive.Net.dll.config "$work/host/"
 mcs -nologo -warnaserror+ -r:"$work/host/VIZizoVive.Net.dll" -out:"$work/host/PackageHost.exe" \
-    "$source/tests/dotnet/PackageHost.cs"
+    "$source/tests/dotnet/PackageHost.cs" "$source/tests/csharp/Checks.cs"
 
 cp "$library" "$work/runtime/libVIZizoVive.so.1"
 cp "$handwrite" "$work/runtime/libHandWriteDll.so.1"
@@ -30,19 +30,11 @@ cp "$handwrite" "$work/runtime/libHandWriteDll.so.1"
 examples=$source/examples
 cp "$examples/input.txt" "$work/input.txt"
 "$c_host" "$examples/demo.key" "$work/input.txt" "$work/c-host.txt" > /dev/null 2>&1
-printf 'this is not base64!' > "$work/garbage.in"
-: > "$work/empty.bin"
-head -c 6145 /dev/zero > "$work/long.bin"
-head -c 360 /dev/zero > "$work/other.key"
-seal() {  # OUTPUT IMAGE SIGNATURE KEY
-    "$command" seal --key "$4" --fields "$examples/fields.json" --image "$2" \
-        --signature "$3" -o "$1" -q
-}
-seal "$work/empty-image.in" "$work/empty.bin" "$examples/signature.bin" "$examples/demo.key"
-seal "$work/other-key.in" "$examples/seal.gif" "$examples/signature.bin" "$work/other.key"
-seal "$work/long-signature.in" "$examples/seal.gif" "$work/long.bin" "$examples/demo.key"
+# shellcheck source=../refused_records.sh
+source "$(dirname "$0")/../refused_records.sh"
+make_refused_records "$command" "$examples" "$work/refused"
 
 LD_LIBRARY_PATH=$work/runtime mono "$work/host/PackageHost.exe" "$examples/demo.key" \
     "$work/input.txt" "$work/c-host.txt" "$work/convert" "$version" \
-    "101=$work/garbage.in" "102=$work/empty-image.in" "104=$work/other-key.in" \
-    "106=$work/long-signature.in" "404=$work/missing.in"
+    "101=$work/refused/101.in" "102=$work/refused/102.in" "104=$work/refused/104.in" \
+    "106=$work/refused/106.in" "404=$work/refused/404.in"

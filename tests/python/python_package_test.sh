@@ -21,7 +21,11 @@ esac
 # Debian's pytest comes from the system's packages; vizizovive only from the wheel.
 "$python" -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --no-index --no-deps --quiet "$wheel"
+# shellcheck source=../refused_records.sh
+source "$(dirname "$0")/../refused_records.sh"
+make_refused_records "$command" "$source/examples" "$work/refused"
 cd "$work"
-VIZIZOVIVE_LIBRARY=$library VIZIZOVIVE_HANDWRITE_LIBRARY=$handwrite VIZIZOVIVE_C_HOST=$c_host VIZIZOVIVE_COMMAND=$command \
+VIZIZOVIVE_LIBRARY=$library VIZIZOVIVE_HANDWRITE_LIBRARY=$handwrite VIZIZOVIVE_C_HOST=$c_host \
+    VIZIZOVIVE_REFUSED_RECORDS=$work/refused \
     VIZIZOVIVE_EXAMPLES=$source/examples VIZIZOVIVE_VERSION=$version \
     "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$source/tests/python"

@@ -14,7 +14,7 @@ from vizizovive import ConversionError, Result
 
 EXAMPLES = pathlib.Path(os.environ["VIZIZOVIVE_EXAMPLES"])
 C_HOST = os.environ["VIZIZOVIVE_C_HOST"]
-COMMAND = os.environ["VIZIZOVIVE_COMMAND"]
+REFUSED = pathlib.Path(os.environ["VIZIZOVIVE_REFUSED_RECORDS"])  # CODE.in for each code
 KEY = (EXAMPLES / "demo.key").read_bytes()
 
 
@@ -40,14 +40,6 @@ def c_host_output(record, tmp_path):
     return output.read_bytes()
 
 
-def seal(tmp_path, name, image, signature, key=EXAMPLES / "demo.key"):
-    output = tmp_path / (name + ".in")
-    subprocess.run([COMMAND, "seal", "--key", str(key), "--fields", str(EXAMPLES / "fields.json"),
-                    "--image", str(image), "--signature", str(signature), "-o", str(output), "-q"],
-                   check=True, capture_output=True)
-    return output
-
-
 def test_a_conversion_is_byte_identical_to_the_c_hosts(record, tmp_path):
     expected = c_host_output(record, tmp_path)
     vizizovive.convert(record, tmp_path / "python.txt")
@@ -58,36 +50,15 @@ def test_a_conversion_is_byte_identical_to_the_c_hosts(record, tmp_path):
     assert (tmp_path / "bytes.txt").read_bytes() == expected
 
 
-def make_input(kind, tmp_path):
-    empty = tmp_path / "empty.bin"
-    empty.write_bytes(b"")
-    long_signature = tmp_path / "long.bin"
-    long_signature.write_bytes(b"\x01" * 6145)
-    other_key = tmp_path / "other.key"
-    other_key.write_bytes(b"\x00" * 360)
-    picture, signature = EXAMPLES / "seal.gif", EXAMPLES / "signature.bin"
-    if kind == "not base64":
-        path = tmp_path / "garbage.in"
-        path.write_bytes(b"this is not base64!")
-        return path
-    if kind == "empty image":
-        return seal(tmp_path, "empty-image", empty, signature)
-    if kind == "other key":
-        return seal(tmp_path, "other-key", picture, signature, key=other_key)
-    if kind == "long signature":
-        return seal(tmp_path, "long-signature", picture, long_signature)
-    return tmp_path / "missing.in"
-
-
-@pytest.mark.parametrize("kind, code", [
-    ("not base64", Result.INPUT_NOT_UNWRAPPED),
-    ("empty image", Result.IMAGE_NOT_UNWRAPPED),
-    ("other key", Result.TOO_FEW_FIELDS),
-    ("long signature", Result.SIGNATURE_REFUSED),
-    ("missing", Result.FILE_OR_MEMORY_ERROR),
+@pytest.mark.parametrize("code", [
+    Result.INPUT_NOT_UNWRAPPED,
+    Result.IMAGE_NOT_UNWRAPPED,
+    Result.TOO_FEW_FIELDS,
+    Result.SIGNATURE_REFUSED,
+    Result.FILE_OR_MEMORY_ERROR,
 ])
-def test_each_failure_raises_its_code_text_and_cause(kind, code, tmp_path):
-    path = make_input(kind, tmp_path)
+def test_each_failure_raises_its_code_text_and_cause(code, tmp_path):
+    path = REFUSED / ("%d.in" % code)
     output = tmp_path / "out.txt"
     output.write_bytes(b"former output")
     with pytest.raises(ConversionError) as raised:

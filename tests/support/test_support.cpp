@@ -112,12 +112,11 @@ HostKeyScope::~HostKeyScope() {
     ForgetHostPayloadKey();
 }
 
-CodePageScope::CodePageScope(int codePage)
-    : isActive(platform::SetActiveCodePage(codePage).Ok() ||
-               platform::ActiveCodePage() == codePage) {}
+CodePageScope::CodePageScope(int codePage) : isActive(platform::SetActiveCodePage(codePage).Ok()) {}
 
 CodePageScope::~CodePageScope() {
-    // Back to the default; Windows, which takes the system's code page, refuses and keeps it.
+    // Back to 936, the code page the tests' records are in (the POSIX default, and the system's
+    // under the Wine locale the Windows tests run in).
     (void)platform::SetActiveCodePage(936);
 }
 

@@ -54,8 +54,8 @@ class HostKeyScope {
     ~HostKeyScope();
 };
 
-// Sets the active code page for the lifetime of the object, then restores 936. Windows keeps
-// the system's code page: there the scope is active only when the system's is the one asked for.
+// Sets the active code page for the lifetime of the object, then restores 936; inactive for a
+// code page the library refuses.
 class CodePageScope {
   public:
     explicit CodePageScope(int codePage);
@@ -66,12 +66,9 @@ class CodePageScope {
     bool isActive;
 };
 
-// Skips the test where the code page cannot be had.
-#define REQUIRE_CODE_PAGE(scope)                       \
-    do {                                               \
-        if (!(scope).Active())                         \
-            GTEST_SKIP() << "code page not available"; \
-    } while (false)
+// Every system takes the known code pages: a refused one is the test's own mistake.
+#define REQUIRE_CODE_PAGE(scope) \
+    ASSERT_TRUE((scope).Active()) << "the library refused the code page"
 
 // Environment variables of the process, on both platforms.
 void SetEnvironment(const std::string &name, const std::string &value);
