@@ -1,6 +1,7 @@
 #include "conversion/picture_resave.h"
 
 #include "VIZizoVive.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/guid.h"
 #include "platform/scoped_file_removal.h"
@@ -9,6 +10,25 @@
 
 namespace vizizovive {
 
+namespace {
+
+// The picture's file made in the leased folder, or in one made anew when the folder was
+// removed from outside; name follows the folder.
+void OpenNewPicture(platform::PictureFolderLease &folder, const std::string &guidText,
+                    std::string &name, platform::File &file) {
+    try {
+        file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
+    } catch (const platform::PlatformError &) {
+        if (!folder.RemakeIfRemoved()) {
+            throw;
+        }
+        name = folder.Folder() + guidText + "_PIC";
+        file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
+    }
+}
+
+}  // namespace
+
 Status ResavePicture(std::string &picture, int &resaverResult) {
     std::string guidText;
     if (!platform::MakeGuidText(guidText).Ok()) {
@@ -16,15 +36,15 @@ Status ResavePicture(std::string &picture, int &resaverResult) {
     }
     // "%s%s_PIC": the folder, the GUID text, "_PIC"; the folder is this conversion's own in
     // the process's private workspace, which no other user can list or enter.
-    const platform::PictureFolderLease folder;
-    const std::string name = folder.Folder() + guidText + "_PIC";
+    platform::PictureFolderLease folder;
+    std::string name = folder.Folder() + guidText + "_PIC";
 
     // The file is made new and private, never one that is already there, and it goes on
     // every way out of this scope.
     platform::ScopedFileRemoval removal(name);
     {
         platform::File file;
-        file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
+        OpenNewPicture(folder, guidText, name, file);
         removal.Arm();
         file.Write(picture.data(), picture.size());
         file.Close();

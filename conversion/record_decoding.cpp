@@ -13,11 +13,12 @@ namespace vizizovive {
 
 namespace {
 
-// The text up to its first zero byte, unwrapped; on failure, code and what at the byte where
-// the text leaves strict base64.
+// The text unwrapped; on failure, code and what at the byte where the text leaves strict
+// base64. The texts hold no zero byte: the input text ends before its first, and so does the
+// record that its fields are cut from.
 Status Unwrap(std::string_view text, const PayloadKey &key, int code, const char *what,
               std::string &plain) {
-    const Status unwrapped = UnwrapPayload(text.substr(0, text.find('\0')), key, plain);
+    const Status unwrapped = UnwrapPayload(text, key, plain);
     if (!unwrapped.Ok()) {
         return {code, what, unwrapped.where};
     }
@@ -46,16 +47,28 @@ Status SplitRecord(const std::string &record, FieldViews &fields) {
     return {};
 }
 
-}  // namespace
-
-Status UnwrapPicture(std::string_view field, const PayloadKey &key, std::string &picture) {
+Status UnwrapPictureField(std::string_view field, const PayloadKey &key, std::string &picture) {
     return Unwrap(field, key, KT_RESULT_IMAGE_NOT_UNWRAPPED, "field 20 is not strict base64",
                   picture);
 }
 
-Status UnwrapSignature(std::string_view field, const PayloadKey &key, std::string &signature) {
+Status UnwrapSignatureField(std::string_view field, const PayloadKey &key, std::string &signature) {
     return Unwrap(field, key, KT_RESULT_SIGNATURE_REFUSED, "field 17 is not strict base64",
                   signature);
+}
+
+std::string_view UpToFirstZero(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
+
+Status UnwrapPicture(std::string_view field, const PayloadKey &key, std::string &picture) {
+    return UnwrapPictureField(UpToFirstZero(field), key, picture);
+}
+
+Status UnwrapSignature(std::string_view field, const PayloadKey &key, std::string &signature) {
+    return UnwrapSignatureField(UpToFirstZero(field), key, signature);
 }
 
 Status CheckSignatureSize(const std::string &signature) {
@@ -72,14 +85,14 @@ Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord
         status = SplitRecord(decoded.record, decoded.fields);
     }
     if (status.Ok()) {
-        status = UnwrapPicture(decoded.fields[RECORD_SEAL_IMAGE], key, decoded.picture);
+        status = UnwrapPictureField(decoded.fields[RECORD_SEAL_IMAGE], key, decoded.picture);
     }
     if (status.Ok()) {
         status = ResavePicture(decoded.picture, decoded.resaverResult);
         decoded.pictureResaved = status.Ok();
     }
     if (status.Ok()) {
-        status = UnwrapSignature(decoded.fields[RECORD_SIGNATURE], key, decoded.signature);
+        status = UnwrapSignatureField(decoded.fields[RECORD_SIGNATURE], key, decoded.signature);
     }
     if (status.Ok()) {
         status = CheckSignatureSize(decoded.signature);

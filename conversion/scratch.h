@@ -1,7 +1,7 @@
 // The large buffers of a conversion, kept from one conversion to the next for their capacity,
 // so that converting many records allocates (and faults in) their memory once. Each conversion
-// that runs takes a set of its own and wipes it when it ends. A buffer that grew past
-// SCRATCH_KEPT_CAPACITY for one large record is let go after it, so it does not stay pinned.
+// that runs takes a set of its own and wipes what it deciphered when it ends. A buffer that grew
+// past SCRATCH_KEPT_CAPACITY for one large record is let go after it, so it does not stay pinned.
 #pragma once
 
 #include <cstddef>

@@ -18,6 +18,9 @@ struct Guid {
 // A new GUID; refused when the system gives none.
 Status CreateGuid(Guid &guid);
 
+// The GUID as 36 uppercase hexadecimal characters in groups of 8-4-4-4-12.
+void WriteGuidText(const Guid &guid, std::string &out);
+
 // Fills out with a new GUID as 36 uppercase hexadecimal characters in groups of 8-4-4-4-12;
 // refused, with out emptied, when no GUID could be made.
 Status MakeGuidText(std::string &out);

@@ -129,43 +129,18 @@ std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::s
     }
 }
 
-// This process's workspace in parent, or null when it has none there yet.
-Workspace *OwnWorkspaceIn(Workspaces &workspaces, const std::string &parent,
-                          unsigned long process) {
-    const std::string &identity = workspaces.Identity(process);
-    for (std::unique_ptr<Workspace> &workspace : workspaces.all) {
-        if (workspace->parent == parent && workspace->owner == identity) {
-            return workspace.get();
-        }
-    }
-    return nullptr;
-}
-
-// The root of this process's workspace in parent when it is there, looked at without the lock:
-// a look under it would make every conversion wait for every other's. Empty when there is none
-// yet or it was removed.
-std::string SeenWorkspaceRoot(Workspaces &workspaces, const std::string &parent,
-                              unsigned long process) {
-    std::string root;
-    {
-        std::lock_guard<Lock> guard(workspaces.lock);
-        if (const Workspace *workspace = OwnWorkspaceIn(workspaces, parent, process)) {
-            root = workspace->root;
-        }
-    }
-    return !root.empty() && ws::FolderExists(root) ? root : std::string();
-}
-
 // The workspace of this process in parent, made (after the dead ones there are removed) when
-// there is none yet, or made anew when it was removed from outside (a cleaner of old temporary
-// files); the removed one is kept, unused, for the leases that still hold it. seenRoot is the
-// root that was just seen to be there, which needs no second look.
-Workspace &WorkspaceIn(Workspaces &workspaces, const std::string &parent,
-                       const std::string &seenRoot, unsigned long process) {
+// there is none yet. A workspace that was removed from outside (a cleaner of old temporary
+// files) is made anew when lookAgain asks for a look at it; the removed one is kept, unused,
+// for the leases that still hold it. Without lookAgain the known workspace is trusted, so that
+// a conversion makes no system call here: a picture that cannot be made in it leads to the
+// look.
+Workspace &WorkspaceIn(Workspaces &workspaces, const std::string &parent, unsigned long process,
+                       bool lookAgain) {
     const std::string &identity = workspaces.Identity(process);
     for (std::unique_ptr<Workspace> &workspace : workspaces.all) {
         if (workspace->parent == parent && workspace->owner == identity) {
-            if (workspace->root == seenRoot || ws::FolderExists(workspace->root)) {
+            if (!lookAgain || ws::FolderExists(workspace->root)) {
                 return *workspace;
             }
             workspace->parent.clear();
@@ -192,33 +167,58 @@ std::size_t LeaseSlot(Workspace &workspace) {
 }  // namespace
 
 PictureFolderLease::PictureFolderLease() {
-    const std::string parent = TemporaryFolder();
     Workspaces &workspaces = TheWorkspaces();
     const unsigned long process = ws::CurrentProcessId();
-    const std::string seenRoot = SeenWorkspaceRoot(workspaces, parent, process);
     std::lock_guard<Lock> guard(workspaces.lock);
-    workspace = &WorkspaceIn(workspaces, parent, seenRoot, process);
-    slot = LeaseSlot(*workspace);
+    Lease(process, false);
+}
+
+void PictureFolderLease::Lease(unsigned long process, bool lookAgain) {
+    const std::string parent = TemporaryFolder();
+    Workspace &chosen = WorkspaceIn(TheWorkspaces(), parent, process, lookAgain);
+    const std::size_t taken = LeaseSlot(chosen);
     try {
-        folder = workspace->root + "c" + std::to_string(slot);
-        if (!workspace->slotMade[slot]) {
+        std::string made = chosen.root + "c" + std::to_string(taken);
+        // A look again makes the folder whatever the workspace remembers: what removed one
+        // may have removed others.
+        if (!chosen.slotMade[taken] || lookAgain) {
             std::string reason;
-            if (ws::MakePrivateFolder(folder, reason) == ws::FolderMaking::Failed) {
+            if (ws::MakePrivateFolder(made, reason) == ws::FolderMaking::Failed) {
                 RaiseWorkspaceError(parent, reason);
             }
-            workspace->slotMade[slot] = true;
+            chosen.slotMade[taken] = true;
         }
-        folder += ws::Separator();
+        made += ws::Separator();
+        folder.swap(made);
     } catch (...) {
-        workspace->slotInUse[slot] = false;
+        chosen.slotInUse[taken] = false;
         throw;
     }
+    workspace = &chosen;
+    slot = taken;
+}
+
+bool PictureFolderLease::RemakeIfRemoved() {
+    if (ws::FolderExists(folder)) {
+        return false;
+    }
+    Workspaces &workspaces = TheWorkspaces();
+    const unsigned long process = ws::CurrentProcessId();
+    std::lock_guard<Lock> guard(workspaces.lock);
+    // The slot's folder is made again by whichever lease takes it next.
+    workspace->slotMade[slot] = false;
+    workspace->slotInUse[slot] = false;
+    workspace = nullptr;
+    Lease(process, true);
+    return true;
 }
 
 PictureFolderLease::~PictureFolderLease() {
     Workspaces &workspaces = TheWorkspaces();
     std::lock_guard<Lock> guard(workspaces.lock);
-    workspace->slotInUse[slot] = false;
+    if (workspace != nullptr) {
+        workspace->slotInUse[slot] = false;
+    }
 }
 
 }  // namespace vizizovive::platform

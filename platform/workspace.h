@@ -29,9 +29,18 @@ class PictureFolderLease {
     // The leased subfolder, ending in a path separator.
     const std::string &Folder() const { return folder; }
 
+    // The subfolder is not looked at when it is leased. When a file cannot be made in it, this
+    // looks: false when it is there; else the lease is moved to a subfolder made anew (in a
+    // workspace made anew, when that went too: a cleaner of old temporary files may remove
+    // either), and true. Raises a PlatformError as the constructor does.
+    bool RemakeIfRemoved();
+
   private:
-    Workspace *workspace;
-    std::size_t slot;
+    // Takes a subfolder, with the lock of the process's workspaces held.
+    void Lease(unsigned long process, bool lookAgain);
+
+    Workspace *workspace = nullptr;  // none while a lease is moved
+    std::size_t slot = 0;
     std::string folder;
 };
 

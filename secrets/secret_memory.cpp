@@ -26,9 +26,11 @@ void WipeSecret(void *data, std::size_t length) {
 #endif
 }
 
+// The text is wiped where it lies; the growth to its capacity then writes zeros over the rest,
+// so that every byte is written once.
 void WipeString(std::string &text) {
-    text.resize(text.capacity());
     WipeSecret(&text[0], text.size());
+    text.resize(text.capacity());
 }
 
 namespace {

@@ -65,7 +65,8 @@ class Descriptor {
 // for messages.
 struct Place {
     Descriptor folder;
-    struct stat folderStatus {};
+    struct stat folderStatus {};  // once LearnFolderStatus has looked
+    bool folderStatusKnown = false;
     std::string folderText;
     std::string name;
 };
@@ -88,6 +89,11 @@ bool MayUse(const struct stat &entry, const struct stat &folder) {
                         "\"");
 }
 
+[[noreturn]] void RaiseFolderError(const Place &place, const std::string &shown) {
+    throw PlatformError("Cannot open folder \"" + ShownPath(place.folderText) + "\" of file \"" +
+                        ShownPath(shown) + "\": " + Reason(errno));
+}
+
 // Opens the folder that path names its last part in, relative to base (a path that starts
 // with "/" ignores it).
 Place OpenPlace(int base, const std::string &path, const std::string &shown) {
@@ -100,11 +106,21 @@ Place OpenPlace(int base, const std::string &path, const std::string &shown) {
     }
     place.folder =
         Descriptor(::openat(base, place.folderText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!place.folder.Valid() || ::fstat(place.folder.Get(), &place.folderStatus) != 0) {
-        throw PlatformError("Cannot open folder \"" + ShownPath(place.folderText) +
-                            "\" of file \"" + ShownPath(shown) + "\": " + Reason(errno));
+    if (!place.folder.Valid()) {
+        RaiseFolderError(place, shown);
     }
     return place;
+}
+
+// The folder's owner and rights, which decide only when the name is taken: a new output is
+// linked without them.
+void LearnFolderStatus(Place &place, const std::string &shown) {
+    if (!place.folderStatusKnown) {
+        if (::fstat(place.folder.Get(), &place.folderStatus) != 0) {
+            RaiseFolderError(place, shown);
+        }
+        place.folderStatusKnown = true;
+    }
 }
 
 // What the name holds, looked at once, never through a link there. In a folder that is not
@@ -486,6 +502,7 @@ bool WriteOnce(const std::string &shown, const std::string &text) {
         if (hop > 0) {
             written = Staged();
         }
+        LearnFolderStatus(place, shown);
         Entry entry = LookAt(place, shown);
         if (!entry.exists) {
             return WriteNew(place, shown, text);

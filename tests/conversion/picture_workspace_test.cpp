@@ -87,6 +87,28 @@ TEST_F(ConversionTest, ConversionsAtOnceHaveFoldersOfTheirOwnInOnePrivateWorkspa
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 }
 
+// A cleaner of old temporary files may remove a conversion's folder and leave the workspace,
+// or remove the whole workspace, between two conversions of a long-running host.
+TEST_F(ConversionTest, AFolderOrWorkspaceRemovedFromOutsideIsMadeAnew) {
+    WriteFile(input, SealRecord().InputText());
+    ASSERT_EQ(Convert(), 0);
+    const std::string expected = ReadFile(output);
+    std::vector<std::string> workspaces = Workspaces(tempFolder);
+    ASSERT_EQ(workspaces.size(), 1u);
+    for (const auto &entry : fs::directory_iterator(workspaces[0])) {
+        fs::remove_all(entry.path());
+    }
+    EXPECT_EQ(Convert(), 0) << "the conversion's folder removed";
+    EXPECT_EQ(ReadFile(output), expected);
+    fs::remove_all(workspaces[0]);
+    EXPECT_EQ(Convert(), 0) << "the workspace removed";
+    EXPECT_EQ(ReadFile(output), expected);
+    workspaces = Workspaces(tempFolder);
+    ASSERT_EQ(workspaces.size(), 1u);
+    EXPECT_EQ(ModeOf(workspaces[0]), 0700u);
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+}
+
 // Tells the parent through a pipe that the picture is written, then waits to be killed.
 int signalWhenPictureWritten = -1;
 int HW_CALL SignalAndWait(const char *, const char *) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <set>
 
@@ -25,6 +26,25 @@ TEST(MakeGuidText, GivesUniqueUppercaseGuidsOf36Characters) {
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+// Every field in its place and every digit's value, against printf's formatting.
+TEST(WriteGuidText, WritesEachFieldAsPrintfWould) {
+    const Guid guids[] = {
+        {0x0123ABCDu, 0x4567, 0x89EF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+        {0xFFFFFFFFu, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {0xFEDCBA98u, 0x7654, 0x3210, {0xF0, 0x0F, 0xA5, 0x5A, 0x10, 0x01, 0x9E, 0xE9}}};
+    for (const Guid &guid : guids) {
+        char expected[37];
+        std::snprintf(expected, sizeof expected, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                      static_cast<unsigned>(guid.data1), guid.data2, guid.data3, guid.data4[0],
+                      guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
+                      guid.data4[6], guid.data4[7]);
+        std::string text = "former content";
+        WriteGuidText(guid, text);
+        EXPECT_EQ(text, expected);
+    }
 }
 
 TEST(MakeGuidText, IsARandomVersion4Guid) {
