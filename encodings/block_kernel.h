@@ -1,6 +1,6 @@
 // The block loops of base64 and of the keystream XOR, in one form per instruction set: a plain
-// C++ form that every machine runs and that stays the reference (kernel_portable.cpp), and SSSE3
-// and AVX2 forms on x86 (kernels_x86.cpp). kernel_registry.h chooses among them.
+// C++ form that every machine runs and that stays the reference (kernel_portable.cpp), and SSSE3,
+// AVX2 and AVX-512 VBMI forms on x86 (kernels_x86.cpp). kernel_registry.h chooses among them.
 #pragma once
 
 #include <cstddef>

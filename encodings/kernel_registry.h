@@ -20,9 +20,9 @@ std::vector<const BlockKernel *> AvailableKernels();
 // The form in use: the fastest, chosen while the library loads, or the one forced.
 const BlockKernel &ActiveKernel();
 
-// Makes the form of that name ("portable", "ssse3", "avx2") the one in use from now on;
-// refused, with the active form kept, when this processor does not run one of that name.
-// Called before any conversion starts, as a program's first step.
+// Makes the form of that name ("portable", "ssse3", "avx2", "avx512vbmi") the one in use from now
+// on; refused, with the active form kept, when this processor does not run one of that name. Called
+// before any conversion starts, as a program's first step.
 [[nodiscard]] Status ForceKernel(std::string_view name);
 
 }  // namespace vizizovive

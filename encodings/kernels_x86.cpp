@@ -2,10 +2,15 @@
 // ("Faster Base64 Encoding and Decoding Using AVX2 Instructions", 2018): decoding maps each
 // symbol to its value with nibble look-ups that also flag every byte outside the alphabet, then
 // packs four values into three bytes with two multiply-adds; encoding spreads three bytes over
-// four 6-bit values with two multiplies, then maps them with one look-up. Each function carries
+// four 6-bit values with two multiplies, then maps them with one look-up. Where AVX-512 VBMI is
+// there, the byte permutations and the multishift of the same authors' later paper ("Base64
+// encoding and decoding at almost the speed of a memory copy", 2020) do each in fewer steps.
+// Each function carries
 // its instruction set as a target attribute, so the rest of the library builds for the plain
 // processor and these run only where the processor reports the instructions.
 #include "encodings/kernels_x86.h"
+
+#include "encodings/base64_alphabet.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VIZIZOVIVE_X86_KERNELS 1
@@ -20,6 +25,7 @@ namespace {
 
 #define VIZIZOVIVE_SSSE3 __attribute__((target("ssse3")))
 #define VIZIZOVIVE_AVX2 __attribute__((target("avx2")))
+#define VIZIZOVIVE_AVX512VBMI __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
 
 // The look-ups of the decoder, one 16-byte row each: lo by the low nibble and hi by the high
 // nibble share a bit only for bytes outside the alphabet; roll, by the high nibble (with "/"
@@ -183,8 +189,107 @@ VIZIZOVIVE_AVX2 void Avx2XorBytes(unsigned char *data, const unsigned char *stre
     PortableKernel().xorBytes(data + i, stream + i, length - i);
 }
 
+// The tables of the AVX-512 VBMI loops, 64 bytes each: one byte permutation (vpermb) or
+// look-up per table.
+struct Avx512Tables {
+    // What each byte below 0x80 is worth as a symbol; 0x80 for every other byte.
+    alignas(64) unsigned char symbolValues[128];
+    // Encoding: bytes 3k+1, 3k, 3k+2, 3k+1 of the input in the k-th 32-bit word, as for SSSE3.
+    alignas(64) unsigned char spreadOrder[64];
+    // Decoding: three bytes per 32-bit word of joined values, highest first, side by side.
+    alignas(64) unsigned char packOrder[64];
+};
+
+constexpr Avx512Tables MakeAvx512Tables() {
+    Avx512Tables tables{};
+    for (unsigned char &value : tables.symbolValues) {
+        value = 0x80;
+    }
+    for (int value = 0; value < 64; ++value) {
+        tables.symbolValues[static_cast<unsigned char>(Base64Alphabet[value])] =
+            static_cast<unsigned char>(value);
+    }
+    for (int word = 0; word < 16; ++word) {
+        const int group[4] = {3 * word + 1, 3 * word, 3 * word + 2, 3 * word + 1};
+        for (int i = 0; i < 4; ++i) {
+            tables.spreadOrder[4 * word + i] = static_cast<unsigned char>(group[i]);
+        }
+    }
+    for (int byte = 0; byte < 48; ++byte) {
+        tables.packOrder[byte] = static_cast<unsigned char>(4 * (byte / 3) + 2 - byte % 3);
+    }
+    return tables;
+}
+
+constexpr Avx512Tables AVX512_TABLES = MakeAvx512Tables();
+
+// Every byte of the result: the unmasked intrinsics of GCC 12 start from an undefined
+// register, which its warnings take for an uninitialised one; the instructions are the same.
+constexpr __mmask64 ALL_BYTES = ~__mmask64{0};
+
+VIZIZOVIVE_AVX512VBMI inline __m512i PermuteBytes(__m512i order, __m512i bytes) {
+    return _mm512_maskz_permutexvar_epi8(ALL_BYTES, order, bytes);
+}
+
+// The bit offsets, within each 64-bit lane of two spread groups, of the four 6-bit values of
+// each group, in the order they are written: a word holding bytes b, a, c, b (a first in the
+// input) has a's top six bits at 10, then 4, then c's group at 22 and 16.
+constexpr long long AVX512_VALUE_SHIFTS = 0x3036242A1016040ALL;
+
+// Sixteen groups of three bytes a step: the bytes spread to one group per word, the values cut
+// out of each word by one multishift, and mapped to symbols by one permutation of the alphabet
+// (which takes each index's low six bits). The rest goes to the AVX2 loop.
+VIZIZOVIVE_AVX512VBMI std::size_t Avx512EncodeBlocks(const unsigned char *in, std::size_t length,
+                                                     char *out) {
+    const __m512i spreadOrder = _mm512_load_si512(AVX512_TABLES.spreadOrder);
+    const __m512i shifts = _mm512_set1_epi64(AVX512_VALUE_SHIFTS);
+    const __m512i alphabet = _mm512_loadu_si512(Base64Alphabet);
+    std::size_t done = 0;
+    for (; length - done >= 64; done += 48, out += 64) {
+        const __m512i bytes = _mm512_loadu_si512(in + done);
+        const __m512i spread = PermuteBytes(spreadOrder, bytes);
+        const __m512i values = _mm512_maskz_multishift_epi64_epi8(ALL_BYTES, shifts, spread);
+        _mm512_storeu_si512(out, PermuteBytes(values, alphabet));
+    }
+    return done + Avx2EncodeBlocks(in + done, length - done, out);
+}
+
+// Sixty-four symbols a step: one two-table look-up gives every value and flags (with the high
+// bit) every byte outside the alphabet, the multiply-adds join four values per word, and one
+// permutation packs the words' three bytes. The rest goes to the AVX2 loop.
+VIZIZOVIVE_AVX512VBMI std::size_t Avx512DecodeBlocks(const unsigned char *in, std::size_t length,
+                                                     unsigned char *out, std::size_t room) {
+    const __m512i lowSymbols = _mm512_load_si512(AVX512_TABLES.symbolValues);
+    const __m512i highSymbols = _mm512_load_si512(AVX512_TABLES.symbolValues + 64);
+    const __m512i packOrder = _mm512_load_si512(AVX512_TABLES.packOrder);
+    std::size_t done = 0;
+    for (; length - done >= 64 && room >= 64; done += 64, out += 48, room -= 48) {
+        const __m512i text = _mm512_loadu_si512(in + done);
+        const __m512i values = _mm512_permutex2var_epi8(lowSymbols, text, highSymbols);
+        if (_mm512_movepi8_mask(_mm512_or_si512(values, text)) != 0) {
+            break;
+        }
+        const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+        const __m512i joined = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+        _mm512_storeu_si512(out, PermuteBytes(packOrder, joined));
+    }
+    return done + Avx2DecodeBlocks(in + done, length - done, out, room);
+}
+
+VIZIZOVIVE_AVX512VBMI void Avx512XorBytes(unsigned char *data, const unsigned char *stream,
+                                          std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 64 <= length; i += 64) {
+        const __m512i key = _mm512_loadu_si512(stream + i);
+        _mm512_storeu_si512(data + i, _mm512_xor_si512(_mm512_loadu_si512(data + i), key));
+    }
+    Avx2XorBytes(data + i, stream + i, length - i);
+}
+
 constexpr BlockKernel SSSE3_KERNEL = {"ssse3", Ssse3DecodeBlocks, Ssse3EncodeBlocks, Ssse3XorBytes};
 constexpr BlockKernel AVX2_KERNEL = {"avx2", Avx2DecodeBlocks, Avx2EncodeBlocks, Avx2XorBytes};
+constexpr BlockKernel AVX512VBMI_KERNEL = {"avx512vbmi", Avx512DecodeBlocks, Avx512EncodeBlocks,
+                                           Avx512XorBytes};
 
 }  // namespace
 
@@ -196,6 +301,10 @@ std::vector<const BlockKernel *> X86Kernels() {
     }
     if (__builtin_cpu_supports("avx2")) {
         kernels.push_back(&AVX2_KERNEL);
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vbmi")) {
+            kernels.push_back(&AVX512VBMI_KERNEL);
+        }
     }
     return kernels;
 }

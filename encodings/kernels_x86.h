@@ -1,4 +1,4 @@
-// The SSSE3 and AVX2 forms of the block loops, for the processors that run them.
+// The SSSE3, AVX2 and AVX-512 VBMI forms of the block loops, for the processors that run them.
 #pragma once
 
 #include <vector>

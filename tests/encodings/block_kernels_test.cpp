@@ -49,12 +49,13 @@ class Kernels : public ::testing::TestWithParam<const BlockKernel *> {
     const BlockKernel &kernel = *GetParam();
 };
 
-// Every byte value in every place of two blocks' worth of symbols: the kernel takes the blocks
+// Every byte value in every place of two blocks' worth of symbols (of the widest kernel's 64
+// symbols): the kernel takes the blocks
 // before a byte that is not a plain symbol and none from there on, and the whole reading
 // decides as the plain form does.
 TEST_P(Kernels, EveryByteInEveryPlaceIsReadAsThePlainFormReadsIt) {
     std::mt19937 random(1);
-    std::string text(64, 'A');
+    std::string text(128, 'A');
     for (char &c : text) {
         c = BASE64_SYMBOLS[random() % 64];
     }
@@ -64,7 +65,7 @@ TEST_P(Kernels, EveryByteInEveryPlaceIsReadAsThePlainFormReadsIt) {
             std::string changed = text;
             changed[place] = static_cast<char>(byte);
             const bool symbol = BASE64_SYMBOLS.find(static_cast<char>(byte)) != std::string::npos;
-            unsigned char out[64];
+            unsigned char out[128];
             const std::size_t taken =
                 kernel.decodeBlocks(reinterpret_cast<const unsigned char *>(changed.data()),
                                     changed.size(), out, sizeof out);
@@ -81,7 +82,7 @@ TEST_P(Kernels, EveryByteInEveryPlaceIsReadAsThePlainFormReadsIt) {
                 << "byte " << byte << " at " << place;
         }
     }
-    EXPECT_EQ(plain.size(), 48u);
+    EXPECT_EQ(plain.size(), 96u);
 }
 
 // Texts of every length up to a few blocks, with blanks, padding and stray bytes mixed in at
