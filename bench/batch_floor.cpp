@@ -2,16 +2,16 @@
 //   batch_floor make-gif WIDTH HEIGHT FRAMES OUT
 //       writes a GIF of noise in 64 colours through giflib's own encoder (FRAMES > 1: animated);
 //   batch_floor run INPUT-FOLDER OUTPUT-FOLDER PICTURE OUTPUT-SAMPLE THREADS
-//       on THREADS threads, for every file of INPUT-FOLDER: reads it, writes PICTURE's bytes new
-//       in a folder of the thread's own below TMPDIR, reads them twice and deletes the file,
-//       and makes OUTPUT-SAMPLE's bytes unnamed in OUTPUT-FOLDER and links them under the
-//       input's name, as a batch's conversions do; prints the seconds it took.
+//       on THREADS threads, for every file of INPUT-FOLDER: reads it (opened without sharing,
+//       as an input is), writes PICTURE's bytes new in a folder of the thread's own below
+//       TMPDIR, reads them twice and deletes the file, and makes OUTPUT-SAMPLE's bytes unnamed
+//       in OUTPUT-FOLDER and links them under the input's name, as a batch's conversions do.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +68,20 @@ void ReadAt(int folder, const char *name, std::string &bytes) {
     ::close(descriptor);
 }
 
+// An input as the conversion must open it: without sharing, which on this system is an
+// exclusive lock on the open file.
+void ReadInputAt(int folder, const char *name, std::string &bytes) {
+    const int descriptor = ::openat(folder, name, O_RDONLY);
+    if (descriptor < 0 || ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        std::abort();
+    }
+    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
+    if (::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
+        std::abort();
+    }
+    ::close(descriptor);
+}
+
 std::string ReadFile(const std::string &path) {
     std::string bytes;
     ReadAt(AT_FDCWD, path.c_str(), bytes);
@@ -87,7 +101,6 @@ int Run(const std::string &inputs, const std::string &outputs, const std::string
     const int outputFolder = ::open(outputs.c_str(), O_PATH | O_DIRECTORY);
     const char *temp = std::getenv("TMPDIR");
     std::atomic<std::size_t> next{0};
-    const auto start = std::chrono::steady_clock::now();
     auto work = [&] {
         std::string folder = std::string(temp != nullptr ? temp : "/tmp") + "/floor-XXXXXX";
         if (::mkdtemp(&folder[0]) == nullptr) {
@@ -96,7 +109,7 @@ int Run(const std::string &inputs, const std::string &outputs, const std::string
         const int pictures = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
         std::string buffer;
         for (std::size_t i = next++; i < names.size(); i = next++) {
-            ReadAt(inputFolder, names[i].c_str(), buffer);
+            ReadInputAt(inputFolder, names[i].c_str(), buffer);
             const int file = ::openat(pictures, "picture_PIC", O_WRONLY | O_CREAT | O_EXCL, 0600);
             if (file < 0 || ::write(file, picture.data(), picture.size()) < 0) {
                 std::abort();
@@ -123,8 +136,6 @@ int Run(const std::string &inputs, const std::string &outputs, const std::string
     for (std::thread &thread : pool) {
         thread.join();
     }
-    std::printf("%.4f\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;
 }
 

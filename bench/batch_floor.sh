@@ -2,7 +2,8 @@
 # batch_floor.sh VIZIZOVIVE BATCH_FLOOR EXAMPLES [RECORDS]: vizizovive batch on RECORDS (default
 # 3000) records in one folder, on all cores:
 #   - cheap records (a 3 KB picture that is not a GIF, which the re-saver declines at once),
-#     against batch_floor doing the batch's file work on as many threads;
+#     against batch_floor doing the batch's file work on as many threads, each timed as a
+#     whole process (start, listing of the folder, threads, exit), as a user times a batch;
 #   - realistic records (GIFs from giflib's own encoder and from gifsicle, still and animated,
 #     1 KB to 200 KB), against one thread.
 # Each figure is the median of three runs, interleaved; prints rows for bench/run's table.
@@ -58,7 +59,7 @@ median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | sed -n 2p; }
 cheap_batch="" cheap_floor="" real_one="" real_all=""
 for round in 1 2 3; do
     cheap_batch+="$(batch "$work/cheap" "$work/out-cheap-$round" "$cores") "
-    cheap_floor+="$("$floor" run "$work/cheap" "$work/out-floor-$round" \
+    cheap_floor+="$(seconds_of "$floor" run "$work/cheap" "$work/out-floor-$round" \
         "$work/pictures/cheap.bin" "$work/cheap-output.txt" "$cores") "
     real_one+="$(batch "$work/real" "$work/out-real1-$round" 1) "
     real_all+="$(batch "$work/real" "$work/out-realN-$round" "$cores") "

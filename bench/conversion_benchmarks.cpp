@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -226,6 +227,21 @@ void ReadAt(int folder, const char *name, std::string &bytes) {
     ::close(descriptor);
 }
 
+// The input as the conversion must open it: without sharing, which on this system is an
+// exclusive lock on the open file.
+void ReadInputAt(int folder, const char *name, std::string &bytes) {
+    const int descriptor = ::openat(folder, name, O_RDONLY);
+    if (descriptor < 0 || ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        std::abort();
+    }
+    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
+    if (::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
+        std::abort();
+    }
+    benchmark::DoNotOptimize(bytes.data());
+    ::close(descriptor);
+}
+
 std::string ReadAll(const std::string &path) {
     std::string bytes;
     ReadAt(AT_FDCWD, path.c_str(), bytes);
@@ -251,8 +267,8 @@ void BM_IoFloorOfTheConversion(benchmark::State &state) {
         TemporaryFolder() + "/vzv-floor-" + std::to_string(::getpid()) + "_PIC";
     const std::string partial = files.output + ".partial";
     for (auto _ : state) {
-        std::string input = ReadAll(files.input);
-        benchmark::DoNotOptimize(input.data());
+        std::string input;
+        ReadInputAt(AT_FDCWD, files.input.c_str(), input);
         WriteNew(picture, image.data(), image.size());
         std::string resaverRead = ReadAll(picture);
         benchmark::DoNotOptimize(resaverRead.data());
@@ -291,23 +307,43 @@ const HostFolders &TheHostFolders() {
     return folders;
 }
 
-std::string NewOutputName(const HostFolders &folders, int thread, std::size_t count) {
-    return folders.shared + "/out-" + std::to_string(thread) + "-" + std::to_string(count);
-}
+// What the host does with each new output, the same after the conversion and after its floor:
+// reads it into a buffer it keeps and deletes it, relative to the shared folder.
+class OutputTaker {
+  public:
+    explicit OutputTaker(const HostFolders &folders)
+        : shared(::open(folders.shared.c_str(), O_PATH | O_DIRECTORY)) {}
+    OutputTaker(const OutputTaker &) = delete;
+    OutputTaker &operator=(const OutputTaker &) = delete;
+    ~OutputTaker() { ::close(shared); }
+
+    int Folder() const { return shared; }
+    std::string Name(int thread, std::size_t count) const {
+        return "out-" + std::to_string(thread) + "-" + std::to_string(count);
+    }
+    void ReadAndDelete(const std::string &name) {
+        ReadAt(shared, name.c_str(), buffer);
+        ::unlinkat(shared, name.c_str(), 0);
+    }
+
+  private:
+    int shared;
+    std::string buffer;
+};
 
 void BM_HostNewOutputs(benchmark::State &state) {
     const HostFolders &folders = TheHostFolders();
     const Files &files = folders.inputs[static_cast<std::size_t>(state.thread_index())];
+    OutputTaker taker(folders);
     std::size_t count = 0;
     for (auto _ : state) {
-        const std::string output = NewOutputName(folders, state.thread_index(), count++);
+        const std::string name = taker.Name(state.thread_index(), count++);
+        const std::string output = folders.shared + "/" + name;
         if (KTConverToBStyleMergeData(files.input.c_str(), output.c_str()) != 0) {
             state.SkipWithError("the conversion failed");
             break;
         }
-        std::string merged = ReadAll(output);
-        benchmark::DoNotOptimize(merged.data());
-        ::unlink(output.c_str());
+        taker.ReadAndDelete(name);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -340,25 +376,22 @@ void BM_HostNewOutputsFloor(benchmark::State &state) {
     const std::string output = ReadAll(files.output);
     const int inputFolder = ::open(files.folder.c_str(), O_PATH | O_DIRECTORY);
     const int pictureFolder = ::open(folders.pictures[thread].c_str(), O_PATH | O_DIRECTORY);
-    const int shared = ::open(folders.shared.c_str(), O_PATH | O_DIRECTORY);
     const std::string inputName = std::filesystem::path(files.input).filename().string();
+    OutputTaker taker(folders);
     std::string buffer;
     std::size_t count = 0;
     for (auto _ : state) {
-        ReadAt(inputFolder, inputName.c_str(), buffer);
+        ReadInputAt(inputFolder, inputName.c_str(), buffer);
         WriteNewAt(pictureFolder, "picture_PIC", image);
         ReadAt(pictureFolder, "picture_PIC", buffer);
         ReadAt(pictureFolder, "picture_PIC", buffer);
         ::unlinkat(pictureFolder, "picture_PIC", 0);
-        const std::string name =
-            "out-" + std::to_string(state.thread_index()) + "-" + std::to_string(count++);
-        LinkNewAt(shared, name.c_str(), output);
-        ReadAt(shared, name.c_str(), buffer);
-        ::unlinkat(shared, name.c_str(), 0);
+        const std::string name = taker.Name(state.thread_index(), count++);
+        LinkNewAt(taker.Folder(), name.c_str(), output);
+        taker.ReadAndDelete(name);
     }
     ::close(inputFolder);
     ::close(pictureFolder);
-    ::close(shared);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -369,18 +402,18 @@ void BM_HostFileExport(benchmark::State &state) {
     const HostFolders &folders = TheHostFolders();
     const Files &files = folders.inputs[static_cast<std::size_t>(state.thread_index())];
     const std::string text = ReadAll(files.input);
+    OutputTaker taker(folders);
     std::size_t count = 0;
     for (auto _ : state) {
-        const std::string name = NewOutputName(folders, state.thread_index(), count++);
-        const std::string input = name + ".in";
+        const std::string name = taker.Name(state.thread_index(), count++);
+        const std::string output = folders.shared + "/" + name;
+        const std::string input = output + ".in";
         WriteNew(input, text.data(), text.size());
-        if (KTConverToBStyleMergeData(input.c_str(), name.c_str()) != 0) {
+        if (KTConverToBStyleMergeData(input.c_str(), output.c_str()) != 0) {
             state.SkipWithError("the conversion failed");
             break;
         }
-        std::string merged = ReadAll(name);
-        benchmark::DoNotOptimize(merged.data());
-        ::unlink(name.c_str());
+        taker.ReadAndDelete(name);
         ::unlink(input.c_str());
     }
     state.SetItemsProcessed(state.iterations());

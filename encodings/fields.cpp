@@ -22,22 +22,27 @@ bool SeparatorAt(std::string_view text, std::size_t position, std::string_view s
     return std::memcmp(text.data() + position, separator.data(), separator.size()) == 0;
 }
 
+// Whether the 64 bytes at bytes are all ASCII; the compiler joins the loads into vectors.
+bool IsAsciiRun(const char *bytes) {
+    std::uint64_t any = 0;
+    for (int i = 0; i < 64; i += 8) {
+        any |= LoadWord(bytes + i);
+    }
+    return IsAsciiWord(any);
+}
+
 // How many bytes from position can be passed over whole, eight at a time: ASCII bytes are
 // characters of their own, and none of them may begin the separator. A separator that begins
-// with a byte above 0x7F (as the record's does) cannot begin in ASCII at all, so long runs go
-// 32 bytes a step.
+// with a byte above 0x7F (as the record's does) cannot begin in ASCII at all, so long runs (the
+// base64 payloads) go 64 bytes a step.
 std::size_t SkippableBytes(std::string_view text, std::size_t position,
                            std::string_view separator) {
     const auto first = static_cast<unsigned char>(separator[0]);
     const char *bytes = text.data();
     std::size_t skipped = 0;
     if (first >= 0x80) {
-        while (position + skipped + 32 <= text.size() &&
-               IsAsciiWord(LoadWord(bytes + position + skipped) |
-                           LoadWord(bytes + position + skipped + 8) |
-                           LoadWord(bytes + position + skipped + 16) |
-                           LoadWord(bytes + position + skipped + 24))) {
-            skipped += 32;
+        while (position + skipped + 64 <= text.size() && IsAsciiRun(bytes + position + skipped)) {
+            skipped += 64;
         }
     }
     while (position + skipped + 8 <= text.size()) {

@@ -58,7 +58,19 @@ struct DecodedGif {
     }
 };
 
+// giflib reads a file's first six bytes (signature and version) and refuses it unless the
+// first three say "GIF". That refusal is made here before giflib allocates and clears its state,
+// which is most of the cost of declining what is not a GIF.
+constexpr std::size_t GIF_STAMP_BYTES = 6;
+
+bool MayBeGif(const Bytes &bytes) {
+    return bytes.size() >= GIF_STAMP_BYTES && std::memcmp(bytes.data(), "GIF", 3) == 0;
+}
+
 bool Decode(const Bytes &bytes, DecodedGif &decoded) {
+    if (!MayBeGif(bytes)) {
+        return false;
+    }
     MemorySource source{bytes, 0};
     int error = 0;
     decoded.gif = DGifOpen(&source, ReadFromMemory, &error);

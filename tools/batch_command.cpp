@@ -65,14 +65,18 @@ class FailureStreak {
     std::atomic<bool> stopped{false};
 };
 
-void ConvertOne(Job &job, const BatchOptions &options, Progress &progress, FailureStreak &streak) {
+// The output's folder is made by the first conversion into it, once.
+void ConvertOne(Job &job, const BatchOptions &options, Progress &progress, FailureStreak &streak,
+                std::once_flag &folderMade) {
     if (options.skipExisting && IsWholeOutput(job.output)) {
         job.result = JOB_KEPT;
         ++progress.kept;
         return;
     }
-    std::error_code ignored;
-    fs::create_directories(job.output.parent_path(), ignored);
+    std::call_once(folderMade, [&job] {
+        std::error_code ignored;
+        fs::create_directories(job.output.parent_path(), ignored);
+    });
     TraceRecorder::BeginConversion();
     job.result = KTConverToBStyleMergeData(job.input.c_str(), job.output.c_str());
     job.report = ReportConversion(job.result, job.input.string());
@@ -80,10 +84,19 @@ void ConvertOne(Job &job, const BatchOptions &options, Progress &progress, Failu
     streak.Add(job);
 }
 
-// The order in which the jobs are taken: one from each output folder in turn, so that threads
-// running at once write into different folders and do not queue on one folder's lock.
-std::vector<std::size_t> SpreadOverFolders(const std::vector<Job> &jobs) {
-    std::vector<std::vector<std::size_t>> byFolder;  // in the order the folders first come
+// The order in which the jobs are taken, and the output folder of each job (numbered in the
+// order the folders first come).
+struct Schedule {
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> folderOf;
+    std::size_t folders = 0;
+};
+
+// One job from each output folder in turn, so that threads running at once write into
+// different folders and do not queue on one folder's lock.
+Schedule SpreadOverFolders(const std::vector<Job> &jobs) {
+    Schedule schedule;
+    std::vector<std::vector<std::size_t>> byFolder;
     std::unordered_map<std::string_view, std::size_t> folderIndex;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const std::string &output = jobs[i].output.native();
@@ -93,24 +106,27 @@ std::vector<std::size_t> SpreadOverFolders(const std::vector<Job> &jobs) {
             byFolder.emplace_back();
         }
         byFolder[found->second].push_back(i);
+        schedule.folderOf.push_back(found->second);
     }
-    std::vector<std::size_t> order;
-    order.reserve(jobs.size());
-    for (std::size_t round = 0; order.size() < jobs.size(); ++round) {
+    schedule.folders = byFolder.size();
+    schedule.order.reserve(jobs.size());
+    for (std::size_t round = 0; schedule.order.size() < jobs.size(); ++round) {
         for (const std::vector<std::size_t> &folder : byFolder) {
             if (round < folder.size()) {
-                order.push_back(folder[round]);
+                schedule.order.push_back(folder[round]);
             }
         }
     }
-    return order;
+    return schedule;
 }
 
 // Threads take the inputs in turn; after a signal they take no more, and the conversions
 // already running finish (each cleans up after itself).
 void ConvertAll(std::vector<Job> &jobs, const BatchOptions &options, unsigned threads,
                 Progress &progress, FailureStreak &streak) {
-    const std::vector<std::size_t> order = SpreadOverFolders(jobs);
+    const Schedule schedule = SpreadOverFolders(jobs);
+    const std::vector<std::size_t> &order = schedule.order;
+    std::vector<std::once_flag> foldersMade(schedule.folders);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         while (InterruptWatch::Caught() == 0 && !streak.Stopped()) {
@@ -118,7 +134,8 @@ void ConvertAll(std::vector<Job> &jobs, const BatchOptions &options, unsigned th
             if (i >= order.size()) {
                 return;
             }
-            ConvertOne(jobs[order[i]], options, progress, streak);
+            const std::size_t job = order[i];
+            ConvertOne(jobs[job], options, progress, streak, foldersMade[schedule.folderOf[job]]);
         }
     };
     std::vector<std::thread> pool;

@@ -257,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Unusable{"Empty", "", HW_ERROR_NOT_GIF},
                       Unusable{"Png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR", HW_ERROR_NOT_GIF},
                       Unusable{"Truncated", MakeGif(20, 20).substr(0, 40), HW_ERROR_NOT_GIF},
-                      Unusable{"HeaderOnly", "GIF89a", HW_ERROR_NOT_GIF}),
+                      Unusable{"HeaderOnly", "GIF89a", HW_ERROR_NOT_GIF},
+                      Unusable{"ShorterThanItsStamp", "GIF8", HW_ERROR_NOT_GIF}),
     [](const ::testing::TestParamInfo<Unusable> &info) { return info.param.name; });
 
 TEST_F(GifResave, MissingSourceAndNullPathsAreErrors) {
