@@ -6,7 +6,7 @@
 #     whole process (start, listing of the folder, threads, exit), as a user times a batch;
 #   - realistic records (GIFs from giflib's own encoder and from gifsicle, still and animated,
 #     1 KB to 200 KB), against one thread.
-# Each figure is the median of three runs, interleaved; prints rows for bench/run's table.
+# Each figure is the median of interleaved runs; prints rows for bench/run's table.
 set -euo pipefail
 vizizovive=$1
 floor=$2
@@ -54,19 +54,35 @@ seconds_of() {  # COMMAND...
 batch() {  # INPUTS OUTPUTS THREADS
     seconds_of "$vizizovive" batch "$1" -o "$2" -j "$3" --key "$key" --progress none
 }
-median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | sed -n 2p; }
-
-cheap_batch="" cheap_floor="" real_one="" real_all=""
-for round in 1 2 3; do
-    cheap_batch+="$(batch "$work/cheap" "$work/out-cheap-$round" "$cores") "
-    cheap_floor+="$(seconds_of "$floor" run "$work/cheap" "$work/out-floor-$round" \
+median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+cheap_batch_run() { cheap_batch+="$(batch "$work/cheap" "$work/out-cheap-$1" "$cores") "; }
+cheap_floor_run() {
+    cheap_floor+="$(seconds_of "$floor" run "$work/cheap" "$work/out-floor-$1" \
         "$work/pictures/cheap.bin" "$work/cheap-output.txt" "$cores") "
-    real_one+="$(batch "$work/real" "$work/out-real1-$round" 1) "
-    real_all+="$(batch "$work/real" "$work/out-realN-$round" "$cores") "
+}
+
+# The cheap runs take a tenth of a second each, and the first run after many files were
+# deleted can take several times as long while ext4 passes over their recently freed inodes;
+# so there are nine rounds of them, and who goes first changes from round to round.
+cheap_rounds=9
+cheap_batch="" cheap_floor="" real_one="" real_all=""
+for ((round = 1; round <= cheap_rounds; ++round)); do
+    if ((round % 2)); then
+        cheap_batch_run "$round"
+        cheap_floor_run "$round"
+    else
+        cheap_floor_run "$round"
+        cheap_batch_run "$round"
+    fi
+    if ((round <= 3)); then
+        real_one+="$(batch "$work/real" "$work/out-real1-$round" 1) "
+        real_all+="$(batch "$work/real" "$work/out-realN-$round" "$cores") "
+    fi
 done
 
 sizes=$(for p in "${pictures[@]}"; do stat -c %s "$p"; done | sort -n | sed -n '1p;$p' | tr '\n' ' ')
-echo "batch of $records records in one folder, $cores threads (median of 3 runs each);"
+echo "batch of $records records in one folder, $cores threads (medians of $cheap_rounds runs of"
+echo "the cheap records and of 3 runs of the realistic ones);"
 echo "realistic pictures from $(echo "$sizes" | awk '{ printf "%d to %d bytes", $1, $2 }')"
 awk -v b="$(median "$cheap_batch")" -v f="$(median "$cheap_floor")" -v cores="$cores" 'BEGIN {
     ratio = f / b

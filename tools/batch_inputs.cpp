@@ -57,13 +57,17 @@ class Filters {
     }
 
     // Whether the filters let an input through; why not, when they do not.
-    bool Pass(const fs::path &relative, std::string &why) {
-        const bool included = include.empty() || Count(include, includeHits, relative);
+    bool Pass(const std::string &relative, std::string &why) {
+        if (include.empty() && exclude.empty()) {
+            return true;
+        }
+        const fs::path names(relative);
+        const bool included = include.empty() || Count(include, includeHits, names);
         if (!included) {
             why = "matches no --include";
             return false;
         }
-        if (Count(exclude, excludeHits, relative)) {
+        if (Count(exclude, excludeHits, names)) {
             why = "matches --exclude";
             return false;
         }
@@ -117,9 +121,7 @@ void RequireFolder(const fs::path &folder) {
 // The order of fs::path's comparison, name by name, for paths made by one folder walk (no
 // empty or dot names): as strings with the separator below every other byte, which needs no
 // splitting into names.
-bool InPathOrder(const fs::path &a, const fs::path &b) {
-    const std::string &x = a.native();
-    const std::string &y = b.native();
+bool InPathOrder(const std::string &x, const std::string &y) {
     const std::size_t common = std::min(x.size(), y.size());
     const auto differ = std::mismatch(x.begin(), x.begin() + common, y.begin());
     if (differ.first == x.begin() + common) {
@@ -131,6 +133,15 @@ bool InPathOrder(const fs::path &a, const fs::path &b) {
     return rank(*differ.first) < rank(*differ.second);
 }
 
+// An entry's path below the folder that the walk started in: the walk makes each path as the
+// folder's path, a separator unless the folder's path ends in one, and the names below it.
+std::string RelativeInWalk(const std::string &path, const std::string &folder) {
+    std::size_t start = folder.size();
+    if (start < path.size() && path[start] == '/') {
+        ++start;
+    }
+    return path.substr(start);
+}
 }  // namespace
 
 // Every regular file below the folder, in name order. The output folder, when it lies inside,
@@ -141,16 +152,17 @@ Inputs InputsFromFolder(const BatchOptions &options) {
     RequireFolder(folder);
     Inputs inputs;
     Filters filters(options);
+    // Kept as strings until they are in order: a walk of thousands of inputs spends most of its
+    // time splitting and moving paths otherwise.
     struct Found {
-        fs::path input;
-        fs::path relative;
+        std::string input;
+        std::string relative;
     };
     std::vector<Found> found;
     std::error_code error;
     fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const fs::directory_entry &entry = *walk;
-        const fs::path relative = entry.path().lexically_relative(folder);
         std::error_code ignored;
         if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
             if (fs::equivalent(entry.path(), outputFolder, ignored)) {
@@ -166,10 +178,13 @@ Inputs InputsFromFolder(const BatchOptions &options) {
             inputs.skipped.push_back({entry.path(), "a symbolic link to a folder, not followed"});
         } else if (!entry.is_regular_file(ignored)) {
             inputs.skipped.push_back({entry.path(), "not a regular file"});
-        } else if (!filters.Pass(relative, why)) {
-            inputs.skipped.push_back({entry.path(), why, true});
         } else {
-            found.push_back({entry.path(), relative});
+            std::string relative = RelativeInWalk(entry.path().native(), folder.native());
+            if (!filters.Pass(relative, why)) {
+                inputs.skipped.push_back({entry.path(), why, true});
+            } else {
+                found.push_back({entry.path().native(), std::move(relative)});
+            }
         }
     }
     if (error) {
@@ -178,9 +193,8 @@ Inputs InputsFromFolder(const BatchOptions &options) {
     std::sort(found.begin(), found.end(),
               [](const Found &a, const Found &b) { return InPathOrder(a.input, b.input); });
     inputs.jobs.reserve(found.size());
-    for (Found &input : found) {
-        inputs.jobs.push_back(
-            {std::move(input.input), outputFolder / input.relative, JOB_NOT_CONVERTED, {}});
+    for (const Found &input : found) {
+        inputs.jobs.push_back({input.input, outputFolder / input.relative, JOB_NOT_CONVERTED, {}});
     }
     inputs.unmatchedFilters = filters.Unmatched();
     return inputs;
