@@ -3,9 +3,10 @@
 //       writes a GIF of noise in 64 colours through giflib's own encoder (FRAMES > 1: animated);
 //   batch_floor run INPUT-FOLDER OUTPUT-FOLDER PICTURE OUTPUT-SAMPLE THREADS
 //       on THREADS threads, for every file of INPUT-FOLDER: reads it (opened without sharing,
-//       as an input is), writes PICTURE's bytes new in a folder of the thread's own below
-//       TMPDIR, reads them twice and deletes the file, and makes OUTPUT-SAMPLE's bytes unnamed
-//       in OUTPUT-FOLDER and links them under the input's name, as a batch's conversions do.
+//       as an input is), writes PICTURE's bytes under a new name in a folder of the thread's
+//       own below TMPDIR, reads them twice and deletes the file, and makes OUTPUT-SAMPLE's
+//       bytes unnamed in OUTPUT-FOLDER and links them under the input's name, as a batch's
+//       conversions do.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <gif_lib.h>
@@ -97,10 +98,11 @@ int Run(const std::string &inputs, const std::string &outputs, const std::string
         names.push_back(entry.path().filename().string());
     }
     std::filesystem::create_directories(outputs);
-    const int inputFolder = ::open(inputs.c_str(), O_PATH | O_DIRECTORY);
-    const int outputFolder = ::open(outputs.c_str(), O_PATH | O_DIRECTORY);
     const char *temp = std::getenv("TMPDIR");
     std::atomic<std::size_t> next{0};
+    // The paths of the inputs and outputs are resolved as the batch gives them to the
+    // conversion, and so is the picture's for the re-saver; the conversion's own steps on the
+    // picture go through its folder, held open, and each picture has a name of its own.
     auto work = [&] {
         std::string folder = std::string(temp != nullptr ? temp : "/tmp") + "/floor-XXXXXX";
         if (::mkdtemp(&folder[0]) == nullptr) {
@@ -109,18 +111,21 @@ int Run(const std::string &inputs, const std::string &outputs, const std::string
         const int pictures = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
         std::string buffer;
         for (std::size_t i = next++; i < names.size(); i = next++) {
-            ReadInputAt(inputFolder, names[i].c_str(), buffer);
-            const int file = ::openat(pictures, "picture_PIC", O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ReadInputAt(AT_FDCWD, (inputs + "/" + names[i]).c_str(), buffer);
+            char name[48];
+            std::snprintf(name, sizeof name, "0E1E5B2C-172C-4686-A9D0-%012zX_PIC", i);
+            const int file = ::openat(pictures, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
             if (file < 0 || ::write(file, picture.data(), picture.size()) < 0) {
                 std::abort();
             }
             ::close(file);
-            ReadAt(pictures, "picture_PIC", buffer);
-            ReadAt(pictures, "picture_PIC", buffer);
-            ::unlinkat(pictures, "picture_PIC", 0);
-            const int made = ::openat(outputFolder, ".", O_TMPFILE | O_WRONLY, 0644);
+            ReadAt(AT_FDCWD, (folder + "/" + name).c_str(), buffer);
+            ReadAt(pictures, name, buffer);
+            ::unlinkat(pictures, name, 0);
+            const int made = ::open(outputs.c_str(), O_TMPFILE | O_WRONLY, 0644);
             if (made < 0 || ::write(made, output.data(), output.size()) < 0 ||
-                ::linkat(made, "", outputFolder, names[i].c_str(), AT_EMPTY_PATH) != 0) {
+                ::linkat(made, "", AT_FDCWD, (outputs + "/" + names[i]).c_str(), AT_EMPTY_PATH) !=
+                    0) {
                 std::abort();
             }
             ::close(made);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -356,16 +357,27 @@ void WriteNewAt(int folder, const char *name, const std::string &bytes) {
     ::close(descriptor);
 }
 
-// A new file under its name, made unnamed first, as a whole-or-nothing output is.
-void LinkNewAt(int folder, const char *name, const std::string &bytes) {
-    const int descriptor = ::openat(folder, ".", O_TMPFILE | O_WRONLY, 0644);
+// A new file at path, made unnamed in its folder first, as a whole-or-nothing output is.
+void LinkNew(const std::string &folder, const std::string &path, const std::string &bytes) {
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0644);
     if (descriptor < 0 || ::write(descriptor, bytes.data(), bytes.size()) < 0 ||
-        ::linkat(descriptor, "", folder, name, AT_EMPTY_PATH) != 0) {
+        ::linkat(descriptor, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0) {
         std::abort();
     }
     ::close(descriptor);
 }
 
+// A new name for each picture, as long as the conversion's (a GUID and "_PIC"): every
+// conversion's picture has a name of its own.
+std::string PictureName(std::size_t count) {
+    char name[48];
+    std::snprintf(name, sizeof name, "0E1E5B2C-172C-4686-A9D0-%012zX_PIC", count);
+    return name;
+}
+
+// The paths that the host gives are resolved as given, and so is the picture's for the
+// re-saver, whose interface takes a path; the conversion's own steps on the picture go
+// through its folder, held open.
 void BM_HostNewOutputsFloor(benchmark::State &state) {
     const std::string image = RandomBytes(30 * 1024, 6);
     const HostFolders &folders = TheHostFolders();
@@ -374,23 +386,21 @@ void BM_HostNewOutputsFloor(benchmark::State &state) {
     // Each thread's own output name: the floor writes the same bytes the conversion writes.
     KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str());
     const std::string output = ReadAll(files.output);
-    const int inputFolder = ::open(files.folder.c_str(), O_PATH | O_DIRECTORY);
     const int pictureFolder = ::open(folders.pictures[thread].c_str(), O_PATH | O_DIRECTORY);
-    const std::string inputName = std::filesystem::path(files.input).filename().string();
     OutputTaker taker(folders);
     std::string buffer;
     std::size_t count = 0;
     for (auto _ : state) {
-        ReadInputAt(inputFolder, inputName.c_str(), buffer);
-        WriteNewAt(pictureFolder, "picture_PIC", image);
-        ReadAt(pictureFolder, "picture_PIC", buffer);
-        ReadAt(pictureFolder, "picture_PIC", buffer);
-        ::unlinkat(pictureFolder, "picture_PIC", 0);
+        ReadInputAt(AT_FDCWD, files.input.c_str(), buffer);
+        const std::string picture = PictureName(count);
+        WriteNewAt(pictureFolder, picture.c_str(), image);
+        ReadAt(AT_FDCWD, (folders.pictures[thread] + "/" + picture).c_str(), buffer);
+        ReadAt(pictureFolder, picture.c_str(), buffer);
+        ::unlinkat(pictureFolder, picture.c_str(), 0);
         const std::string name = taker.Name(state.thread_index(), count++);
-        LinkNewAt(taker.Folder(), name.c_str(), output);
+        LinkNew(folders.shared, folders.shared + "/" + name, output);
         taker.ReadAndDelete(name);
     }
-    ::close(inputFolder);
     ::close(pictureFolder);
     state.SetItemsProcessed(state.iterations());
 }
