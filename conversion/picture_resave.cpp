@@ -1,5 +1,7 @@
 #include "conversion/picture_resave.h"
 
+#include <optional>
+
 #include "VIZizoVive.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -13,17 +15,19 @@ namespace vizizovive {
 namespace {
 
 // The picture's file made in the leased folder, or in one made anew when the folder was
-// removed from outside; name follows the folder.
-void OpenNewPicture(platform::PictureFolderLease &folder, const std::string &guidText,
-                    std::string &name, platform::File &file) {
+// removed from outside; path follows the folder.
+void OpenNewPicture(platform::PictureFolderLease &folder, const std::string &fileName,
+                    std::string &path, platform::File &file) {
     try {
-        file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
+        file.Open({folder.Held(), fileName.c_str(), path.c_str()},
+                  platform::OpenMode::CreateNewPrivate);
     } catch (const platform::PlatformError &) {
         if (!folder.RemakeIfRemoved()) {
             throw;
         }
-        name = folder.Folder() + guidText + "_PIC";
-        file.Open(name.c_str(), platform::OpenMode::CreateNewPrivate);
+        path = folder.Folder() + fileName;
+        file.Open({folder.Held(), fileName.c_str(), path.c_str()},
+                  platform::OpenMode::CreateNewPrivate);
     }
 }
 
@@ -35,29 +39,36 @@ Status ResavePicture(std::string &picture, int &resaverResult) {
         return {KT_RESULT_NO_TEMP_NAME, "no GUID could be made for the picture's file", 0};
     }
     // "%s%s_PIC": the folder, the GUID text, "_PIC"; the folder is this conversion's own in
-    // the process's private workspace, which no other user can list or enter.
+    // the process's private workspace, which no other user can list or enter. The
+    // conversion's own steps on the file go through the folder held open; the re-saver is
+    // given the path.
     platform::PictureFolderLease folder;
-    std::string name = folder.Folder() + guidText + "_PIC";
+    const std::string fileName = guidText + "_PIC";
+    std::string path = folder.Folder() + fileName;
 
-    // The file is made new and private, never one that is already there, and it goes on
-    // every way out of this scope.
-    platform::ScopedFileRemoval removal(name);
+    // The file is made new and private, never one that is already there, and from then on it
+    // goes on every way out of this scope (after it is closed: the removal is made before the
+    // file and so goes after it). Making the removal in place allocates nothing, so a file once
+    // made is never left behind for want of memory.
+    std::optional<platform::ScopedFileRemoval> removal;
     {
         platform::File file;
-        OpenNewPicture(folder, guidText, name, file);
-        removal.Arm();
+        OpenNewPicture(folder, fileName, path, file);
+        removal.emplace(folder.Held(), fileName, path);
+        removal->Arm();
         file.Write(picture.data(), picture.size());
         file.Close();
     }
 
     // The conversion goes on whatever the re-saver says: a picture it cannot re-save stays as
     // it was written, and is embedded so.
-    resaverResult = platform::ActiveGifResaver()(name.c_str(), name.c_str());
+    resaverResult = platform::ActiveGifResaver()(path.c_str(), path.c_str());
 
     // Read with sharing: the picture is this conversion's own, and a re-saver that still holds
     // it open does not keep it from being read.
-    platform::ReadWholeFileInto(name.c_str(), picture, platform::OpenMode::ReadShared);
-    removal.RemoveNow();
+    platform::ReadWholeFileInto({folder.Held(), fileName.c_str(), path.c_str()}, picture,
+                                platform::OpenMode::ReadShared);
+    removal->RemoveNow();
     return {};
 }
 

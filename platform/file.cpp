@@ -18,12 +18,26 @@ std::string ReadWholeFile(const char *path, OpenMode mode) {
     return bytes;
 }
 
-void ReadWholeFileInto(const char *path, std::string &bytes, OpenMode mode) {
-    File file;
-    file.Open(path, mode);
+namespace {
+
+void ReadOpenFileInto(File &file, std::string &bytes) {
     bytes.resize(static_cast<std::size_t>(file.GetLength()));
     bytes.resize(file.Read(&bytes[0], bytes.size()));
     file.Close();
+}
+
+}  // namespace
+
+void ReadWholeFileInto(const char *path, std::string &bytes, OpenMode mode) {
+    File file;
+    file.Open(path, mode);
+    ReadOpenFileInto(file, bytes);
+}
+
+void ReadWholeFileInto(const FolderEntry &entry, std::string &bytes, OpenMode mode) {
+    File file;
+    file.Open(entry, mode);
+    ReadOpenFileInto(file, bytes);
 }
 
 }  // namespace vizizovive::platform

@@ -11,8 +11,17 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/held_folder.h"
 
 namespace vizizovive::platform {
+
+// A file by its name in a held folder, and by its whole path, which errors name and which is
+// used where the folder is not held.
+struct FolderEntry {
+    const HeldFolder &folder;
+    const char *name;
+    const char *path;
+};
 
 enum class OpenMode {
     ReadExisting,      // the file must exist; opened for reading
@@ -31,6 +40,7 @@ class File {
 
     // Errors name shownPath when one is given (the name a caller knows), else path.
     void Open(const char *path, OpenMode mode, const char *shownPath = nullptr);
+    void Open(const FolderEntry &entry, OpenMode mode);
     std::uint64_t GetLength();
     // Reads until count bytes have arrived or the file ends; returns the bytes read.
     std::size_t Read(void *buffer, std::size_t count);
@@ -45,6 +55,10 @@ class File {
     bool IsOpen() const;
 
   private:
+#ifndef _WIN32
+    void OpenAt(int base, const char *name, const char *path, OpenMode mode, const char *shownPath);
+#endif
+
     std::string shownName;
 #ifdef _WIN32
     void *fileHandle = nullptr;
@@ -71,8 +85,11 @@ std::string ReadWholeFile(const char *path, OpenMode mode = OpenMode::ReadExisti
 void ReadWholeFileInto(const char *path, std::string &bytes,
                        OpenMode mode = OpenMode::ReadExisting);
 
+void ReadWholeFileInto(const FolderEntry &entry, std::string &bytes, OpenMode mode);
+
 // Deletes a file where it can: one that cannot be deleted stays, and nothing is said.
 void DeleteFileAt(const char *path);
+void DeleteFileAt(const FolderEntry &entry);
 
 // Moves source over destination, replacing a file that is already there in one step. Errors
 // name shownPath when one is given, else destination.

@@ -9,8 +9,11 @@ namespace vizizovive::platform {
 
 class ScopedFileRemoval {
   public:
-    // The path is kept by reference: it must outlive the object.
+    // The path, and the folder and name, are kept by reference: they must outlive the object.
     explicit ScopedFileRemoval(const std::string &path) : removedPath(path) {}
+    // A file by its name in a held folder, and by its whole path.
+    ScopedFileRemoval(const HeldFolder &folder, const std::string &name, const std::string &path)
+        : removedPath(path), folder(&folder), name(&name) {}
     ScopedFileRemoval(const ScopedFileRemoval &) = delete;
     ScopedFileRemoval &operator=(const ScopedFileRemoval &) = delete;
     ~ScopedFileRemoval() { RemoveNow(); }
@@ -23,13 +26,19 @@ class ScopedFileRemoval {
     // Deletes the file now, where it can be deleted.
     void RemoveNow() noexcept {
         if (armed) {
-            DeleteFileAt(removedPath.c_str());
+            if (folder != nullptr) {
+                DeleteFileAt(FolderEntry{*folder, name->c_str(), removedPath.c_str()});
+            } else {
+                DeleteFileAt(removedPath.c_str());
+            }
             armed = false;
         }
     }
 
   private:
     const std::string &removedPath;
+    const HeldFolder *folder = nullptr;
+    const std::string *name = nullptr;
     bool armed = false;
 };
 

@@ -29,6 +29,8 @@ struct Workspace {
     std::string owner;   // the identity of the process that made it
     std::vector<bool> slotInUse;
     std::vector<bool> slotMade;
+    // Each slot's folder held open; used and renewed only by the lease that holds the slot.
+    std::vector<std::unique_ptr<HeldFolder>> slotFolders;
 };
 
 namespace {
@@ -159,6 +161,8 @@ std::size_t LeaseSlot(Workspace &workspace) {
             return slot;
         }
     }
+    workspace.slotFolders.reserve(workspace.slotInUse.size() + 1);
+    workspace.slotFolders.push_back(std::make_unique<HeldFolder>());
     workspace.slotInUse.push_back(true);
     workspace.slotMade.push_back(false);
     return workspace.slotInUse.size() - 1;
@@ -169,8 +173,12 @@ std::size_t LeaseSlot(Workspace &workspace) {
 PictureFolderLease::PictureFolderLease() {
     Workspaces &workspaces = TheWorkspaces();
     const unsigned long process = ws::CurrentProcessId();
-    std::lock_guard<Lock> guard(workspaces.lock);
-    Lease(process, false);
+    {
+        std::lock_guard<Lock> guard(workspaces.lock);
+        Lease(process, false);
+    }
+    // The slot is this lease's alone: its folder is looked at without the lock.
+    held->Renew(folder);
 }
 
 void PictureFolderLease::Lease(unsigned long process, bool lookAgain) {
@@ -196,6 +204,7 @@ void PictureFolderLease::Lease(unsigned long process, bool lookAgain) {
     }
     workspace = &chosen;
     slot = taken;
+    held = chosen.slotFolders[taken].get();
 }
 
 bool PictureFolderLease::RemakeIfRemoved() {
@@ -204,12 +213,16 @@ bool PictureFolderLease::RemakeIfRemoved() {
     }
     Workspaces &workspaces = TheWorkspaces();
     const unsigned long process = ws::CurrentProcessId();
-    std::lock_guard<Lock> guard(workspaces.lock);
-    // The slot's folder is made again by whichever lease takes it next.
-    workspace->slotMade[slot] = false;
-    workspace->slotInUse[slot] = false;
-    workspace = nullptr;
-    Lease(process, true);
+    {
+        std::lock_guard<Lock> guard(workspaces.lock);
+        // The slot's folder is made again by whichever lease takes it next.
+        held->Release();
+        workspace->slotMade[slot] = false;
+        workspace->slotInUse[slot] = false;
+        workspace = nullptr;
+        Lease(process, true);
+    }
+    held->Renew(folder);
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_folder.h"
+
 namespace vizizovive::platform {
 
 struct Workspace;
@@ -26,8 +28,9 @@ class PictureFolderLease {
     PictureFolderLease &operator=(const PictureFolderLease &) = delete;
     ~PictureFolderLease();
 
-    // The leased subfolder, ending in a path separator.
+    // The leased subfolder, ending in a path separator, and the same held open.
     const std::string &Folder() const { return folder; }
+    const HeldFolder &Held() const { return *held; }
 
     // The subfolder is not looked at when it is leased. When a file cannot be made in it, this
     // looks: false when it is there; else the lease is moved to a subfolder made anew (in a
@@ -41,6 +44,7 @@ class PictureFolderLease {
 
     Workspace *workspace = nullptr;  // none while a lease is moved
     std::size_t slot = 0;
+    HeldFolder *held = nullptr;
     std::string folder;
 };
 

@@ -75,8 +75,21 @@ mode_t Permissions(OpenMode mode) {
 }  // namespace
 
 void File::Open(const char *path, OpenMode mode, const char *shownPath) {
+    OpenAt(AT_FDCWD, path, path, mode, shownPath);
+}
+
+void File::Open(const FolderEntry &entry, OpenMode mode) {
+    const int folder = entry.folder.Descriptor();
+    OpenAt(folder >= 0 ? folder : AT_FDCWD, folder >= 0 ? entry.name : entry.path, entry.path, mode,
+           nullptr);
+}
+
+// name is opened relative to base; path is the whole path, which the fault seams and errors
+// know.
+void File::OpenAt(int base, const char *name, const char *path, OpenMode mode,
+                  const char *shownPath) {
     OpenRequest request = BeginOpen(path, mode, shownPath);
-    int descriptor = ::open(path, OpenFlags(mode) | O_CLOEXEC, Permissions(mode));
+    int descriptor = ::openat(base, name, OpenFlags(mode) | O_CLOEXEC, Permissions(mode));
     if (descriptor < 0) {
         const int error = errno;
         throw FileError(request.operation, request.shownName, SystemReason(error),
@@ -102,7 +115,7 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     if (refusal != 0) {
         ::close(descriptor);
         if (request.creating) {
-            ::unlink(path);
+            ::unlinkat(base, name, 0);
         }
         throw FileError(
             request.operation, request.shownName,
@@ -203,6 +216,15 @@ void DeleteFileAt(const char *path) {
     if (!FileFaultInjected(FileOperation::Delete, path)) {
         // What unlink says is not wanted: a file that stays is left as it is.
         (void)::unlink(path);
+    }
+}
+
+void DeleteFileAt(const FolderEntry &entry) {
+    const int folder = entry.folder.Descriptor();
+    if (folder < 0) {
+        DeleteFileAt(entry.path);
+    } else if (!FileFaultInjected(FileOperation::Delete, entry.path)) {
+        (void)::unlinkat(folder, entry.name, 0);
     }
 }
 

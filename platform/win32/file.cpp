@@ -73,6 +73,10 @@ DWORD Disposition(OpenMode mode, bool creating) {
 
 }  // namespace
 
+void File::Open(const FolderEntry &entry, OpenMode mode) {
+    Open(entry.path, mode);
+}
+
 void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     OpenRequest request = BeginOpen(path, mode, shownPath);
     const std::wstring widePath = WidePath(path);
@@ -180,6 +184,10 @@ DWORD DeleteOnce(const std::wstring &widePath) {
 }
 
 }  // namespace
+
+void DeleteFileAt(const FolderEntry &entry) {
+    DeleteFileAt(entry.path);
+}
 
 void DeleteFileAt(const char *path) {
     if (FileFaultInjected(FileOperation::Delete, path)) {

@@ -1,6 +1,7 @@
 // Where the seal picture lies while it is re-saved: in the process's private workspace, a
 // folder of each running conversion's own, out of reach of other users, and gone with the
 // process, even when the process was killed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -108,6 +109,61 @@ TEST_F(ConversionTest, AFolderOrWorkspaceRemovedFromOutsideIsMadeAnew) {
     EXPECT_EQ(ModeOf(workspaces[0]), 0700u);
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 }
+
+#ifndef _WIN32
+// The descriptors of this process that refer to something in a workspace.
+std::vector<int> WorkspaceDescriptors() {
+    std::vector<int> found;
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        const std::string target = fs::read_symlink(entry.path(), ignored).string();
+        if (target.find(platform::WORKSPACE_PREFIX) != std::string::npos) {
+            found.push_back(std::stoi(entry.path().filename().string()));
+        }
+    }
+    return found;
+}
+
+// What the re-saver sees: its picture at the path it is given, and nothing in the host's folder.
+std::string hostFolderWatched;
+bool pictureWhereGiven = false;
+bool hostFolderEmpty = false;
+int HW_CALL LookAtThePictureAndTheHostsFolder(const char *source, const char *) {
+    pictureWhereGiven = fs::exists(source);
+    hostFolderEmpty = fs::is_empty(hostFolderWatched);
+    return 0;
+}
+
+// A host may close every descriptor it did not open itself (a daemon does), and may then get
+// the same numbers for folders of its own: no picture ever goes into them.
+TEST_F(ConversionTest, ADescriptorTheHostClosedAndReusedIsNeverWrittenThrough) {
+    WriteFile(input, SealRecord().InputText());
+    ASSERT_EQ(Convert(), 0);
+    const std::string expected = ReadFile(output);
+    const std::vector<int> held = WorkspaceDescriptors();
+    ASSERT_FALSE(held.empty()) << "the conversion's folder is held open between conversions";
+    const std::string hostFolder = work.File("host-folder");
+    fs::create_directory(hostFolder);
+    const int own = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    for (int number : held) {
+        ASSERT_EQ(::dup2(own, number), number);  // closes the library's, and takes its number
+    }
+    hostFolderWatched = hostFolder;
+    platform::SetGifResaver(LookAtThePictureAndTheHostsFolder);
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_EQ(ReadFile(output), expected);
+    EXPECT_TRUE(pictureWhereGiven) << "the re-saver did not find the picture at its path";
+    EXPECT_TRUE(hostFolderEmpty) << "a picture went into the host's folder";
+    EXPECT_TRUE(fs::is_empty(hostFolder));
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+    for (int number : held) {
+        EXPECT_NE(::fcntl(number, F_GETFD), -1) << "the host's descriptor was closed";
+        ::close(number);
+    }
+    ::close(own);
+}
+#endif
 
 // Tells the parent through a pipe that the picture is written, then waits to be killed.
 int signalWhenPictureWritten = -1;
