@@ -1,5 +1,9 @@
 #include "encodings/fields.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 
@@ -22,13 +26,22 @@ bool SeparatorAt(std::string_view text, std::size_t position, std::string_view s
     return std::memcmp(text.data() + position, separator.data(), separator.size()) == 0;
 }
 
-// Whether the 64 bytes at bytes are all ASCII; the compiler joins the loads into vectors.
+// Whether the 64 bytes at bytes are all ASCII: four 16-byte loads and one test of their top
+// bits where SSE2 is there (every x86-64 processor), eight words elsewhere.
 bool IsAsciiRun(const char *bytes) {
+#ifdef __SSE2__
+    const auto *blocks = reinterpret_cast<const __m128i *>(bytes);
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_loadu_si128(blocks), _mm_loadu_si128(blocks + 1)),
+                     _mm_or_si128(_mm_loadu_si128(blocks + 2), _mm_loadu_si128(blocks + 3)));
+    return _mm_movemask_epi8(any) == 0;
+#else
     std::uint64_t any = 0;
     for (int i = 0; i < 64; i += 8) {
         any |= LoadWord(bytes + i);
     }
     return IsAsciiWord(any);
+#endif
 }
 
 // How many bytes from position can be passed over whole, eight at a time: ASCII bytes are

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "platform/code_page.h"
+
 #include "tests/support/test_support.h"
 
 namespace vizizovive {
@@ -48,6 +52,57 @@ INSTANTIATE_TEST_SUITE_P(
         // Shift JIS: 0xA1 is not a lead byte there, so the pair after it is a separator.
         SplitCase{932, "\x81\x40#z", {"\x81\x40", "z"}},
         SplitCase{932, "\xA1\xA1\xF6", {"\xA1", ""}}));
+
+// The split character by character, as the code page reads the text: the reference that the
+// split's passes over long ASCII runs must agree with.
+FieldList SplitOneCharacterAtATime(const std::string &text) {
+    const unsigned char *leadBytes = platform::LeadByteTable();
+    const std::string separator = FIELD_SEPARATOR;
+    FieldList fields(1);
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, separator.size(), separator) == 0) {
+            fields.emplace_back();
+            at += separator.size();
+            continue;
+        }
+        const bool pair =
+            leadBytes[static_cast<unsigned char>(text[at])] != 0 && at + 1 < text.size();
+        fields.back() += text.substr(at, pair ? 2 : 1);
+        at += pair ? 2 : 1;
+    }
+    return fields;
+}
+
+// Long texts, so that runs of ASCII of every length meet separators, lead bytes and the bytes of
+// the separator at every place around the split's 8- and 64-byte steps.
+TEST(SplitFields, LongTextsSplitAsOneCharacterAtATime) {
+    std::mt19937 random(936);
+    for (const int page : {936, 1252}) {
+        testing::CodePageScope codePage(page);
+        REQUIRE_CODE_PAGE(codePage);
+        for (int round = 0; round < 400; ++round) {
+            std::string text;
+            while (text.size() < 300) {
+                switch (random() % 4) {
+                    case 0:
+                        text += std::string(random() % 150, static_cast<char>('A' + random() % 26));
+                        break;
+                    case 1:
+                        text += FIELD_SEPARATOR;
+                        break;
+                    default:
+                        static const char HIGH_BYTES[] = {'\xA1', '\xF6', '\xB0',
+                                                          '\x81', '\xFF', '\x80'};
+                        text += HIGH_BYTES[random() % sizeof HIGH_BYTES];
+                        break;
+                }
+            }
+            FieldList fields;
+            SplitFields(text, FIELD_SEPARATOR, fields);
+            ASSERT_EQ(fields, SplitOneCharacterAtATime(text)) << "code page " << page;
+        }
+    }
+}
 
 TEST(SplitFields, AppendsToWhatTheListHeld) {
     FieldList fields{"kept"};
