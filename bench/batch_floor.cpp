@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/floor_file_calls.h"
+
 namespace {
 
 int AppendBytes(GifFileType *gif, const GifByteType *data, int count) {
@@ -60,32 +62,12 @@ int MakeGif(int width, int height, int frames, const char *path) {
     return out != nullptr && std::fclose(out) == 0 && written ? 0 : 1;
 }
 
-void ReadAt(int folder, const char *name, std::string &bytes) {
-    const int descriptor = ::openat(folder, name, O_RDONLY);
-    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
-    if (descriptor < 0 || ::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
-        std::abort();
-    }
-    ::close(descriptor);
-}
-
-// An input as the conversion must open it: without sharing, which on this system is an
-// exclusive lock on the open file.
-void ReadInputAt(int folder, const char *name, std::string &bytes) {
-    const int descriptor = ::openat(folder, name, O_RDONLY);
-    if (descriptor < 0 || ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        std::abort();
-    }
-    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
-    if (::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
-        std::abort();
-    }
-    ::close(descriptor);
-}
+using vizizovive::bench::ReadInputAt;
+using vizizovive::bench::ReadWholeAt;
 
 std::string ReadFile(const std::string &path) {
     std::string bytes;
-    ReadAt(AT_FDCWD, path.c_str(), bytes);
+    ReadWholeAt(AT_FDCWD, path.c_str(), bytes);
     return bytes;
 }
 
@@ -119,8 +101,8 @@ int Run(const std::string &inputs, const std::string &outputs, const std::string
                 std::abort();
             }
             ::close(file);
-            ReadAt(AT_FDCWD, (folder + "/" + name).c_str(), buffer);
-            ReadAt(pictures, name, buffer);
+            ReadWholeAt(AT_FDCWD, (folder + "/" + name).c_str(), buffer);
+            ReadWholeAt(pictures, name, buffer);
             ::unlinkat(pictures, name, 0);
             const int made = ::open(outputs.c_str(), O_TMPFILE | O_WRONLY, 0644);
             if (made < 0 || ::write(made, output.data(), output.size()) < 0 ||

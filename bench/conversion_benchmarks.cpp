@@ -22,6 +22,7 @@
 #include "secrets/rc4.h"
 #include "secrets/secret_memory.h"
 #include "VIZizoVive.h"
+#include "bench/floor_file_calls.h"
 
 namespace {
 
@@ -216,36 +217,12 @@ void BM_WipeOfAConversionsBuffers(benchmark::State &state) {
 }
 BENCHMARK(BM_WipeOfAConversionsBuffers)->Unit(benchmark::kMicrosecond);
 
-// The floor's file calls, relative to descriptors of the folders, as the conversion makes them;
-// reads go into a buffer kept from one call to the next, as the conversion keeps its own.
-void ReadAt(int folder, const char *name, std::string &bytes) {
-    const int descriptor = ::openat(folder, name, O_RDONLY);
-    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
-    if (descriptor < 0 || ::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
-        std::abort();
-    }
-    benchmark::DoNotOptimize(bytes.data());
-    ::close(descriptor);
-}
-
-// The input as the conversion must open it: without sharing, which on this system is an
-// exclusive lock on the open file.
-void ReadInputAt(int folder, const char *name, std::string &bytes) {
-    const int descriptor = ::openat(folder, name, O_RDONLY);
-    if (descriptor < 0 || ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        std::abort();
-    }
-    bytes.resize(static_cast<std::size_t>(::lseek(descriptor, 0, SEEK_END)));
-    if (::pread(descriptor, &bytes[0], bytes.size(), 0) < 0) {
-        std::abort();
-    }
-    benchmark::DoNotOptimize(bytes.data());
-    ::close(descriptor);
-}
+using vizizovive::bench::ReadInputAt;
+using vizizovive::bench::ReadWholeAt;
 
 std::string ReadAll(const std::string &path) {
     std::string bytes;
-    ReadAt(AT_FDCWD, path.c_str(), bytes);
+    ReadWholeAt(AT_FDCWD, path.c_str(), bytes);
     return bytes;
 }
 
@@ -323,7 +300,7 @@ class OutputTaker {
         return "out-" + std::to_string(thread) + "-" + std::to_string(count);
     }
     void ReadAndDelete(const std::string &name) {
-        ReadAt(shared, name.c_str(), buffer);
+        ReadWholeAt(shared, name.c_str(), buffer);
         ::unlinkat(shared, name.c_str(), 0);
     }
 
@@ -394,8 +371,8 @@ void BM_HostNewOutputsFloor(benchmark::State &state) {
         ReadInputAt(AT_FDCWD, files.input.c_str(), buffer);
         const std::string picture = PictureName(count);
         WriteNewAt(pictureFolder, picture.c_str(), image);
-        ReadAt(AT_FDCWD, (folders.pictures[thread] + "/" + picture).c_str(), buffer);
-        ReadAt(pictureFolder, picture.c_str(), buffer);
+        ReadWholeAt(AT_FDCWD, (folders.pictures[thread] + "/" + picture).c_str(), buffer);
+        ReadWholeAt(pictureFolder, picture.c_str(), buffer);
         ::unlinkat(pictureFolder, picture.c_str(), 0);
         const std::string name = taker.Name(state.thread_index(), count++);
         LinkNew(folders.shared, folders.shared + "/" + name, output);
