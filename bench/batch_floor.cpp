@@ -62,8 +62,11 @@ int MakeGif(int width, int height, int frames, const char *path) {
     return out != nullptr && std::fclose(out) == 0 && written ? 0 : 1;
 }
 
+using vizizovive::bench::LinkNew;
+using vizizovive::bench::PictureName;
 using vizizovive::bench::ReadInputAt;
 using vizizovive::bench::ReadWholeAt;
+using vizizovive::bench::WriteNewAt;
 
 std::string ReadFile(const std::string &path) {
     std::string bytes;
@@ -94,23 +97,12 @@ int Run(const std::string &inputs, const std::string &outputs, const std::string
         std::string buffer;
         for (std::size_t i = next++; i < names.size(); i = next++) {
             ReadInputAt(AT_FDCWD, (inputs + "/" + names[i]).c_str(), buffer);
-            char name[48];
-            std::snprintf(name, sizeof name, "0E1E5B2C-172C-4686-A9D0-%012zX_PIC", i);
-            const int file = ::openat(pictures, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (file < 0 || ::write(file, picture.data(), picture.size()) < 0) {
-                std::abort();
-            }
-            ::close(file);
+            const std::string name = PictureName(i);
+            WriteNewAt(pictures, name.c_str(), picture);
             ReadWholeAt(AT_FDCWD, (folder + "/" + name).c_str(), buffer);
-            ReadWholeAt(pictures, name, buffer);
-            ::unlinkat(pictures, name, 0);
-            const int made = ::open(outputs.c_str(), O_TMPFILE | O_WRONLY, 0644);
-            if (made < 0 || ::write(made, output.data(), output.size()) < 0 ||
-                ::linkat(made, "", AT_FDCWD, (outputs + "/" + names[i]).c_str(), AT_EMPTY_PATH) !=
-                    0) {
-                std::abort();
-            }
-            ::close(made);
+            ReadWholeAt(pictures, name.c_str(), buffer);
+            ::unlinkat(pictures, name.c_str(), 0);
+            LinkNew(outputs, outputs + "/" + names[i], output);
         }
         ::close(pictures);
         ::rmdir(folder.c_str());

@@ -217,8 +217,11 @@ void BM_WipeOfAConversionsBuffers(benchmark::State &state) {
 }
 BENCHMARK(BM_WipeOfAConversionsBuffers)->Unit(benchmark::kMicrosecond);
 
+using vizizovive::bench::LinkNew;
+using vizizovive::bench::PictureName;
 using vizizovive::bench::ReadInputAt;
 using vizizovive::bench::ReadWholeAt;
+using vizizovive::bench::WriteNewAt;
 
 std::string ReadAll(const std::string &path) {
     std::string bytes;
@@ -324,32 +327,6 @@ void BM_HostNewOutputs(benchmark::State &state) {
         taker.ReadAndDelete(name);
     }
     state.SetItemsProcessed(state.iterations());
-}
-
-void WriteNewAt(int folder, const char *name, const std::string &bytes) {
-    const int descriptor = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (descriptor < 0 || ::write(descriptor, bytes.data(), bytes.size()) < 0) {
-        std::abort();
-    }
-    ::close(descriptor);
-}
-
-// A new file at path, made unnamed in its folder first, as a whole-or-nothing output is.
-void LinkNew(const std::string &folder, const std::string &path, const std::string &bytes) {
-    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0644);
-    if (descriptor < 0 || ::write(descriptor, bytes.data(), bytes.size()) < 0 ||
-        ::linkat(descriptor, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0) {
-        std::abort();
-    }
-    ::close(descriptor);
-}
-
-// A new name for each picture, as long as the conversion's (a GUID and "_PIC"): every
-// conversion's picture has a name of its own.
-std::string PictureName(std::size_t count) {
-    char name[48];
-    std::snprintf(name, sizeof name, "0E1E5B2C-172C-4686-A9D0-%012zX_PIC", count);
-    return name;
 }
 
 // The paths that the host gives are resolved as given, and so is the picture's for the
