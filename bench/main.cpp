@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+
+#include <sys/vfs.h>
 
 #include "bench/comparison_reporter.h"
 #include "encodings/kernel_registry.h"
@@ -16,10 +19,38 @@ namespace {
 using vizizovive::bench::Comparison;
 using Goal = Comparison::Goal;
 
+// The file system that the temporary folder (TMPDIR, where every benchmark's files and the
+// conversions' pictures go) is on, by name where it is a common one.
+std::string TemporaryFileSystem() {
+    const char *folder = std::getenv("TMPDIR");
+    struct statfs about {};
+    if (::statfs(folder != nullptr && *folder != '\0' ? folder : "/tmp", &about) != 0) {
+        return "an unknown file system";
+    }
+    switch (static_cast<unsigned long>(about.f_type)) {
+        case 0xEF53UL:
+            return "ext4";
+        case 0x01021994UL:
+            return "tmpfs";
+        case 0x9123683EUL:
+            return "btrfs";
+        case 0x58465342UL:
+            return "xfs";
+        case 0x794C7630UL:
+            return "overlayfs";
+        default: {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "fs 0x%lx", static_cast<unsigned long>(about.f_type));
+            return hex;
+        }
+    }
+}
+
 // What users feel first: a host's whole conversions, beside the file work they cannot avoid and
-// beside the other way to call; then the parts, as detail without targets.
-std::vector<Comparison> Rows() {
+// beside the other way to call, on the file system of the temporary folder.
+std::vector<Comparison> HostRows() {
     std::vector<Comparison> rows;
+    const std::string on = "host on " + TemporaryFileSystem() + ", ";
     // A server's pattern: new outputs in one folder, read and deleted by the host.
     const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     for (const std::string threads : {"1", "2", "4", "8", cores.c_str()}) {
@@ -30,7 +61,7 @@ std::vector<Comparison> Rows() {
         // threaded host's throughput, at least 0.8 of the floor's.
         const bool one = threads == "1";
         const bool all = threads == cores;
-        rows.push_back({"host, new outputs, " + threads + " threads, vs its file work",
+        rows.push_back({on + "new outputs, " + threads + " threads, vs file work",
                         "BM_HostNewOutputs/real_time/threads:" + threads,
                         "BM_HostNewOutputsFloor/real_time/threads:" + threads,
                         one || all ? Goal::WithinOfPeer : Goal::None,
@@ -38,12 +69,18 @@ std::vector<Comparison> Rows() {
                         : all ? 1.25
                               : 0});
     }
-    rows.push_back({"host, record in memory, memory vs file export",
-                    "BM_HostMemoryExport/real_time/threads:1",
+    rows.push_back({on + "memory vs file export", "BM_HostMemoryExport/real_time/threads:1",
                     "BM_HostFileExport/real_time/threads:1", Goal::OursFaster, 1.5});
-    rows.push_back({"host, record in memory, " + cores + " threads",
+    rows.push_back({on + "memory vs file export, " + cores + " threads",
                     "BM_HostMemoryExport/real_time/threads:" + cores,
                     "BM_HostFileExport/real_time/threads:" + cores, Goal::None, 0});
+    return rows;
+}
+
+// What a conversion gains and costs, then the parts (RC4, base64, escaping, documents) as
+// detail without targets.
+std::vector<Comparison> DetailRows() {
+    std::vector<Comparison> rows;
     rows.push_back({"conversion, keystream kept vs built for it",
                     "BM_HostMemoryExport/real_time/threads:1",
                     "BM_MemoryExportColdKeystream/real_time", Goal::None, 0});
@@ -121,6 +158,22 @@ void PrintThroughput(const vizizovive::bench::ComparisonReporter &results) {
     }
 }
 
+// --host-rows-only: only the host's rows (run with a filter of the host's benchmarks, for a
+// second temporary folder on another file system); the flag is ours, not the library's.
+bool TakeHostRowsOnlyFlag(int &argc, char **argv) {
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--host-rows-only") == 0) {
+            found = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return found;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -131,13 +184,21 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no block kernel \"%s\" on this processor\n", kernel);
         return 2;
     }
+    const bool hostRowsOnly = TakeHostRowsOnlyFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     vizizovive::bench::ComparisonReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nmachine: %u cores\n", std::thread::hardware_concurrency());
-    int missed = vizizovive::bench::PrintComparisons(reporter, Rows());
-    missed += PrintLinearGrowth(reporter);
-    PrintThroughput(reporter);
+    std::vector<Comparison> rows = HostRows();
+    if (!hostRowsOnly) {
+        const std::vector<Comparison> detail = DetailRows();
+        rows.insert(rows.end(), detail.begin(), detail.end());
+    }
+    int missed = vizizovive::bench::PrintComparisons(reporter, rows);
+    if (!hostRowsOnly) {
+        missed += PrintLinearGrowth(reporter);
+        PrintThroughput(reporter);
+    }
     std::printf("\n%d target(s) missed\n", missed);
     benchmark::Shutdown();
     return 0;
