@@ -26,11 +26,16 @@ Status Unwrap(std::string_view text, const PayloadKey &key, int code, const char
 }
 
 // The seal record of the input text: CR LF pairs removed, unwrapped, and taken up to its own
-// first zero byte; 101 where the text (CR LF pairs removed) leaves strict base64.
+// first zero byte; 101 where the text (CR LF pairs removed) leaves strict base64. The decoder
+// passes over CR and LF, so a text that decodes as it is gives the same record without the
+// pairs: they are removed only to say where a text that does not decode leaves base64.
 Status UnwrapRecord(std::string &text, const PayloadKey &key, std::string &record) {
-    RemoveCrLfPairs(text);
-    const Status status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED,
-                                 "the input text is not strict base64", record);
+    constexpr const char *NOT_BASE64 = "the input text is not strict base64";
+    Status status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED, NOT_BASE64, record);
+    if (!status.Ok()) {
+        RemoveCrLfPairs(text);
+        status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED, NOT_BASE64, record);
+    }
     ShrinkOversized(text);
     if (status.Ok()) {
         record.resize(std::strlen(record.c_str()));

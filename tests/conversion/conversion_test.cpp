@@ -458,6 +458,27 @@ TEST_F(ConversionTest, CrLfLinesGiveTheSameOutputAsOneLine) {
     EXPECT_EQ(OutputElements(), expected);
 }
 
+// Where a text broken into CR LF lines leaves base64 is counted without the pairs, wherever the
+// bad byte is: in the first line, after some lines, or in the last.
+TEST_F(ConversionTest, WhereATextLeavesBase64IsCountedWithoutItsCrLfPairs) {
+    const std::string text = SealRecord().InputText();
+    PayloadKey key;
+    LoadPayloadKey(key);
+    for (const std::size_t bad : {std::size_t{5}, text.size() / 2, text.size() - 3}) {
+        std::string spoilt = text;
+        spoilt[bad] = '*';
+        std::string broken;
+        for (std::size_t i = 0; i < spoilt.size(); i += 76) {
+            broken += spoilt.substr(i, 76) + "\r\n";
+        }
+        std::string record, picture, signature;
+        DecodedRecord decoded{record, picture, signature};
+        const Status status = DecodeRecord(broken, key, decoded);
+        EXPECT_EQ(status.code, KT_RESULT_INPUT_NOT_UNWRAPPED);
+        EXPECT_EQ(status.where, bad);
+    }
+}
+
 TEST(RemoveCrLfPairs, RemovesPairsInOnePassLeftToRight) {
     struct Case {
         std::string text, expected;
