@@ -211,14 +211,25 @@ void CloseWritten(Descriptor &file, const std::string &shown) {
 // that lacks the right to link by descriptor. Learnt once.
 std::atomic<bool> unnamedFilesLink{true};
 
-// Names the unnamed file; 0 or the error. AT_EMPTY_PATH needs the right to search any folder,
-// else the name in /proc is linked.
+// Whether this process may link a file by its descriptor (AT_EMPTY_PATH), which needs the right
+// to search any folder (root has it, other users do not). Learnt at the first refusal, so that
+// a user's conversions do not each make a link that fails first.
+std::atomic<bool> linksByDescriptor{true};
+
+// Names the unnamed file; 0 or the error. By its descriptor where the process may, else by its
+// name in /proc.
 int LinkUnnamed(int file, const Place &place, const std::string &name) {
-    if (::linkat(file, "", place.folder.Get(), name.c_str(), AT_EMPTY_PATH) == 0) {
-        return 0;
-    }
-    if (errno == EEXIST) {
-        return EEXIST;
+    if (linksByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(file, "", place.folder.Get(), name.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno == EEXIST) {
+            return EEXIST;
+        }
+        // Without the right the kernel says ENOENT, as if the empty name were not there.
+        if (errno == ENOENT) {
+            linksByDescriptor.store(false, std::memory_order_relaxed);
+        }
     }
     char byName[40];
     std::snprintf(byName, sizeof byName, "/proc/self/fd/%d", file);

@@ -151,6 +151,37 @@ TEST_F(SharedFolder, ANameFlippedBetweenAFileAndALinkNeverChangesTheVictim) {
     std::cout << "[ raced    ] " << converted << " of 2000 conversions found the name free\n";
 }
 
+// An unprivileged user cannot link a file by its descriptor: its new outputs, one after
+// another in one process, and an output that replaces its former one are whole and private to
+// nobody but the user, and nothing else is left in the folder.
+TEST_F(SharedFolder, AnUnprivilegedUsersNewAndReplacedOutputsAreWhole) {
+    REQUIRE_OTHER_USER(other);
+    const std::string expected = ExpectedOutput();
+    const std::string folder = work.File("users-outputs");
+    std::filesystem::create_directory(folder);
+    other.Own(folder);
+    other.Own(tempFolder);
+    other.Own(input);
+    const std::vector<std::string> outputs = {folder + "/first.txt", folder + "/second.txt",
+                                              folder + "/third.txt"};
+    EXPECT_EQ(other.Run([&] {
+        for (const std::string &output : outputs) {
+            if (ConvertTo(output) != 0) {
+                return 1;
+            }
+        }
+        return ConvertTo(outputs.front());
+    }),
+              0);
+    for (const std::string &output : outputs) {
+        EXPECT_EQ(ReadFile(output), expected) << output;
+        EXPECT_EQ(StatOf(output).uid, other.Uid()) << output;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              3);
+}
+
 // A former output of its own that the user made read-only: refused, as an open for writing
 // refuses it, and left as it was.
 TEST_F(SharedFolder, AReadOnlyOutputOfAnUnprivilegedUserIs404AndStays) {
