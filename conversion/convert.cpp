@@ -16,22 +16,22 @@ namespace vizizovive {
 namespace {
 
 // The input text in the buffers, decoded under the key of the present setting, into the base64
-// text of its document in the buffers' output.
+// text of its document in its place.
 Status ConvertInputText(ConversionScratch &buffers) {
     PayloadKey key;
     LoadPayloadKey(key);
     DecodedRecord record{buffers.record, buffers.picture, buffers.signature};
-    const Status decoded = DecodeRecord(buffers.input, key, record);
+    const Status decoded = DecodeRecord(buffers.text, key, record);
     if (!decoded.Ok()) {
         return decoded;
     }
     BuildSealInfoDocument(record, buffers.document);
     // The fields are views into the record; a large record and picture go before the output,
-    // the largest buffer, is made.
+    // the largest buffer, is made (a large input text went once it was unwrapped).
     record.fields.clear();
     ShrinkOversized(buffers.record);
     ShrinkOversized(buffers.picture);
-    EncodeSealInfoDocument(buffers.document, buffers.output);
+    EncodeSealInfoDocument(buffers.document, buffers.text);
     return {};
 }
 
@@ -41,14 +41,14 @@ Status ConvertFile(const char *inputPath, const char *outputPath) {
     ScratchLease lease;
     ConversionScratch &buffers = lease.Buffers();
 
-    ReadInputText(inputPath, buffers.input);
+    ReadInputText(inputPath, buffers.text);
     platform::WriteTraceLine(TRACE_INPUT_READ);
 
     const Status converted = ConvertInputText(buffers);
     if (!converted.Ok()) {
         return converted;
     }
-    platform::WriteFileWhole(outputPath, buffers.output);
+    platform::WriteFileWhole(outputPath, buffers.text);
     platform::WriteTraceLine(TRACE_SUCCESS);
     return {};
 }
@@ -58,13 +58,13 @@ Status ConvertText(const char *input, std::size_t inputLength, std::string &outp
     ConversionScratch &buffers = lease.Buffers();
 
     const void *zero = inputLength > 0 ? std::memchr(input, '\0', inputLength) : nullptr;
-    buffers.input.assign(input, zero != nullptr ? static_cast<const char *>(zero) - input
-                                                : static_cast<std::ptrdiff_t>(inputLength));
+    buffers.text.assign(input, zero != nullptr ? static_cast<const char *>(zero) - input
+                                               : static_cast<std::ptrdiff_t>(inputLength));
     const Status converted = ConvertInputText(buffers);
     if (!converted.Ok()) {
         return converted;
     }
-    output.assign(buffers.output);
+    output.assign(buffers.text);
     platform::WriteTraceLine(TRACE_SUCCESS);
     return {};
 }

@@ -72,16 +72,14 @@ void ShrinkOversizedText(std::string &text) {
 
 ScratchLease::ScratchLease() : buffers(TakeScratch()) {}
 
-// What a conversion leaves in its buffers (the deciphered record, the picture, the document)
-// is wiped as it ends, over all the memory it may have written. The input text is the record
-// enciphered, as the input file holds it, and is not wiped.
+// What a conversion leaves in its buffers (the deciphered record, the picture, the document
+// and its base64 text) is wiped as it ends, over all the memory it may have written.
 ScratchLease::~ScratchLease() {
-    for (std::string *buffer : {&buffers->record, &buffers->picture, &buffers->signature,
-                                &buffers->document, &buffers->output}) {
+    for (std::string *buffer : {&buffers->text, &buffers->record, &buffers->picture,
+                                &buffers->signature, &buffers->document}) {
         WipeString(*buffer);
         ShrinkOversized(*buffer);
     }
-    ShrinkOversizedText(buffers->input);
     GiveBackScratch(std::move(buffers));
 }
 

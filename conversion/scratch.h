@@ -13,12 +13,13 @@ namespace vizizovive {
 constexpr std::size_t SCRATCH_KEPT_CAPACITY = 1024 * 1024;
 
 struct ConversionScratch {
-    std::string input;      // the input text
+    // The input text, and once it is unwrapped (it is not needed after that) the base64 text of
+    // the document: one buffer, so that a conversion touches one text's memory, not two.
+    std::string text;
     std::string record;     // the unwrapped seal record
     std::string picture;    // the unwrapped picture, then the re-saved one
     std::string signature;  // the signature's bytes
     std::string document;   // the document's text
-    std::string output;     // the base64 text of the document
 };
 
 // Lets the memory of a buffer that grew past SCRATCH_KEPT_CAPACITY go, wiped; a smaller one keeps
