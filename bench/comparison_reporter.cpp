@@ -45,7 +45,9 @@ int PrintComparisons(const ComparisonReporter &results, const std::vector<Compar
         double ratio = 0;
         std::string target = "-";
         bool met = true;
-        if (row.goal == Comparison::Goal::WithinOfPeer) {
+        if (row.goal == Comparison::Goal::TimesOnly) {
+            ratio = ours->second / peer->second;
+        } else if (row.goal == Comparison::Goal::WithinOfPeer) {
             ratio = ours->second / peer->second;
             target = "<= " + std::to_string(row.target).substr(0, 4);
             met = ratio <= row.target;
@@ -59,7 +61,9 @@ int PrintComparisons(const ComparisonReporter &results, const std::vector<Compar
         missed += met ? 0 : 1;
         std::printf("%-44s %-34s %-34s %9.2f  %-10s %s\n", row.what.c_str(), row.ours.c_str(),
                     row.peer.c_str(), ratio, target.c_str(),
-                    row.goal == Comparison::Goal::None ? "" : (met ? "met" : "MISSED"));
+                    row.goal == Comparison::Goal::None || row.goal == Comparison::Goal::TimesOnly
+                        ? ""
+                        : (met ? "met" : "MISSED"));
     }
     return missed;
 }

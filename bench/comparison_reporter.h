@@ -14,9 +14,11 @@ struct Comparison {
     std::string what;
     std::string ours;
     std::string peer;
-    enum class Goal { OursFaster, WithinOfPeer, None } goal;
-    double
-        target;  // OursFaster: peer time / our time >= target; WithinOfPeer: ours / peer <= target
+    // OursFaster: peer time / our time >= target; WithinOfPeer: our time / peer time <= target;
+    // TimesOnly: our time / peer time, without a target (beside rows of WithinOfPeer); None:
+    // peer time / our time, without a target.
+    enum class Goal { OursFaster, WithinOfPeer, TimesOnly, None } goal;
+    double target;
 };
 
 class ComparisonReporter : public benchmark::ConsoleReporter {

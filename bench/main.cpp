@@ -61,10 +61,10 @@ std::vector<Comparison> HostRows() {
         // threaded host's throughput, at least 0.8 of the floor's.
         const bool one = threads == "1";
         const bool all = threads == cores;
-        rows.push_back({on + "new outputs, " + threads + " threads, vs file work",
+        rows.push_back({on + "new outputs, " + threads + " threads, time vs file work",
                         "BM_HostNewOutputs/real_time/threads:" + threads,
                         "BM_HostNewOutputsFloor/real_time/threads:" + threads,
-                        one || all ? Goal::WithinOfPeer : Goal::None,
+                        one || all ? Goal::WithinOfPeer : Goal::TimesOnly,
                         one   ? 1.2
                         : all ? 1.25
                               : 0});
