@@ -6,6 +6,7 @@
 #include "conversion/record_layout.h"
 #include "conversion/scratch.h"
 #include "encodings/base64_encode.h"
+#include "encodings/hex_digits.h"
 #include "xml/escape.h"
 #include "xml/xml_doc.h"
 
@@ -37,25 +38,10 @@ std::string CommitInfo(const FieldViews &fields) {
 
 namespace {
 
-// Each byte's two uppercase hexadecimal digits, so that a byte is one look-up.
-struct HexPairs {
-    char of[256][2]{};
-    constexpr HexPairs() {
-        constexpr char digits[] = "0123456789ABCDEF";
-        for (int byte = 0; byte < 256; ++byte) {
-            of[byte][0] = digits[byte >> 4];
-            of[byte][1] = digits[byte & 15];
-        }
-    }
-};
-constexpr HexPairs HEX_PAIRS{};
-
 // The SIGNATURE_DIGITS digits between the brackets.
 char *WriteSignatureDigits(const unsigned char *bytes, std::size_t length, char *out) {
     const std::size_t used = std::min(length, SIGNATURE_BYTE_LIMIT);
-    for (std::size_t i = 0; i < used; ++i, out += 2) {
-        std::memcpy(out, HEX_PAIRS.of[bytes[i]], 2);
-    }
+    out = WriteUpperHexDigits(bytes, used, out);
     std::memset(out, '0', SIGNATURE_DIGITS - 2 * used);
     return out + (SIGNATURE_DIGITS - 2 * used);
 }
