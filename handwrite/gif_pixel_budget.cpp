@@ -24,7 +24,7 @@ std::size_t ColorTableLength(unsigned char packed) {
 
 // Steps over data sub-blocks (each a length byte and that many bytes) and their terminator;
 // false when the bytes end first.
-bool SkipSubBlocks(const std::vector<unsigned char> &bytes, std::size_t &at) {
+bool SkipSubBlocks(const Bytes &bytes, std::size_t &at) {
     while (at < bytes.size()) {
         const std::size_t length = bytes[at];
         ++at;
@@ -38,7 +38,7 @@ bool SkipSubBlocks(const std::vector<unsigned char> &bytes, std::size_t &at) {
 
 }  // namespace
 
-bool WithinPixelBudget(const std::vector<unsigned char> &bytes) {
+bool WithinPixelBudget(const Bytes &bytes) {
     if (bytes.size() < GIF_HEADER_LENGTH || std::memcmp(bytes.data(), "GIF", 3) != 0) {
         return true;
     }

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "handwrite/bytes.h"
 
 namespace vizizovive::handwrite {
 
@@ -14,6 +15,6 @@ constexpr std::uint64_t HW_PIXEL_BUDGET = 4096ull * 4096ull;
 
 // False when the screen or the frames of the GIF in bytes exceed HW_PIXEL_BUDGET. Bytes that
 // are not a well-formed GIF are left to the decoder to refuse (true).
-bool WithinPixelBudget(const std::vector<unsigned char> &bytes);
+bool WithinPixelBudget(const Bytes &bytes);
 
 }  // namespace vizizovive::handwrite

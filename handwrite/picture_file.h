@@ -3,13 +3,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "handwrite/bytes.h"
 #include "platform/random.h"
 
 namespace vizizovive::handwrite {
-
-using Bytes = std::vector<unsigned char>;
 
 // False when path is not a regular file that can be read to its end.
 bool ReadWhole(const char *path, Bytes &bytes);
