@@ -1,5 +1,6 @@
 #include "conversion/record_decoding.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "VIZizoVive.h"
@@ -7,6 +8,7 @@
 #include "conversion/picture_resave.h"
 #include "conversion/record_layout.h"
 #include "conversion/scratch.h"
+#include "encodings/base64_decode.h"
 #include "secrets/payload.h"
 
 namespace vizizovive {
@@ -18,6 +20,10 @@ namespace {
 // record that its fields are cut from.
 Status Unwrap(std::string_view text, const PayloadKey &key, int code, const char *what,
               std::string &plain) {
+    // A text too long for the decoder is refused by it, with nothing to make room for.
+    if (text.size() <= UINT32_MAX) {
+        MakeRoomFor(plain, Base64DecodedBound(text.size()));
+    }
     const Status unwrapped = UnwrapPayload(text, key, plain);
     if (!unwrapped.Ok()) {
         return {code, what, unwrapped.where};

@@ -141,6 +141,7 @@ void BuildSealInfoDocument(const DecodedRecord &record, std::string &documentBuf
 }
 
 void EncodeSealInfoDocument(std::string &documentBuffer, std::string &output) {
+    MakeRoomFor(output, Base64EncodedLength(documentBuffer.size()));
     Base64EncodeInto(reinterpret_cast<const unsigned char *>(documentBuffer.data()),
                      documentBuffer.size(), output);
     ShrinkOversizedText(documentBuffer);

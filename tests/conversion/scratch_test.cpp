@@ -62,6 +62,25 @@ TEST(ShrinkOversized, KeepsTheMemoryOfUsualBuffersAndLetsLargeOnesGo) {
     EXPECT_LT(large.capacity(), 64u);
 }
 
+// A buffer with room keeps its memory and its bytes; one that must grow takes what it is asked
+// for, not the double a growing string takes (every byte of a kept buffer is wiped after each
+// conversion).
+TEST(MakeRoomFor, GrowsABufferToWhatIsAskedOnly) {
+    std::string roomy;
+    roomy.reserve(1000);
+    roomy = "kept";
+    const char *memory = roomy.data();
+    MakeRoomFor(roomy, 1000);
+    EXPECT_EQ(roomy.data(), memory);
+    EXPECT_EQ(roomy, "kept");
+
+    std::string grown;
+    grown.reserve(900);
+    MakeRoomFor(grown, 1000);
+    EXPECT_GE(grown.capacity(), 1000u);
+    EXPECT_LT(grown.capacity(), 1800u);
+}
+
 // The sink runs on the converting thread; a host may convert another record from it.
 struct NestedConversion {
     std::string input, output;
