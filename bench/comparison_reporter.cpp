@@ -20,7 +20,9 @@ void ComparisonReporter::ReportRuns(const std::vector<Run> &runs) {
             continue;
         }
         const std::string name = run.run_name.str();
-        realTimes[name] = run.GetAdjustedRealTime() * 1e-9;  // reported in nanoseconds
+        // Reported in the benchmark's own unit, which differs between benchmarks.
+        realTimes[name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         auto items = run.counters.find("items_per_second");
         if (items != run.counters.end()) {
             itemRates[name] = items->second;

@@ -135,6 +135,27 @@ int PrintLinearGrowth(const vizizovive::bench::ComparisonReporter &results) {
     return 0;
 }
 
+// A whole conversion with RC4 computed afresh for each payload, as deciphering went before the
+// keystream was kept, against one that meets the kept keystream: the library no longer has an
+// afresh path, so it is derived from the cold conversion (whose key was set again, so that it
+// builds the keystream its payloads need) with the payloads' cold deciphering replaced by RC4
+// afresh, both measured on the conversion's own payloads.
+void PrintAfreshConversion(const vizizovive::bench::ComparisonReporter &results) {
+    const auto &times = results.Times();
+    const auto kept = times.find("BM_HostMemoryExport/real_time/threads:1");
+    const auto cold = times.find("BM_MemoryExportColdKeystream/real_time");
+    const auto coldPayloads = times.find("BM_PayloadKeystreamOfANewKey");
+    const auto afreshPayloads = times.find("BM_PayloadsRc4AfreshEach");
+    if (kept == times.end() || cold == times.end() || coldPayloads == times.end() ||
+        afreshPayloads == times.end()) {
+        return;
+    }
+    const double afresh = cold->second - coldPayloads->second + afreshPayloads->second;
+    std::printf("%-44s %-34s %-34s %9.2f  %-10s\n", "conversion, keystream kept vs RC4 afresh",
+                "BM_HostMemoryExport/real_time/threads:1", "cold - payloads cold + afresh",
+                afresh / kept->second, "-");
+}
+
 // Conversions per second with N threads of one host against N times one thread, shown without
 // a target: each thread replaces its former output again and again, which the file system
 // bounds (the README says what was measured).
@@ -197,6 +218,7 @@ int main(int argc, char **argv) {
     int missed = vizizovive::bench::PrintComparisons(reporter, rows);
     if (!hostRowsOnly) {
         missed += PrintLinearGrowth(reporter);
+        PrintAfreshConversion(reporter);
         PrintThroughput(reporter);
     }
     std::printf("\n%d target(s) missed\n", missed);
