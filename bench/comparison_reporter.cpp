@@ -27,6 +27,10 @@ void ComparisonReporter::ReportRuns(const std::vector<Run> &runs) {
         if (items != run.counters.end()) {
             itemRates[name] = items->second;
         }
+        auto ratio = run.counters.find("ours_over_floor");
+        if (ratio != run.counters.end()) {
+            ownRatios[name] = ratio->second;
+        }
     }
     ConsoleReporter::ReportRuns(runs);
 }

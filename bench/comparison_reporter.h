@@ -29,10 +29,13 @@ class ComparisonReporter : public benchmark::ConsoleReporter {
     // Seconds per iteration of each benchmark, by name.
     const std::map<std::string, double> &Times() const { return realTimes; }
     const std::map<std::string, double> &ItemsPerSecond() const { return itemRates; }
+    // The ratio that a benchmark measured itself ("ours_over_floor"), by name.
+    const std::map<std::string, double> &OwnRatios() const { return ownRatios; }
 
   private:
     std::map<std::string, double> realTimes;
     std::map<std::string, double> itemRates;
+    std::map<std::string, double> ownRatios;
 };
 
 // Prints the table; returns the number of targets missed.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -312,52 +313,132 @@ class OutputTaker {
     std::string buffer;
 };
 
-void BM_HostNewOutputs(benchmark::State &state) {
-    const HostFolders &folders = TheHostFolders();
-    const Files &files = folders.inputs[static_cast<std::size_t>(state.thread_index())];
-    OutputTaker taker(folders);
-    std::size_t count = 0;
-    for (auto _ : state) {
-        const std::string name = taker.Name(state.thread_index(), count++);
+// One conversion of the thread's record to a new output, which the host reads and deletes;
+// false when the conversion failed.
+class ConversionStep {
+  public:
+    ConversionStep(const HostFolders &folders, int thread)
+        : folders(folders),
+          files(folders.inputs[static_cast<std::size_t>(thread)]),
+          thread(thread),
+          taker(folders) {}
+
+    bool Run() {
+        const std::string name = taker.Name(thread, count++);
         const std::string output = folders.shared + "/" + name;
         if (KTConverToBStyleMergeData(files.input.c_str(), output.c_str()) != 0) {
+            return false;
+        }
+        taker.ReadAndDelete(name);
+        return true;
+    }
+
+  private:
+    const HostFolders &folders;
+    const Files &files;
+    const int thread;
+    OutputTaker taker;
+    std::size_t count = 0;
+};
+
+// The file work of one conversion with plain system calls, then the host's read and deletion
+// of the output. The paths that the host gives are resolved as given, and so is the picture's
+// for the re-saver, whose interface takes a path; the conversion's own steps on the picture go
+// through its folder, held open.
+class FloorStep {
+  public:
+    FloorStep(const HostFolders &folders, int thread)
+        : image(RandomBytes(30 * 1024, 6)),
+          folders(folders),
+          files(folders.inputs[static_cast<std::size_t>(thread)]),
+          pictures(folders.pictures[static_cast<std::size_t>(thread)]),
+          thread(thread),
+          taker(folders) {
+        // The thread's own output name: the floor writes the same bytes the conversion writes.
+        KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str());
+        output = ReadAll(files.output);
+        pictureFolder = ::open(pictures.c_str(), O_PATH | O_DIRECTORY);
+    }
+    FloorStep(const FloorStep &) = delete;
+    FloorStep &operator=(const FloorStep &) = delete;
+    ~FloorStep() { ::close(pictureFolder); }
+
+    void Run() {
+        ReadInputAt(AT_FDCWD, files.input.c_str(), buffer);
+        const std::string picture = PictureName(count);
+        WriteNewAt(pictureFolder, picture.c_str(), image);
+        ReadWholeAt(AT_FDCWD, (pictures + "/" + picture).c_str(), buffer);
+        ReadWholeAt(pictureFolder, picture.c_str(), buffer);
+        ::unlinkat(pictureFolder, picture.c_str(), 0);
+        const std::string name = taker.Name(thread, count++);
+        LinkNew(folders.shared, folders.shared + "/" + name, output);
+        taker.ReadAndDelete(name);
+    }
+
+  private:
+    const std::string image;
+    const HostFolders &folders;
+    const Files &files;
+    const std::string &pictures;
+    const int thread;
+    OutputTaker taker;
+    std::string output;
+    std::string buffer;
+    int pictureFolder = -1;
+    std::size_t count = 0;
+};
+
+void BM_HostNewOutputs(benchmark::State &state) {
+    ConversionStep conversion(TheHostFolders(), state.thread_index());
+    for (auto _ : state) {
+        if (!conversion.Run()) {
             state.SkipWithError("the conversion failed");
             break;
         }
-        taker.ReadAndDelete(name);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-// The paths that the host gives are resolved as given, and so is the picture's for the
-// re-saver, whose interface takes a path; the conversion's own steps on the picture go
-// through its folder, held open.
 void BM_HostNewOutputsFloor(benchmark::State &state) {
-    const std::string image = RandomBytes(30 * 1024, 6);
-    const HostFolders &folders = TheHostFolders();
-    const auto thread = static_cast<std::size_t>(state.thread_index());
-    const Files &files = folders.inputs[thread];
-    // Each thread's own output name: the floor writes the same bytes the conversion writes.
-    KTConverToBStyleMergeData(files.input.c_str(), files.output.c_str());
-    const std::string output = ReadAll(files.output);
-    const int pictureFolder = ::open(folders.pictures[thread].c_str(), O_PATH | O_DIRECTORY);
-    OutputTaker taker(folders);
-    std::string buffer;
-    std::size_t count = 0;
+    FloorStep floor(TheHostFolders(), state.thread_index());
     for (auto _ : state) {
-        ReadInputAt(AT_FDCWD, files.input.c_str(), buffer);
-        const std::string picture = PictureName(count);
-        WriteNewAt(pictureFolder, picture.c_str(), image);
-        ReadWholeAt(AT_FDCWD, (folders.pictures[thread] + "/" + picture).c_str(), buffer);
-        ReadWholeAt(pictureFolder, picture.c_str(), buffer);
-        ::unlinkat(pictureFolder, picture.c_str(), 0);
-        const std::string name = taker.Name(state.thread_index(), count++);
-        LinkNew(folders.shared, folders.shared + "/" + name, output);
-        taker.ReadAndDelete(name);
+        floor.Run();
     }
-    ::close(pictureFolder);
     state.SetItemsProcessed(state.iterations());
 }
+
+// The conversion and its floor in turn on one thread, each timed on its own, the two taking
+// turns to go first: both meet the machine in the same state, which on a shared machine
+// changes within seconds (a busy spell that falls on the repetitions of one of them and not on
+// the other's moves a ratio of separate benchmarks by tens of percent). The counter
+// "ours_over_floor" is the ratio of their times.
+void BM_HostNewOutputsPaired(benchmark::State &state) {
+    const HostFolders &folders = TheHostFolders();
+    ConversionStep conversion(folders, 0);
+    FloorStep floor(folders, 0);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    bool conversionFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool converting = (turn == 0) == conversionFirst;
+            const Clock::time_point start = Clock::now();
+            if (converting && !conversion.Run()) {
+                state.SkipWithError("the conversion failed");
+                return;
+            }
+            if (!converting) {
+                floor.Run();
+            }
+            (converting ? ours : theirs) += Clock::now() - start;
+        }
+        conversionFirst = !conversionFirst;
+    }
+    state.counters["ours_over_floor"] =
+        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostNewOutputsPaired)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // A host that holds the record in memory: with the file export it writes the input, converts
 // to a new output, reads it and deletes both; the memory export takes the text and gives the

@@ -179,6 +179,23 @@ void PrintThroughput(const vizizovive::bench::ComparisonReporter &results) {
     }
 }
 
+// The conversion and its floor timed in turn on one thread (BM_HostNewOutputsPaired): the same
+// ratio as the host's one-thread row, with both sides meeting the machine in the same state.
+int PrintPairedRow(const vizizovive::bench::ComparisonReporter &results) {
+    const auto &ratios = results.OwnRatios();
+    const auto paired = ratios.find("BM_HostNewOutputsPaired/real_time");
+    const std::string what = "host on " + TemporaryFileSystem() + ", 1 thread, paired in turn";
+    if (paired == ratios.end()) {
+        std::printf("%-44s %-34s %-34s %9s\n", what.c_str(), "BM_HostNewOutputsPaired", "-",
+                    "not run");
+        return 1;
+    }
+    const bool met = paired->second <= 1.2;
+    std::printf("%-44s %-34s %-34s %9.2f  %-10s %s\n", what.c_str(), "BM_HostNewOutputsPaired",
+                "its file work, in turn", paired->second, "<= 1.20", met ? "met" : "MISSED");
+    return met ? 0 : 1;
+}
+
 // --host-rows-only: only the host's rows (run with a filter of the host's benchmarks, for a
 // second temporary folder on another file system); the flag is ours, not the library's.
 bool TakeHostRowsOnlyFlag(int &argc, char **argv) {
@@ -216,6 +233,7 @@ int main(int argc, char **argv) {
         rows.insert(rows.end(), detail.begin(), detail.end());
     }
     int missed = vizizovive::bench::PrintComparisons(reporter, rows);
+    missed += PrintPairedRow(reporter);
     if (!hostRowsOnly) {
         missed += PrintLinearGrowth(reporter);
         PrintAfreshConversion(reporter);
