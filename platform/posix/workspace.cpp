@@ -1,11 +1,13 @@
 #include "platform/workspace.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,8 +70,29 @@ void RemoveTreeAt(int parent, const char *name, int depth) {
 
 }  // namespace
 
+namespace {
+
+// The process's id, asked of the system once: each conversion needs it, and only a child of
+// fork gets another, which forgets it at once.
+std::atomic<unsigned long> knownProcessId{0};
+
+void ForgetProcessIdInChild() {
+    knownProcessId.store(0, std::memory_order_relaxed);
+}
+
+// Registered while the library loads; the C library drops the handler when it is unloaded.
+const bool processIdForgottenInChildren =
+    (::pthread_atfork(nullptr, nullptr, ForgetProcessIdInChild), true);
+
+}  // namespace
+
 unsigned long CurrentProcessId() {
-    return static_cast<unsigned long>(::getpid());
+    unsigned long known = knownProcessId.load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = static_cast<unsigned long>(::getpid());
+        knownProcessId.store(known, std::memory_order_relaxed);
+    }
+    return known;
 }
 
 std::string ProcessIdentity() {

@@ -5,6 +5,14 @@
 #include <cstdio>
 #include <regex>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "platform/test_seams.h"
 
@@ -27,6 +35,77 @@ TEST(MakeGuidText, GivesUniqueUppercaseGuidsOf36Characters) {
     }
     EXPECT_EQ(seen.size(), 1000u);
 }
+
+// Threads draw their random bits apart, many GUIDs at a time: no GUID comes twice among threads.
+TEST(MakeGuidText, GivesUniqueGuidsOnManyThreads) {
+    constexpr int THREADS = 8, EACH = 200;
+    std::vector<std::vector<std::string>> made(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < EACH; ++i) {
+                std::string text;
+                if (MakeGuidText(text).Ok()) {
+                    made[static_cast<std::size_t>(t)].push_back(text);
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    std::set<std::string> seen;
+    for (const auto &texts : made) {
+        seen.insert(texts.begin(), texts.end());
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(THREADS * EACH));
+}
+
+#ifndef _WIN32
+// A child of fork starts with a copy of its parent's thread: its GUIDs are not the ones the
+// parent makes next.
+TEST(MakeGuidText, AChildOfForkDoesNotRepeatItsParentsGuids) {
+    std::string first;
+    ASSERT_TRUE(MakeGuidText(first).Ok());
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string texts;
+        for (int i = 0; i < 4; ++i) {
+            std::string text;
+            (void)MakeGuidText(text);
+            texts += text;
+        }
+        const bool written =
+            ::write(channel[1], texts.data(), texts.size()) == static_cast<ssize_t>(texts.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string childTexts(4 * 36, '\0');
+    std::size_t got = 0;
+    while (got < childTexts.size()) {
+        const ssize_t read = ::read(channel[0], &childTexts[got], childTexts.size() - got);
+        if (read <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, childTexts.size());
+    std::set<std::string> parents;
+    for (int i = 0; i < 4; ++i) {
+        std::string text;
+        ASSERT_TRUE(MakeGuidText(text).Ok());
+        parents.insert(text);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(parents.count(childTexts.substr(static_cast<std::size_t>(i) * 36, 36)), 0u);
+    }
+}
+#endif
 
 // Every field in its place and every digit's value, against printf's formatting.
 TEST(WriteGuidText, WritesEachFieldAsPrintfWould) {
