@@ -1,6 +1,7 @@
-// Every step is taken relative to a descriptor of the folder that holds the name, and every
-// check is made on what was opened, so that what is checked is what is written, whatever
-// another user does to the names meanwhile.
+// A new output takes its name in one exclusive step by path, which checks nothing and can
+// replace nothing. Every step on a name that is taken is relative to a descriptor of the folder
+// that holds the name, and every check is made on what was opened, so that what is checked is
+// what is written, whatever another user does to the names meanwhile.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -94,14 +95,20 @@ bool MayUse(const struct stat &entry, const struct stat &folder) {
                         ShownPath(shown) + "\": " + Reason(errno));
 }
 
+// The folder that path names its last part in, as the path gives it, and that part; false when
+// the last part cannot name a file.
+bool SplitPath(const std::string &path, std::string &folderText, std::string &name) {
+    const std::string::size_type slash = path.rfind('/');
+    folderText = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return !name.empty() && name != "." && name != "..";
+}
+
 // Opens the folder that path names its last part in, relative to base (a path that starts
 // with "/" ignores it).
 Place OpenPlace(int base, const std::string &path, const std::string &shown) {
     Place place;
-    const std::string::size_type slash = path.rfind('/');
-    place.folderText = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    place.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (place.name.empty() || place.name == "." || place.name == "..") {
+    if (!SplitPath(path, place.folderText, place.name)) {
         throw FileError(FileOperation::Create, shown, Reason(EISDIR));
     }
     place.folder =
@@ -216,11 +223,11 @@ std::atomic<bool> unnamedFilesLink{true};
 // a user's conversions do not each make a link that fails first.
 std::atomic<bool> linksByDescriptor{true};
 
-// Names the unnamed file; 0 or the error. By its descriptor where the process may, else by its
-// name in /proc.
-int LinkUnnamed(int file, const Place &place, const std::string &name) {
+// Names the unnamed file name, relative to folder (a path with AT_FDCWD); 0 or the error. By
+// its descriptor where the process may, else by its name in /proc.
+int LinkUnnamed(int file, int folder, const std::string &name) {
     if (linksByDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(file, "", place.folder.Get(), name.c_str(), AT_EMPTY_PATH) == 0) {
+        if (::linkat(file, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) {
             return 0;
         }
         if (errno == EEXIST) {
@@ -233,9 +240,7 @@ int LinkUnnamed(int file, const Place &place, const std::string &name) {
     }
     char byName[40];
     std::snprintf(byName, sizeof byName, "/proc/self/fd/%d", file);
-    return ::linkat(AT_FDCWD, byName, place.folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0
-               ? 0
-               : errno;
+    return ::linkat(AT_FDCWD, byName, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // The output's text in a new file in the output's folder: unnamed where the file system has
@@ -300,7 +305,7 @@ class StagedNameRemoval {
 void NameStagedFile(const Place &place, Staged &staged, const std::string &shown) {
     for (int attempt = 1; staged.temporaryName.empty(); ++attempt) {
         std::string name = TemporaryName();
-        const int error = LinkUnnamed(staged.file.Get(), place, name);
+        const int error = LinkUnnamed(staged.file.Get(), place.folder.Get(), name);
         if (error == 0) {
             // A swap allocates nothing, so the name just made is always known to the removal.
             staged.temporaryName.swap(name);
@@ -331,7 +336,7 @@ bool PutNew(const Place &place, Staged &staged, const std::string &shown, const 
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
     int error = 0;
     if (staged.temporaryName.empty()) {
-        error = LinkUnnamed(staged.file.Get(), place, place.name);
+        error = LinkUnnamed(staged.file.Get(), place.folder.Get(), place.name);
         if (error != 0 && error != EEXIST) {
             // Named the other way next time.
             unnamedFilesLink.store(false, std::memory_order_relaxed);
@@ -501,12 +506,68 @@ bool WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown
     return true;
 }
 
+enum class NewByPath { Written, NameTaken, NotMade };
+
+// A new output in the fewest steps: the file made unnamed in the folder the path names, written,
+// and linked under the path's name, which fails when the name is taken and never replaces or
+// follows anything there. Nothing of the name is looked at or checked, so no folder descriptor
+// is needed for it: a name that is taken goes the way relative to its folder's descriptor,
+// with written holding the file when it can still be named there. NotMade when the file could
+// not be made or linked so; that way then decides what to do and what to report.
+NewByPath TryWriteNewByPath(const std::string &shown, const std::string &text, Staged &written) {
+    std::string folderText, name;
+    if (!unnamedFilesLink.load(std::memory_order_relaxed) || !SplitPath(shown, folderText, name)) {
+        return NewByPath::NotMade;
+    }
+    RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
+    constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+    Staged staged;
+    staged.file = Descriptor(
+        ::open(folderText.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, FILE_MODE_EVERYONE));
+    if (!staged.file.Valid()) {
+        return NewByPath::NotMade;
+    }
+    WriteAll(staged.file.Get(), text, shown);
+    RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
+    const int error = LinkUnnamed(staged.file.Get(), AT_FDCWD, shown);
+    if (error == EEXIST) {
+        written = std::move(staged);
+        return NewByPath::NameTaken;
+    }
+    if (error != 0) {
+        return NewByPath::NotMade;
+    }
+    try {
+        CloseWritten(staged.file, shown);
+    } catch (const PlatformError &) {
+        // The name is this conversion's own, just made: it goes with the failure.
+        ::unlink(shown.c_str());
+        throw;
+    }
+    return NewByPath::Written;
+}
+
+// Whether a file can be named in place's folder: it must be on the same file system.
+bool CanBeNamedIn(const Staged &staged, Place &place, const std::string &shown) {
+    struct stat file {};
+    LearnFolderStatus(place, shown);
+    return ::fstat(staged.file.Get(), &file) == 0 && file.st_dev == place.folderStatus.st_dev;
+}
+
 // One look at the path and one write; false when a name changed meanwhile.
 bool WriteOnce(const std::string &shown, const std::string &text) {
-    Place place = OpenPlace(AT_FDCWD, shown, shown);
     Staged written;
-    if (TryWriteNew(place, shown, text, written)) {
+    const NewByPath byPath = TryWriteNewByPath(shown, text, written);
+    if (byPath == NewByPath::Written) {
         return true;
+    }
+    Place place = OpenPlace(AT_FDCWD, shown, shown);
+    if (byPath == NewByPath::NotMade && TryWriteNew(place, shown, text, written)) {
+        return true;
+    }
+    // The path may name another folder than it did a moment ago.
+    if (written.file.Valid() && !CanBeNamedIn(written, place, shown)) {
+        written = Staged();
     }
     for (int hop = 0; hop <= OUTPUT_LINK_HOP_LIMIT; ++hop) {
         // A file written beside the name serves only there, not beyond a link.
