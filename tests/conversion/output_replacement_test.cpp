@@ -130,6 +130,62 @@ TEST_F(OutputReplacement, ANewOutputWhoseNameIsTakenMeanwhileReplacesWhatTookIt)
     EXPECT_EQ(OtherNames(), std::vector<std::string>{"output.txt"});
 }
 
+#ifndef _WIN32
+// The path's folder is a link that another writer points at a folder on another file system
+// while the new file is written: the name is taken there too, and the output replaces what is
+// there whole, with a file made in that folder (the one written first cannot be named across
+// file systems); the folder it was written for keeps its file, and nothing is left beside
+// either.
+std::string movedOutput, movedLink, movedTo;
+bool folderMoved = false;
+bool MoveTheFolderMeanwhile(platform::FileOperation operation, const char *path) {
+    if (!folderMoved && operation == platform::FileOperation::Rename && movedOutput == path) {
+        folderMoved = true;
+        ::unlink(movedLink.c_str());
+        EXPECT_EQ(::symlink(movedTo.c_str(), movedLink.c_str()), 0);
+    }
+    return false;
+}
+
+TEST_F(OutputReplacement, AFolderMovedToAnotherFileSystemMeanwhileGetsTheOutputWhole) {
+    struct stat here {
+    }, memory{};
+    if (::stat(work.Path().c_str(), &here) != 0 || ::stat("/dev/shm", &memory) != 0 ||
+        here.st_dev == memory.st_dev) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    std::string other = "/dev/shm/vzv-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(&other[0]), nullptr);
+    struct Removal {
+        const std::string &folder;
+        ~Removal() { std::filesystem::remove_all(folder); }
+    } removal{other};
+    const std::string expected = ExpectedOutput();
+    const std::string first = work.File("first");
+    std::filesystem::create_directory(first);
+    WriteFile(first + "/out.txt", "former, first folder");
+    WriteFile(other + "/out.txt", "former, other folder");
+    movedLink = work.File("folder");
+    ASSERT_EQ(::symlink(first.c_str(), movedLink.c_str()), 0);
+    movedOutput = movedLink + "/out.txt";
+    movedTo = other;
+    folderMoved = false;
+    platform::SetFileFaultHook(MoveTheFolderMeanwhile);
+    const int result = ConvertTo(movedOutput);
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_TRUE(folderMoved);
+    EXPECT_EQ(result, 0) << trace.Lines().back();
+    EXPECT_EQ(ReadFile(other + "/out.txt"), expected);
+    EXPECT_EQ(ReadFile(first + "/out.txt"), "former, first folder");
+    for (const std::string &folder : {first, other}) {
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << folder;
+    }
+}
+#endif
+
 TEST_F(OutputReplacement, AFormerOutputKeepsItsPermissionBits) {
     for (mode_t mode : {0640, 0600, 0604, 0444, 0755}) {
         WriteFile(output, "former output");
