@@ -28,6 +28,8 @@ constexpr int OUTPUT_LINK_HOP_LIMIT = 40;
 constexpr int OUTPUT_ATTEMPTS = 16;
 constexpr std::size_t OUTPUT_TEMPORARY_DIGITS = 16;
 constexpr int OUTPUT_TEMPORARY_NAME_ATTEMPTS = 8;
+// A new output gets what the umask allows of these.
+constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
 std::string Reason(int error) {
     return std::strerror(error);
@@ -324,7 +326,6 @@ bool FolderRefusesNewFiles(int error) {
 // A new output's file, made with the rights a new file gets (the umask decides).
 Staged MakeNewOutputFile(const Place &place, const std::string &shown) {
     RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
-    constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
     return MakeStagedFile(place, FILE_MODE_EVERYONE);
 }
 
@@ -520,7 +521,6 @@ NewByPath TryWriteNewByPath(const std::string &shown, const std::string &text, S
         return NewByPath::NotMade;
     }
     RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
-    constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
     Staged staged;
     staged.file = Descriptor(
         ::open(folderText.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, FILE_MODE_EVERYONE));
