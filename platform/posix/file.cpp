@@ -78,10 +78,24 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     OpenAt(AT_FDCWD, path, path, mode, shownPath);
 }
 
-void File::Open(const FolderEntry &entry, OpenMode mode) {
+namespace {
+
+// Where an entry is reached: by its name relative to the held folder, else by its whole path.
+struct EntryReach {
+    int base;
+    const char *name;
+};
+
+EntryReach ReachOf(const FolderEntry &entry) {
     const int folder = entry.folder.Descriptor();
-    OpenAt(folder >= 0 ? folder : AT_FDCWD, folder >= 0 ? entry.name : entry.path, entry.path, mode,
-           nullptr);
+    return folder >= 0 ? EntryReach{folder, entry.name} : EntryReach{AT_FDCWD, entry.path};
+}
+
+}  // namespace
+
+void File::Open(const FolderEntry &entry, OpenMode mode) {
+    const EntryReach reach = ReachOf(entry);
+    OpenAt(reach.base, reach.name, entry.path, mode, nullptr);
 }
 
 // name is opened relative to base; path is the whole path, which the fault seams and errors
@@ -220,11 +234,9 @@ void DeleteFileAt(const char *path) {
 }
 
 void DeleteFileAt(const FolderEntry &entry) {
-    const int folder = entry.folder.Descriptor();
-    if (folder < 0) {
-        DeleteFileAt(entry.path);
-    } else if (!FileFaultInjected(FileOperation::Delete, entry.path)) {
-        (void)::unlinkat(folder, entry.name, 0);
+    const EntryReach reach = ReachOf(entry);
+    if (!FileFaultInjected(FileOperation::Delete, entry.path)) {
+        (void)::unlinkat(reach.base, reach.name, 0);
     }
 }
 

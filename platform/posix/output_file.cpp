@@ -216,6 +216,18 @@ void CloseWritten(Descriptor &file, const std::string &shown) {
     }
 }
 
+// Closes a file just named name, relative to folder (a path with AT_FDCWD); a failed close
+// removes the name, which is this conversion's own and goes with the failure.
+void CloseNewlyNamed(Descriptor &file, int folder, const std::string &name,
+                     const std::string &shown) {
+    try {
+        CloseWritten(file, shown);
+    } catch (const PlatformError &) {
+        ::unlinkat(folder, name.c_str(), 0);
+        throw;
+    }
+}
+
 // Whether a file without a name can be given one here: it cannot without /proc for a process
 // that lacks the right to link by descriptor. Learnt once.
 std::atomic<bool> unnamedFilesLink{true};
@@ -353,13 +365,7 @@ bool PutNew(const Place &place, Staged &staged, const std::string &shown, const 
     if (error != 0) {
         throw FileError(FileOperation::Rename, shown, Reason(error));
     }
-    try {
-        CloseWritten(staged.file, shown);
-    } catch (const PlatformError &) {
-        // The name is this conversion's own, just made: it goes with the failure.
-        ::unlinkat(place.folder.Get(), place.name.c_str(), 0);
-        throw;
-    }
+    CloseNewlyNamed(staged.file, place.folder.Get(), place.name, shown);
     return true;
 }
 
@@ -537,13 +543,7 @@ NewByPath TryWriteNewByPath(const std::string &shown, const std::string &text, S
     if (error != 0) {
         return NewByPath::NotMade;
     }
-    try {
-        CloseWritten(staged.file, shown);
-    } catch (const PlatformError &) {
-        // The name is this conversion's own, just made: it goes with the failure.
-        ::unlink(shown.c_str());
-        throw;
-    }
+    CloseNewlyNamed(staged.file, AT_FDCWD, shown, shown);
     return NewByPath::Written;
 }
 
