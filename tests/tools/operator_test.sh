@@ -120,10 +120,16 @@ check "batch --dry-run lists what it would convert" grep -q "^convert .*record 0
 check "batch --dry-run writes nothing" test ! -e "$work/out"
 "$vizizovive" batch "$work/recs" -o "$work/out" -j 1 --progress none > "$work/first.txt" 2>&1 &
 batch=$!
-for _ in $(seq 1 300); do
-    [ "$(find "$work/out" -type f 2> /dev/null | wc -l)" -ge 10 ] && break
-    sleep 0.05
+# The whole batch takes well under a tenth of a second: the outputs are counted without a
+# process of their own, every few milliseconds, so that the interrupt comes while inputs are
+# still to do.
+shopt -s nullglob
+for _ in $(seq 1 5000); do
+    made=("$work"/out/sub/*)
+    [ "${#made[@]}" -ge 10 ] && break
+    sleep 0.002
 done
+shopt -u nullglob
 kill -INT "$batch"
 wait "$batch"
 check "the interrupted batch exits 130" test $? -eq 130
