@@ -489,8 +489,9 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
         return true;
     }
     const int error = errno;
-    // A file mounted on its own cannot be replaced, only written.
-    if (error == EBUSY || error == EXDEV) {
+    // A file mounted on its own cannot be replaced, only written; neither can a file of another
+    // user in a sticky folder of another user (the folder's owner's, which the user may write).
+    if (error == EBUSY || error == EXDEV || error == EPERM) {
         WriteInPlace(target, shown, text);
         return true;
     }

@@ -192,6 +192,47 @@ TEST_F(PayloadKeySources, AKeyFileOfAnotherUserIsRefusedAndOneOfRootIsTaken) {
     }),
               0);
 }
+
+// The file's owner is judged against the process's effective user, whose rights it reads with:
+// a host that took another user's identity (seteuid) reads that user's key, and a setuid host
+// started by that user does not.
+struct IdentityCase {
+    const char *name;
+    bool otherIsEffective;  // else the other user is the real user and root the effective one
+    bool keyTaken;
+};
+
+class KeyFileOwnerByIdentity : public PayloadKeySources,
+                               public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(KeyFileOwnerByIdentity, IsTheEffectiveUser) {
+    testing::OtherUser other;
+    REQUIRE_OTHER_USER(other);
+    const std::string path = folder.File("theirs.key");
+    KeyWithMode(path, 0600);
+    other.Own(path);
+    ::chmod(folder.Path().c_str(), 0755);
+    testing::SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, path);
+    const uid_t theirs = other.Uid();
+    testing::ChildProcess child([&] {
+        const int changed =
+            GetParam().otherIsEffective ? ::setresuid(0, theirs, 0) : ::setresuid(theirs, 0, 0);
+        if (changed != 0) {
+            return 3;
+        }
+        const std::string error = LoadError();
+        if (error.empty()) {
+            return Loaded() == KeyOf('Q') ? 0 : 4;
+        }
+        return error.find("belongs to another user") != std::string::npos ? 1 : 5;
+    });
+    EXPECT_EQ(child.Wait(), GetParam().keyTaken ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyFileOwnerByIdentity,
+                         ::testing::Values(IdentityCase{"EffectiveUsersKeyIsTaken", true, true},
+                                           IdentityCase{"RealUsersKeyIsRefused", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 #endif
 
 TEST(PayloadKey, WipeSecretClearsTheBytes) {

@@ -178,18 +178,16 @@ class WorkspaceOfKilledProcesses : public ConversionTest {
   protected:
     WorkspaceOfKilledProcesses() { WriteFile(input, SealRecord().InputText()); }
 
-    // A child that stops inside a conversion, with its picture written; the parent holds it
-    // until it kills it.
-    pid_t StartStuckConversion() {
+    // A child that stops inside a conversion, with its picture written, until it is killed.
+    ChildProcess StartStuckConversion() {
         int channel[2];
         EXPECT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
+        ChildProcess child([&] {
             ::close(channel[0]);
             signalWhenPictureWritten = channel[1];
             platform::SetGifResaver(SignalAndWait);
-            ::_exit(Convert() == 0 ? 0 : 1);
-        }
+            return Convert() == 0 ? 0 : 1;
+        });
         ::close(channel[1]);
         char ready = 0;
         EXPECT_EQ(::read(channel[0], &ready, 1), 1);
@@ -197,34 +195,24 @@ class WorkspaceOfKilledProcesses : public ConversionTest {
         return child;
     }
 
-    static void Kill(pid_t child) {
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-
     // One conversion in a new process that ends normally.
     int ConvertInANewProcess() {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            std::exit(Convert() == 0 ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return ChildProcess([&] { return Convert() == 0 ? 0 : 1; },
+                            ChildProcess::Ending::AsAProgram)
+            .Wait();
     }
 };
 
 TEST_F(WorkspaceOfKilledProcesses, AreRemovedWithTheirPicturesByTheNextProcess) {
     // Each new process removes what the one killed before it left, so one is left at a time.
     for (int i = 0; i < 30; ++i) {
-        Kill(StartStuckConversion());
+        StartStuckConversion().Kill();
         ASSERT_EQ(Workspaces(tempFolder).size(), 1u);
         ASSERT_EQ(LeftoverImageFiles(tempFolder).size(), 1u) << "a kill leaves its picture";
     }
-    const pid_t living = StartStuckConversion();
+    ChildProcess living = StartStuckConversion();
     ASSERT_EQ(Workspaces(tempFolder).size(), 1u);
-    Kill(StartStuckConversion());
+    StartStuckConversion().Kill();
     ASSERT_EQ(Workspaces(tempFolder).size(), 2u);
 
     EXPECT_EQ(ConvertInANewProcess(), 0);
@@ -233,11 +221,28 @@ TEST_F(WorkspaceOfKilledProcesses, AreRemovedWithTheirPicturesByTheNextProcess) 
     // own when it ended.
     const std::vector<std::string> left = Workspaces(tempFolder);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_NE(left[0].find("-" + std::to_string(living) + "-"), std::string::npos) << left[0];
+    EXPECT_NE(left[0].find("-" + std::to_string(living.Id()) + "-"), std::string::npos) << left[0];
     EXPECT_EQ(LeftoverImageFiles(tempFolder).size(), 1u);
-    Kill(living);
+    living.Kill();
     EXPECT_EQ(ConvertInANewProcess(), 0);
     EXPECT_TRUE(Workspaces(tempFolder).empty());
+    EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
+}
+
+// A process id that the system gave again: the process that has it now started at another
+// time, so the workspace named with it is a dead process's and goes with its picture.
+TEST_F(WorkspaceOfKilledProcesses, OfAProcessIdGivenAgainAreRemovedWithTheirPictures) {
+    ChildProcess running([] {
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(running.Started());
+    const std::string stale = TempFolderPath() + platform::WORKSPACE_PREFIX +
+                              std::to_string(running.Id()) + "-1-" + std::string(16, 'b');
+    ASSERT_EQ(::mkdir(stale.c_str(), 0700), 0);
+    WriteFile(stale + "/picture_PIC", "a dead process's picture");
+    EXPECT_EQ(ConvertInANewProcess(), 0);
+    EXPECT_FALSE(fs::exists(stale)) << "kept for a living process of another start";
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 }
 
@@ -289,7 +294,7 @@ TEST_F(ConversionTest, AnotherUserMakingNamesInTheSharedTemporaryFolderCannotSto
     TempFolderScope sharedTemporary(shared + "/");
     const std::string stop = work.File("stop");
     const pid_t converter = ::getpid();
-    const pid_t squatter = other.Start([&] {
+    ChildProcess squatter = other.Start([&] {
         while (::access(stop.c_str(), F_OK) != 0) {
             std::error_code ignored;
             for (const auto &entry : fs::recursive_directory_iterator(
@@ -306,7 +311,7 @@ TEST_F(ConversionTest, AnotherUserMakingNamesInTheSharedTemporaryFolderCannotSto
             }
         }
     });
-    ASSERT_GT(squatter, 0);
+    ASSERT_TRUE(squatter.Started());
     SealRecord record;
     record.image = GifWithHiddenComment("the hidden comment");
     int clean = 0;
@@ -318,8 +323,7 @@ TEST_F(ConversionTest, AnotherUserMakingNamesInTheSharedTemporaryFolderCannotSto
         }
     }
     WriteFile(stop, "");
-    int status = 0;
-    ::waitpid(squatter, &status, 0);
+    squatter.Wait();
     EXPECT_EQ(clean, 10);
     for (const std::string &workspace : Workspaces(shared)) {
         EXPECT_EQ(ModeOf(workspace), 0700u);

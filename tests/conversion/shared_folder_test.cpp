@@ -115,12 +115,35 @@ TEST_F(SharedFolder, RootsOwnLinkIsFollowedAndANewOutputIsRoots) {
     EXPECT_EQ(StatOf(fresh).uid, 0u);
 }
 
+// The same rules for a user's conversion: in root's sticky folder, root's link (to a file the
+// user may write) is followed, and root's file that anyone may write is written, in place.
+TEST_F(SharedFolder, AUsersConversionUsesTheFolderOwnersLinkAndFile) {
+    REQUIRE_OTHER_USER(other);
+    const std::string expected = ExpectedOutput();
+    other.Own(tempFolder);
+    other.Own(input);
+    const std::string usersFile = work.File("users-file");
+    WriteFile(usersFile, "former");
+    other.Own(usersFile);
+    const std::string rootsLink = shared + "/roots-link.txt";
+    ASSERT_EQ(::symlink(usersFile.c_str(), rootsLink.c_str()), 0);
+    const std::string rootsFile = shared + "/roots-file.txt";
+    WriteFile(rootsFile, "former");
+    ::chmod(rootsFile.c_str(), 0666);
+    EXPECT_EQ(other.Run([&] { return ConvertTo(rootsLink); }), 0);
+    EXPECT_EQ(other.Run([&] { return ConvertTo(rootsFile); }), 0);
+    EXPECT_EQ(ReadFile(usersFile), expected);
+    EXPECT_EQ(ReadFile(rootsFile), expected);
+    EXPECT_EQ(StatOf(rootsFile).uid, 0u);
+    EXPECT_TRUE(S_ISLNK(StatOf(rootsLink).mode));
+}
+
 // The other user flips the name between a file and a link to the victim as fast as it can,
 // while root converts into it: whatever each conversion meets, the victim never changes.
 TEST_F(SharedFolder, ANameFlippedBetweenAFileAndALinkNeverChangesTheVictim) {
     REQUIRE_OTHER_USER(other);
     const std::string stop = work.File("stop");
-    const pid_t flipper = other.Start([&] {
+    ChildProcess flipper = other.Start([&] {
         const std::string file = shared + "/flip-file";
         const std::string link = shared + "/flip-link";
         while (::access(stop.c_str(), F_OK) != 0) {
@@ -133,7 +156,7 @@ TEST_F(SharedFolder, ANameFlippedBetweenAFileAndALinkNeverChangesTheVictim) {
             (void)::rename(link.c_str(), target.c_str());
         }
     });
-    ASSERT_GT(flipper, 0);
+    ASSERT_TRUE(flipper.Started());
     int converted = 0;
     for (int i = 0; i < 2000; ++i) {
         converted += ConvertTo(target) == 0 ? 1 : 0;
@@ -144,8 +167,7 @@ TEST_F(SharedFolder, ANameFlippedBetweenAFileAndALinkNeverChangesTheVictim) {
         }
     }
     WriteFile(stop, "");
-    int status = 0;
-    ::waitpid(flipper, &status, 0);
+    flipper.Wait();
     EXPECT_EQ(ReadFile(victim), "root's secret");
     EXPECT_EQ(StatOf(victim).uid, 0u);
     std::cout << "[ raced    ] " << converted << " of 2000 conversions found the name free\n";

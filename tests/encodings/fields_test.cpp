@@ -55,9 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The split character by character, as the code page reads the text: the reference that the
 // split's passes over long ASCII runs must agree with.
-FieldList SplitOneCharacterAtATime(const std::string &text) {
+FieldList SplitOneCharacterAtATime(const std::string &text,
+                                   const std::string &separator = FIELD_SEPARATOR) {
     const unsigned char *leadBytes = platform::LeadByteTable();
-    const std::string separator = FIELD_SEPARATOR;
     FieldList fields(1);
     for (std::size_t at = 0; at < text.size();) {
         if (text.compare(at, separator.size(), separator) == 0) {
@@ -100,6 +100,31 @@ TEST(SplitFields, LongTextsSplitAsOneCharacterAtATime) {
             FieldList fields;
             SplitFields(text, FIELD_SEPARATOR, fields);
             ASSERT_EQ(fields, SplitOneCharacterAtATime(text)) << "code page " << page;
+        }
+    }
+}
+
+// A separator whose first byte is ASCII may begin inside the runs that the split passes over
+// eight bytes at a time: one at every offset of a long text, after a lead byte and beside a
+// second one, must be found wherever the text's characters allow it.
+TEST(SplitFields, SeparatorsThatBeginWithAnAsciiByteAreFoundAtEveryOffset) {
+    const std::string separators[] = {";", "ab", "A\xF6", "\x7F\xA1"};
+    for (const int page : {936, 1252}) {
+        testing::CodePageScope codePage(page);
+        REQUIRE_CODE_PAGE(codePage);
+        for (const std::string &separator : separators) {
+            const std::string around = std::string(150, 'x') + "\xB0" + std::string(150, 'y');
+            for (std::size_t offset = 0; offset <= around.size(); ++offset) {
+                std::string text = around;
+                text.insert(offset, separator);
+                text.insert(offset / 3, separator);
+                FieldList fields;
+                SplitFields(text, separator, fields);
+                ASSERT_EQ(fields, SplitOneCharacterAtATime(text, separator))
+                    << "code page " << page << ", separator of " << separator.size() << " bytes at "
+                    << offset;
+                ASSERT_GE(fields.size(), 2u) << "at " << offset;
+            }
         }
     }
 }

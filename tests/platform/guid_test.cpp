@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,8 +71,7 @@ TEST(MakeGuidText, AChildOfForkDoesNotRepeatItsParentsGuids) {
     ASSERT_TRUE(MakeGuidText(first).Ok());
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    testing::ChildProcess child([&] {
         std::string texts;
         for (int i = 0; i < 4; ++i) {
             std::string text;
@@ -79,8 +80,8 @@ TEST(MakeGuidText, AChildOfForkDoesNotRepeatItsParentsGuids) {
         }
         const bool written =
             ::write(channel[1], texts.data(), texts.size()) == static_cast<ssize_t>(texts.size());
-        ::_exit(written ? 0 : 1);
-    }
+        return written ? 0 : 1;
+    });
     ::close(channel[1]);
     std::string childTexts(4 * 36, '\0');
     std::size_t got = 0;
@@ -92,8 +93,7 @@ TEST(MakeGuidText, AChildOfForkDoesNotRepeatItsParentsGuids) {
         got += static_cast<std::size_t>(read);
     }
     ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    child.Wait();
     ASSERT_EQ(got, childTexts.size());
     std::set<std::string> parents;
     for (int i = 0; i < 4; ++i) {

@@ -33,17 +33,13 @@ TEST_F(ConversionTest, AKilledConversionLeavesTheFormerOrTheWholeOutput) {
     int keptFormer = 0, gotComplete = 0;
     for (int attempt = 0; attempt < 25; ++attempt) {
         WriteFile(output, former);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::_exit(KTConverToBStyleMergeData(input.c_str(), output.c_str()) == 0 ? 0 : 1);
-        }
+        ChildProcess child(
+            [&] { return KTConverToBStyleMergeData(input.c_str(), output.c_str()) == 0 ? 0 : 1; });
+        ASSERT_TRUE(child.Started());
         const long delay = static_cast<long>(random() % static_cast<unsigned>(took * 12 / 10 + 1));
         timespec pause{delay / 1000000, (delay % 1000000) * 1000};
         ::nanosleep(&pause, nullptr);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        child.Kill();
 
         const std::string now = ReadFile(output);
         ASSERT_TRUE(now == former || now == complete)

@@ -4,6 +4,7 @@
 // former output byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -68,6 +69,7 @@ TEST_P(FileFaults, EachFailingOperationCostsNothing) {
             RemoveFile(output);
         }
         plan = FaultPlan{k, 0, {}, ""};
+        trace.Clear();
         platform::SetFileFaultHook(FailTheKthOperation);
         const int result = Convert();
         platform::SetFileFaultHook(nullptr);
@@ -91,6 +93,9 @@ TEST_P(FileFaults, EachFailingOperationCostsNothing) {
             }
             EXPECT_NE(trace.Lines().back().find(platform::INJECTED_FAULT_REASON), std::string::npos)
                 << what << ": " << trace.Lines().back();
+            const std::vector<std::string> lines = trace.Lines();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "Convert...End..."), 0)
+                << what << ": the host is told of a success";
         }
         EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty()) << what;
         EXPECT_TRUE(OnlyExpectedFilesRemain()) << what;

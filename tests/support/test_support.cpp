@@ -8,10 +8,12 @@
 #include <grp.h>
 #include <openssl/evp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -346,6 +348,47 @@ Bytes MakeGif(int width, int height) {
 #endif
 
 #ifndef _WIN32
+ChildProcess::ChildProcess(const std::function<int()> &action, Ending ending) : id(::fork()) {
+    if (id == 0) {
+        const int result = action();
+        if (ending == Ending::AsAProgram) {
+            std::exit(result);
+        }
+        ::_exit(result);
+    }
+}
+
+ChildProcess::ChildProcess(ChildProcess &&other) noexcept : id(other.id), waited(other.waited) {
+    other.id = -1;
+}
+
+ChildProcess::~ChildProcess() {
+    if (Started() && !waited) {
+        Kill();
+    }
+}
+
+int ChildProcess::Wait() {
+    if (!Started() || waited) {
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(id, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    waited = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ChildProcess::Kill() {
+    if (Started() && !waited) {
+        ::kill(id, SIGKILL);
+        (void)Wait();
+    }
+}
+
 OtherUser::OtherUser() {
     if (::geteuid() != 0) {
         return;
@@ -383,16 +426,14 @@ bool BecomeUser(unsigned uid, unsigned gid) {
 
 }  // namespace
 
-int OtherUser::Start(const std::function<void()> &action) const {
-    const pid_t child = ::fork();
-    if (child == 0) {
+ChildProcess OtherUser::Start(const std::function<void()> &action) const {
+    return ChildProcess([&] {
         if (!BecomeUser(uid, gid)) {
-            ::_exit(125);
+            return 125;
         }
         action();
-        ::_exit(0);
-    }
-    return child;
+        return 0;
+    });
 }
 
 // The action's result comes back through a pipe: exit statuses hold only 8 bits.
@@ -401,7 +442,7 @@ int OtherUser::Run(const std::function<int()> &action) const {
     if (::pipe(channel) != 0) {
         return -1;
     }
-    const pid_t child = Start([&] {
+    ChildProcess child = Start([&] {
         ::close(channel[0]);
         const int result = action();
         if (::write(channel[1], &result, sizeof result) != sizeof result) {
@@ -410,11 +451,10 @@ int OtherUser::Run(const std::function<int()> &action) const {
     });
     ::close(channel[1]);
     int result = -1;
-    int status = 0;
-    const bool received = child > 0 && ::read(channel[0], &result, sizeof result) == sizeof result;
+    const bool received =
+        child.Started() && ::read(channel[0], &result, sizeof result) == sizeof result;
     ::close(channel[0]);
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0 || !received) {
+    if (child.Wait() != 0 || !received) {
         return -1;
     }
     return result;

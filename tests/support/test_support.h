@@ -141,6 +141,34 @@ Bytes MakeGif(int width, int height);
 #endif
 
 #ifndef _WIN32
+// A child process of the test, ended and waited for when the object goes, however the test
+// ends: a child left running holds the test runner's output pipe, and the whole run would wait
+// for it. The child runs action and exits with its result; it must not use gtest's assertions.
+class ChildProcess {
+  public:
+    // How the child ends once action returns: at once (_exit), or as a program ends (exit),
+    // running what the libraries registered to run at exit.
+    enum class Ending { Immediate, AsAProgram };
+    explicit ChildProcess(const std::function<int()> &action, Ending ending = Ending::Immediate);
+    ~ChildProcess();
+    ChildProcess(ChildProcess &&other) noexcept;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    ChildProcess &operator=(ChildProcess &&) = delete;
+
+    // False when fork failed.
+    bool Started() const { return id > 0; }
+    int Id() const { return id; }
+    // Waits for the child's end: its exit status, or -1 when it did not exit normally.
+    int Wait();
+    // Kills the child and waits for it.
+    void Kill();
+
+  private:
+    int id;
+    bool waited = false;
+};
+
 // A second, unprivileged local user, made for the test and removed with everything it owns
 // when the object goes. Only root can make one: Available() is false otherwise.
 class OtherUser {
@@ -156,9 +184,9 @@ class OtherUser {
     // Runs action in a child process as this user (its own groups only) and returns the
     // action's result, or -1 when the child did not end normally.
     int Run(const std::function<int()> &action) const;
-    // Starts action in a child process as this user and returns the child's id at once; the
-    // caller waits for it.
-    int Start(const std::function<void()> &action) const;
+    // Starts action in a child process as this user and returns at once; the child is ended
+    // when the object goes, unless the caller waited for it.
+    ChildProcess Start(const std::function<void()> &action) const;
     // Gives path (a file or a folder) to this user.
     void Own(const std::string &path) const;
 

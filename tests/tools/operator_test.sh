@@ -137,14 +137,21 @@ check "its summary says how to finish" grep -q "run the same batch again with --
     "$work/first.txt"
 first=$(find "$work/out" -type f | wc -l)
 check "the interrupted batch left outputs and inputs to do" test "$first" -ge 10 -a "$first" -lt 100
+# Two of them are no whole output: base64 of a text that is not merge data, and an output cut
+# short where its base64 still decodes.
+mapfile -t damaged < <(find "$work/out" -type f | sort | head -n 2)
+printf 'a text that is not merge data' | base64 -w 0 > "${damaged[0]}"
+head -c 400 "$work/o.txt" > "${damaged[1]}"
 find "$work/out" -type f -printf '%i %T@ %p\n' | sort > "$work/first-files.txt"
 check "the batch run again with --skip-existing exits 0" \
     test "$(status_of "$vizizovive" batch "$work/recs" -o "$work/out" --skip-existing \
         --progress none)" -eq 0
-check "it keeps the whole outputs and converts the rest" \
-    grep -q "^100 inputs: $((100 - first)) converted, 0 failed, $first kept" "$work/stdout"
-check "no output of the first run is written again" bash -c "find '$work/out' -type f \
-    -printf '%i %T@ %p\n' | sort | grep -F -x -f '$work/first-files.txt' | wc -l | grep -qx $first"
+check "it keeps the whole outputs and converts the rest and the damaged ones" \
+    grep -q "^100 inputs: $((100 - first + 2)) converted, 0 failed, $((first - 2)) kept" \
+    "$work/stdout"
+check "no whole output of the first run is written again" bash -c "find '$work/out' -type f \
+    -printf '%i %T@ %p\n' | sort | grep -F -x -f '$work/first-files.txt' | wc -l |
+    grep -qx $((first - 2))"
 whole=0
 for output in "$work"/out/sub/*; do cmp -s "$output" "$work/o.txt" && whole=$((whole + 1)); done
 check "every output is byte-identical to a single conversion" test "$whole" -eq 100
