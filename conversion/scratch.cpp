@@ -70,16 +70,6 @@ void ShrinkOversizedText(std::string &text) {
     }
 }
 
-void MakeRoomFor(std::string &buffer, std::size_t length) {
-    if (length <= buffer.capacity()) {
-        return;
-    }
-    std::string larger;
-    larger.reserve(length);
-    WipeString(buffer);
-    buffer.swap(larger);
-}
-
 ScratchLease::ScratchLease() : buffers(TakeScratch()) {}
 
 // What a conversion leaves in its buffers (the deciphered record, the picture, the document

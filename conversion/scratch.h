@@ -31,11 +31,6 @@ void ShrinkOversized(std::string &buffer);
 // only its length is wiped, and the pages past it, never touched, are not brought in.
 void ShrinkOversizedText(std::string &text);
 
-// Makes room for length bytes in buffer: one that must grow takes exactly that much, since a
-// string that grows would double its capacity, and each conversion wipes every byte of it. What
-// the smaller buffer held is wiped first.
-void MakeRoomFor(std::string &buffer, std::size_t length);
-
 // A set of buffers for the time of one conversion, wiped and handed back when it ends, however
 // it ends. Conversions at once, also one started inside another (from a trace sink), each have
 // a set of their own.

@@ -7,6 +7,7 @@
 #include "conversion/scratch.h"
 #include "encodings/base64_encode.h"
 #include "encodings/hex_digits.h"
+#include "secrets/secret_memory.h"
 #include "xml/escape.h"
 #include "xml/xml_doc.h"
 
@@ -28,11 +29,27 @@ std::int32_t NextPage(std::string_view field) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(FieldInteger(field)) + 1u);
 }
 
-std::string CommitInfo(const FieldViews &fields) {
-    std::string info(fields[RECORD_COMMIT_FIRST]);
-    info.append("@").append(fields[RECORD_COMMIT_MIDDLE]).append("@");
-    return info.append(fields[RECORD_COMMIT_LAST]);
-}
+// The commit text is made of the record's plain fields: it is made in one allocation of its
+// exact size (a string that grows hands its former buffer back to the heap as it is) and wiped
+// when it goes, however the document's building ends.
+class CommitInfo {
+  public:
+    explicit CommitInfo(const FieldViews &fields) {
+        const std::string_view first = fields[RECORD_COMMIT_FIRST];
+        const std::string_view middle = fields[RECORD_COMMIT_MIDDLE];
+        const std::string_view last = fields[RECORD_COMMIT_LAST];
+        info.reserve(first.size() + middle.size() + last.size() + 2);
+        info.append(first).append("@").append(middle).append("@").append(last);
+    }
+    CommitInfo(const CommitInfo &) = delete;
+    CommitInfo &operator=(const CommitInfo &) = delete;
+    ~CommitInfo() { WipeString(info); }
+
+    std::string_view Text() const { return info; }
+
+  private:
+    std::string info;
+};
 
 }  // namespace
 
@@ -117,7 +134,7 @@ void AddSealInfoElements(const DecodedRecord &record, SealInfoWriter &writer) {
     writer.Number("sealxpos", Midpoint(fields[RECORD_X_FIRST], fields[RECORD_X_SECOND]));
     writer.Number("sealypos", Midpoint(fields[RECORD_Y_FIRST], fields[RECORD_Y_SECOND]));
     writer.Text("sealname", fields[RECORD_SEAL_NAME]);
-    writer.Text("commitinfo", CommitInfo(fields));
+    writer.Text("commitinfo", CommitInfo(fields).Text());
     writer.Text("serial", fields[RECORD_SERIAL]);
     writer.Base64("bs64certname", fields[RECORD_CERT_NAME]);
     writer.Base64("bs64sealdata", record.picture);

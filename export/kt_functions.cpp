@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/trace.h"
 #include "secrets/host_key.h"
+#include "secrets/leftover_wipe.h"
 #include "secrets/secret_memory.h"
 
 namespace vizizovive {
@@ -84,7 +85,9 @@ extern "C" KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath,
                            : "KTConverToBStyleMergeData: outputPath is a null pointer",
                        0});
     }
-    return Converted([&] { return ConvertFile(inputPath, outputPath); });
+    const int result = Converted([&] { return ConvertFile(inputPath, outputPath); });
+    WipeConversionLeftovers();
+    return result;
 }
 
 extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char **output,
@@ -109,6 +112,7 @@ extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLen
         return converted;
     });
     WipeString(text);
+    WipeConversionLeftovers();
     return result;
 }
 

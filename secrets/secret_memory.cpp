@@ -33,6 +33,16 @@ void WipeString(std::string &text) {
     text.resize(text.capacity());
 }
 
+void MakeRoomFor(std::string &buffer, std::size_t length) {
+    if (length <= buffer.capacity()) {
+        return;
+    }
+    std::string larger;
+    larger.reserve(length);
+    WipeString(buffer);
+    buffer.swap(larger);
+}
+
 namespace {
 
 // Secrets up to this size (a key, a conversion's copy of it) take a slot of a shared page; a

@@ -18,6 +18,12 @@ void WipeSecret(void *data, std::size_t length);
 // text), and leaves it that long, all zeros, keeping its memory.
 void WipeString(std::string &text);
 
+// Makes room for length bytes in buffer, whose text is then not needed: one that must grow takes
+// exactly that much (a string that grows would double its capacity, and a buffer that held
+// secrets is wiped over all of it), and what the smaller buffer held is wiped before its memory
+// goes back to the heap, where growing a string leaves it as it was.
+void MakeRoomFor(std::string &buffer, std::size_t length);
+
 // Bytes of locked memory, zero-filled, wiped when they go. Small ones share pages, which are
 // kept for the next secret of their size rather than given back.
 class SecretBytes {

@@ -37,11 +37,12 @@ inline char *CopyName(char *out, const char *name, std::size_t length) {
 }
 
 // Elements are composed in text at their exact size, with room for the line break that follows.
-// The buffer is the document's own and keeps its capacity from one element to the next.
+// The buffer is the document's own and keeps its capacity from one element to the next; the
+// element it held (the record's plain fields) is wiped when it must grow.
 
 // "<N/>".
 ElementTagLengths ComposeEmptyElement(const char *name, std::size_t nameLength, std::string &text) {
-    text.reserve(2 * nameLength + 7);
+    MakeRoomFor(text, 2 * nameLength + 7);
     text.resize(nameLength + 3);
     char *out = &text[0];
     *out++ = '<';
@@ -54,7 +55,7 @@ ElementTagLengths ComposeEmptyElement(const char *name, std::size_t nameLength, 
 // "<N>", room for dataLength bytes, "</N>"; returns where the data goes.
 char *ComposeAroundData(const char *name, std::size_t nameLength, std::size_t dataLength,
                         std::string &text) {
-    text.reserve(2 * nameLength + 5 + dataLength + 2);
+    MakeRoomFor(text, 2 * nameLength + 5 + dataLength + 2);
     text.resize(2 * nameLength + 5 + dataLength);
     char *out = &text[0];
     *out++ = '<';

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "conversion/trace_lines.h"
+#include "secrets/secret_memory.h"
 #include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {

@@ -3,10 +3,12 @@
 // with dlopen, converts on its main thread, and after each step searches every readable page
 // of the process for the record's plain text, the bytes of a key and the keystream of a key.
 //
-//   secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER OUTPUT-FOLDER
+//   secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER OUTPUT-FOLDER [EARLIER-INPUT...]
 //
-// INPUT was made under KEY; MARKER holds a text of the record's plain fields. Prints one line
-// per check ("ok: ..." or "FAILED: ...") and exits with the number of failures.
+// INPUT was made under KEY; MARKER holds a text that the record's plain fields hold. The
+// EARLIER-INPUTs, records of other sizes under KEY, are converted first, so that the heap's
+// layout at the first scan is another in each run. Prints one line per check ("ok: ..." or
+// "FAILED: ...") and exits with the number of failures.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -27,6 +29,8 @@ using ResaverFunction = int (*)(const char *, const char *);
 
 constexpr std::size_t KEY_LENGTH = 360;
 constexpr std::size_t SCAN_CHUNK = 1 << 20;
+// How much of the stack below the host's frame a conversion's leftovers are looked for in.
+constexpr std::size_t STACK_LOOKED_AT = 64 * 1024;
 
 // The needles live in one mapping of their own, which the scan leaves out, with the scan's
 // buffer beside them.
@@ -38,6 +42,8 @@ struct Needles {
     char marker[256];
     std::size_t markerLength;
     unsigned char scan[SCAN_CHUNK + 512];
+    unsigned char stackBelow[STACK_LOOKED_AT];
+    unsigned char registers[32 * 64];  // the vector registers as a conversion left them
 };
 Needles *needles = nullptr;
 
@@ -141,6 +147,119 @@ std::vector<std::uintptr_t> Find(const void *needle, std::size_t length) {
     return found;
 }
 
+// Whether the stack below the caller's frame, as the call before left it, holds the marker. It is
+// read before any other frame comes there, so a copy is found wherever later frames would have
+// overwritten it; only this function's own frame and the read's are left out.
+__attribute__((noinline)) bool StackBelowHoldsMarker() {
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t top = frame - 512;
+    const int memory = ::open("/proc/self/mem", O_RDONLY);
+    // Pages the stack never reached cannot be read: only what lies above them is.
+    std::size_t got = 0;
+    for (std::size_t page = 4096; page <= STACK_LOOKED_AT; page += 4096) {
+        if (::pread(memory, needles->stackBelow + STACK_LOOKED_AT - page, 4096,
+                    static_cast<off_t>(top - page)) != 4096) {
+            break;
+        }
+        got = page;
+    }
+    ::close(memory);
+    const unsigned char *start = needles->stackBelow + STACK_LOOKED_AT - got;
+    const bool found = ::memmem(start, got, needles->marker, needles->markerLength) != nullptr;
+    std::memset(needles->stackBelow, 0, sizeof needles->stackBelow);
+    return found;
+}
+
+#ifdef __x86_64__
+// The vector registers, stored as they are at the call: all 32 of AVX-512 where it is there,
+// else the 16 of AVX or SSE. No other code runs between the conversion's return and this.
+__attribute__((noinline, target("avx512f"))) void StoreAvx512Registers(unsigned char *out) {
+#define STORE_ZMM(n) __asm__ __volatile__("vmovdqu64 %%zmm" #n ", %0" : "=m"(out[n * 64]))
+    STORE_ZMM(0);
+    STORE_ZMM(1);
+    STORE_ZMM(2);
+    STORE_ZMM(3);
+    STORE_ZMM(4);
+    STORE_ZMM(5);
+    STORE_ZMM(6);
+    STORE_ZMM(7);
+    STORE_ZMM(8);
+    STORE_ZMM(9);
+    STORE_ZMM(10);
+    STORE_ZMM(11);
+    STORE_ZMM(12);
+    STORE_ZMM(13);
+    STORE_ZMM(14);
+    STORE_ZMM(15);
+    STORE_ZMM(16);
+    STORE_ZMM(17);
+    STORE_ZMM(18);
+    STORE_ZMM(19);
+    STORE_ZMM(20);
+    STORE_ZMM(21);
+    STORE_ZMM(22);
+    STORE_ZMM(23);
+    STORE_ZMM(24);
+    STORE_ZMM(25);
+    STORE_ZMM(26);
+    STORE_ZMM(27);
+    STORE_ZMM(28);
+    STORE_ZMM(29);
+    STORE_ZMM(30);
+    STORE_ZMM(31);
+#undef STORE_ZMM
+}
+
+__attribute__((noinline)) void StoreSseRegisters(unsigned char *out) {
+#define STORE_XMM(n) __asm__ __volatile__("movdqu %%xmm" #n ", %0" : "=m"(out[n * 64]))
+    STORE_XMM(0);
+    STORE_XMM(1);
+    STORE_XMM(2);
+    STORE_XMM(3);
+    STORE_XMM(4);
+    STORE_XMM(5);
+    STORE_XMM(6);
+    STORE_XMM(7);
+    STORE_XMM(8);
+    STORE_XMM(9);
+    STORE_XMM(10);
+    STORE_XMM(11);
+    STORE_XMM(12);
+    STORE_XMM(13);
+    STORE_XMM(14);
+    STORE_XMM(15);
+#undef STORE_XMM
+}
+#endif
+
+// Whether the registers stored at the call hold eight bytes of the marker: a register holds at
+// most a part of it.
+bool RegistersHoldMarker() {
+    bool found = false;
+#ifdef __x86_64__
+    for (std::size_t at = 0; at + 8 <= needles->markerLength && !found; ++at) {
+        found = ::memmem(needles->registers, sizeof needles->registers, needles->marker + at, 8) !=
+                nullptr;
+    }
+#endif
+    std::memset(needles->registers, 0, sizeof needles->registers);
+    return found;
+}
+
+// Converts, then keeps the vector registers as the conversion left them.
+int ConvertKeepingRegisters(ConvertFunction convert, const std::string &input,
+                            const std::string &output) {
+    const int result = convert(input.c_str(), output.c_str());
+#ifdef __x86_64__
+    if (__builtin_cpu_supports("avx512f")) {
+        StoreAvx512Registers(needles->registers);
+    } else {
+        StoreSseRegisters(needles->registers);
+    }
+#endif
+    return result;
+}
+
 // Any 32 bytes of a key's schedule part, at three places.
 std::size_t CopiesOfKey(const unsigned char *key) {
     std::size_t copies = 0;
@@ -236,8 +355,10 @@ extern "C" __attribute__((visibility("default"))) int SaveGifAsGif(const char *s
 }
 
 int main(int argc, char **argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER OUT\n");
+    if (argc < 7) {
+        std::fprintf(stderr,
+                     "usage: secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER OUT "
+                     "[EARLIER-INPUT...]\n");
         return 100;
     }
     const std::string library = argv[1];
@@ -274,7 +395,19 @@ int main(int argc, char **argv) {
     Report(SetKeyFrom(needles->key) == 0, "the key is set");
     const bool keyInLockedPages = AllInside(Find(needles->key, 32), DontDumpRegions());
     Report(keyInLockedPages, "every copy of the set key lies in pages left out of core dumps");
-    Report(convert(input.c_str(), (out + "/first.txt").c_str()) == 0, "a conversion gives 0");
+    bool earlierConverted = true;
+    bool earlierLeftNothing = true;
+    for (int earlier = 7; earlier < argc; ++earlier) {
+        const std::string output = out + "/earlier-" + std::to_string(earlier) + ".txt";
+        earlierConverted = convert(argv[earlier], output.c_str()) == 0 && earlierConverted;
+        earlierLeftNothing = !StackBelowHoldsMarker() && earlierLeftNothing;
+    }
+    Report(earlierConverted, "the earlier records convert");
+    Report(earlierLeftNothing, "and leave no copy of their plain fields on the stack they used");
+    Report(ConvertKeepingRegisters(convert, input, out + "/first.txt") == 0,
+           "a conversion gives 0");
+    Report(!StackBelowHoldsMarker(), "it leaves no copy of the plain fields on the stack it used");
+    Report(!RegistersHoldMarker(), "nor in the vector registers");
     Report(NoneFound(Find(needles->marker, needles->markerLength)),
            "after a conversion no copy of the record's plain fields is left");
     Report(AllInside(Find(needles->keystream, 64), DontDumpRegions()),
@@ -292,6 +425,7 @@ int main(int argc, char **argv) {
     changeKeyInResaver = true;
     Report(convert(input.c_str(), (out + "/changed-inside.txt").c_str()) == 0,
            "a conversion whose key is changed while it is in the re-saver gives 0");
+    Report(!StackBelowHoldsMarker(), "it leaves no copy of the plain fields on the stack it used");
     changeKeyInResaver = false;
     Report(Find(needles->keystream, 64).empty() && CopiesOfKey(needles->key) == 0,
            "and leaves no keystream and no byte of the former key");

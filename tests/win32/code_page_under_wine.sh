@@ -123,6 +123,7 @@ for fields in "$work"/fields/*.json; do
     else
         differing=$((differing + 1))
         echo "differs: $name (Linux ${linux_result:-none}, Windows ${windows_result:-none})"
+        sed "s/^/  Linux: /" "$work/$name.result"
     fi
     if [ "$system_result" != "$linux_result" ] ||
         { [ "$linux_result" = 0 ] && ! cmp -s "$work/$name.linux" "$work/$name.system"; }; then
