@@ -1,7 +1,9 @@
-# Sourced by the test scripts: check NAME COMMAND... counts COMMAND's success or failure, and
-# finish prints the closing count line and gives the status.
+# Sourced by the test scripts: check NAME COMMAND... counts COMMAND's success or failure, skip
+# NAME REASON counts a part left out for a missing prerequisite, and finish prints the closing
+# count line and gives the status.
 passed=0
 failures=0
+skipped=0
 
 check() {
     local name=$1
@@ -14,8 +16,25 @@ check() {
     fi
 }
 
+# A contributor's machine may lack what only scripts/install-deps (without "build") brings; CI's
+# full run (CI set) has it all, so a part skipped there is a failure.
+skip() {
+    local name=$1 reason=$2
+    if [ -n "${CI:-}" ]; then
+        echo "FAILED: $name: $reason, which CI's full run must have"
+        failures=$((failures + 1))
+    else
+        echo "skipped: $name: $reason"
+        skipped=$((skipped + 1))
+    fi
+}
+
 finish() {
-    echo "$passed passed, $failures failed"
+    if [ "$skipped" -gt 0 ]; then
+        echo "$passed passed, $failures failed, $skipped skipped"
+    else
+        echo "$passed passed, $failures failed"
+    fi
     [ "$failures" -eq 0 ]
 }
 

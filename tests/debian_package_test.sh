@@ -77,5 +77,7 @@ if command -v lintian > /dev/null; then
     lintian "$runtime" "$development" "$command" > "$work/lintian.txt" 2>&1
     check "lintian finds no error" bash -c "! grep '^E:' '$work/lintian.txt'"
     grep '^E:' "$work/lintian.txt"
+else
+    skip "lintian finds no error" "lintian is not installed (scripts/install-deps installs it)"
 fi
 finish

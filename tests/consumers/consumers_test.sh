@@ -50,9 +50,15 @@ cmake -S "$source_dir" -B "$work/no-tests" -DBUILD_TESTING=OFF > "$work/no-tests
 check "BUILD_TESTING=OFF turns the tests off" grep -qx "VIZIZOVIVE_BUILD_TESTS:BOOL=OFF" \
     "$work/no-tests/CMakeCache.txt"
 
-# A cross build with the toolchain file alone: the command is not cross-built, and says so.
-if command -v i686-w64-mingw32-g++ > /dev/null; then
-    check "the toolchain file alone configures a cross build" cmake -S "$source_dir" \
+# A cross build with the toolchain file alone: the command is not cross-built, and says so. It
+# needs the cross compiler and giflib's source, which scripts/install-deps brings.
+cross="the toolchain file alone configures a cross build"
+if ! command -v i686-w64-mingw32-g++ > /dev/null; then
+    skip "$cross" "there is no i686-w64-mingw32-g++ (scripts/install-deps installs it)"
+elif [ ! -f "$source_dir/build/deps/giflib/gif_lib.h" ]; then
+    skip "$cross" "giflib's source is not fetched into build/deps (scripts/install-deps does it)"
+else
+    check "$cross" cmake -S "$source_dir" \
         -B "$work/cross" --toolchain "$source_dir/cmake/toolchain-mingw32.cmake" \
         -DVIZIZOVIVE_BUILD_TESTS=OFF > "$work/cross.log" 2>&1
     check "and turns the command off with a message" grep -q "tools are off" "$work/cross.log"
