@@ -32,7 +32,7 @@ __attribute__((target("avx"))) void ZeroAvxRegisters() {
 #endif
 }
 
-void ZeroSseRegisters() {
+__attribute__((target("sse2"))) void ZeroSseRegisters() {
     __asm__ __volatile__(
         "pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\tpxor %%xmm2, %%xmm2\n\t"
         "pxor %%xmm3, %%xmm3\n\tpxor %%xmm4, %%xmm4\n\tpxor %%xmm5, %%xmm5\n\t"
@@ -73,7 +73,7 @@ __attribute__((target("avx512f"))) void ZeroUpperAvx512Registers() {
 void ZeroVectorRegisters() {
     if (__builtin_cpu_supports("avx")) {
         ZeroAvxRegisters();
-    } else {
+    } else if (__builtin_cpu_supports("sse2")) {
         ZeroSseRegisters();
     }
 #ifdef __x86_64__

@@ -138,3 +138,5 @@ if(VIZIZOVIVE_LINUX_BUILD)
             FIXTURES_REQUIRED wine)
     endif()
 endif()
+
+vizizovive_set_test_timeouts()
