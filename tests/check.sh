@@ -38,6 +38,20 @@ finish() {
     [ "$failures" -eq 0 ]
 }
 
+# Tests that convert at once must not share a temporary folder, so each takes one of its own:
+# TMPDIR=$work/tmp. Beside Wine, whose server keeps its socket below TMPDIR (and every Windows
+# program of a run must reach the one server), the Linux command gets its own through a wrapper
+# instead: vizizovive=$(in_own_temporary_folder "$vizizovive" WORK).
+in_own_temporary_folder() {
+    local program folder=$2/linux-tmp wrapper
+    program=$(realpath "$1")
+    wrapper=$2/linux-bin/$(basename "$program")
+    mkdir -p "$folder" "$2/linux-bin"
+    printf '#!/usr/bin/env bash\nTMPDIR=%q exec %q "$@"\n' "$folder" "$program" > "$wrapper"
+    chmod +x "$wrapper"
+    echo "$wrapper"
+}
+
 # The conversion opens its input without sharing, so scripts that run at once each read their
 # own copy of the examples: use_own_examples WORK sets examples to a copy below WORK.
 use_own_examples() {

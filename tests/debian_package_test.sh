@@ -10,6 +10,8 @@ source=$2
 version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 
 # shellcheck source=check.sh
 source "$(dirname "$0")/check.sh"

@@ -7,6 +7,8 @@ build=$1
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 prefix=$work/prefix
 # The conversion opens its input without sharing: this test converts its own copy.
 input=$work/input.txt

@@ -9,6 +9,8 @@ set -uo pipefail
 source_dir=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 jobs=$(nproc)
 # The conversion opens its input without sharing: this script reads its own copy.
 cp -r "$source_dir/examples" "$work/examples"

@@ -7,6 +7,8 @@ library_folder=$1
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 mcs -nologo -out:"$work/host.exe" "$source/tests/csharp/Host.cs" "$source/tests/csharp/Checks.cs"
 # The conversion opens its input without sharing: this test converts its own copy.
 cp "$source/examples/input.txt" "$work/input.txt"

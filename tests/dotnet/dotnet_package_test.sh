@@ -14,6 +14,8 @@ source=$6
 version=$7
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 export HOME=$work/home
 mkdir -p "$HOME" "$work/runtime" "$work/host" "$work/convert"
 

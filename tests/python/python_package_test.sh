@@ -13,6 +13,8 @@ source=$7
 version=$8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 
 case $(basename "$wheel") in
     vizizovive-"$version"-py3-none-any.whl) ;;

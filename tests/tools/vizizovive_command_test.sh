@@ -7,6 +7,8 @@ vizizovive=$(realpath "$1")
 examples=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"

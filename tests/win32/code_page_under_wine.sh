@@ -16,6 +16,7 @@ cases=600
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(in_own_temporary_folder "$vizizovive" "$work")
 
 mkdir "$work/fields"
 python3 - "$work/fields" "$cases" <<'GENERATE'

@@ -14,6 +14,7 @@ key=$examples/demo.key
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(in_own_temporary_folder "$vizizovive" "$work")
 
 seal() {  # NAME IMAGE SIGNATURE [SEAL-OPTIONS...]
     local name=$1 image=$2 signature=$3

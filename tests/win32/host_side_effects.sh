@@ -18,6 +18,7 @@ cp "$examples/demo.key" "$key"
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(in_own_temporary_folder "$vizizovive" "$work")
 
 head -c 3000 /dev/urandom > "$work/picture.bin"
 "$vizizovive" seal --key "$key" --fields "$examples/fields.json" --image "$work/picture.bin" \

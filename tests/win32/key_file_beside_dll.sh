@@ -16,6 +16,7 @@ trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(in_own_temporary_folder "$vizizovive" "$work")
 
 # The picture is not a GIF, so both re-savers leave it as it is.
 head -c 30000 /dev/urandom > "$work/picture.bin"

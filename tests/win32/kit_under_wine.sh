@@ -22,6 +22,7 @@ trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(in_own_temporary_folder "$vizizovive" "$work")
 
 kit_name=$(basename "$kit_zip" .zip)
 mkdir "$work/unpacked" "$work/host"

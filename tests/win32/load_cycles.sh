@@ -13,6 +13,7 @@ trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(in_own_temporary_folder "$vizizovive" "$work")
 
 cp "$bin/VIZizoVive.dll" "$bin/HandWriteDll.dll" "$bin/load_cycles_host.exe" "$work/"
 cp "$examples/demo.key" "$work/demo.key"
