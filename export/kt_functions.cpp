@@ -93,6 +93,14 @@ extern "C" KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath,
 extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char **output,
                                               size_t *outputLength) {
     platform::WriteTraceLine(TRACE_START);
+    // Set before any check: a host that frees *output after every call must never meet the
+    // buffer of an earlier one.
+    if (output != nullptr) {
+        *output = nullptr;
+    }
+    if (outputLength != nullptr) {
+        *outputLength = 0;
+    }
     if (output == nullptr || outputLength == nullptr || (input == nullptr && inputLength > 0)) {
         return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR,
                        input == nullptr && inputLength > 0
@@ -100,8 +108,6 @@ extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLen
                            : "KTConvertBuffer: output or outputLength is a null pointer",
                        0});
     }
-    *output = nullptr;
-    *outputLength = 0;
     std::string text;
     const int result = Converted([&] {
         const Status converted = ConvertText(input, inputLength, text);

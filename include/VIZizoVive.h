@@ -125,7 +125,8 @@ KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath, const char *
  *                     May be null only with inputLength 0.
  * @param inputLength  the bytes at input.
  * @param output       receives, on result 0, a new buffer holding the output text (what the
- *                     output file would hold) and a zero byte after it; null otherwise.
+ *                     output file would hold) and a zero byte after it; null otherwise, also
+ *                     when the call is refused.
  * @param outputLength receives the output text's length (the zero byte not counted); 0 when
  *                     *output is null.
  * @return the result codes of KTConverToBStyleMergeData, with the same trace lines, except

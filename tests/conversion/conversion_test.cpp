@@ -574,6 +574,32 @@ TEST_F(ConversionTest, FromMemoryRefusesNullArgumentsWith404AndATraceLine) {
     KTFreeBuffer(nullptr);
 }
 
+// A host that frees the output after every call, whatever the call gave, as the README's does:
+// a refused call leaves no earlier buffer in *output to be freed twice (the sanitizer builds
+// see a double free).
+TEST_F(ConversionTest, FromMemoryEveryCallSetsTheOutputSoAHostMayFreeItAfterEach) {
+    const std::string text = SealRecord().InputText();
+    char *converted = nullptr;
+    std::size_t length = 0;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(KTConvertBuffer(text.data(), text.size(), &converted, &length), 0);
+        EXPECT_NE(converted, nullptr);
+        KTFreeBuffer(converted);
+        EXPECT_EQ(KTConvertBuffer(nullptr, 4, &converted, &length), 404);
+        EXPECT_EQ(converted, nullptr);
+        EXPECT_EQ(length, 0u);
+        KTFreeBuffer(converted);
+        EXPECT_EQ(KTConvertBuffer(text.data(), text.size(), &converted, &length), 0);
+        KTFreeBuffer(converted);
+        EXPECT_EQ(KTConvertBuffer(text.data(), text.size(), &converted, nullptr), 404);
+        EXPECT_EQ(converted, nullptr);
+        KTFreeBuffer(converted);
+        EXPECT_EQ(KTConvertBuffer(text.data(), 5, &converted, &length), 101);
+        EXPECT_EQ(converted, nullptr);
+        KTFreeBuffer(converted);
+    }
+}
+
 TEST_F(ConversionTest, TemporaryFolderThatIsMissingIs404AndTheFormerOutputStays) {
     const std::string missingFolder = work.File("no-such-folder") + PATH_SEPARATOR;
     TempFolderScope missing(missingFolder);
