@@ -93,10 +93,17 @@ struct Workspaces {
         return identity;
     }
 
+    // The identity is the one read when the workspaces were made: at exit the process may have
+    // no descriptor left to read it again with. A child of fork, whose id is another, has its
+    // parent's list and removes none of it. The held folders are let go first, so that their
+    // descriptors serve the removal.
     ~Workspaces() {
-        const std::string own = ws::ProcessIdentity();
+        if (identity.empty() || identityOf != ws::CurrentProcessId()) {
+            return;
+        }
         for (const std::unique_ptr<Workspace> &workspace : all) {
-            if (workspace->owner == own) {
+            if (workspace->owner == identity) {
+                workspace->slotFolders.clear();
                 ws::RemoveTree(workspace->root);
             }
         }

@@ -46,8 +46,11 @@ bool StartTimeOf(const std::string &process, unsigned long long &startTime) {
     return end != field + 1;
 }
 
+// An empty folder goes without a descriptor of its own, which a process that has none left (at
+// exit) cannot open.
 void RemoveTreeAt(int parent, const char *name, int depth) {
-    if (::unlinkat(parent, name, 0) == 0 || errno != EISDIR || depth == 0) {
+    if (::unlinkat(parent, name, 0) == 0 || errno != EISDIR ||
+        ::unlinkat(parent, name, AT_REMOVEDIR) == 0 || depth == 0) {
         return;
     }
     const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -229,6 +229,24 @@ TEST_F(WorkspaceOfKilledProcesses, AreRemovedWithTheirPicturesByTheNextProcess) 
     EXPECT_TRUE(LeftoverImageFiles(tempFolder).empty());
 }
 
+// A process that has no descriptor left when it exits (a host at its limit) still takes its
+// workspace with it.
+TEST_F(WorkspaceOfKilledProcesses, GoWithAProcessThatExitsWithNoDescriptorLeft) {
+    const int status = ChildProcess(
+                           [&] {
+                               if (Convert() != 0) {
+                                   return 1;
+                               }
+                               while (::open("/dev/null", O_RDONLY) >= 0) {
+                               }
+                               return errno == EMFILE ? 0 : 2;
+                           },
+                           ChildProcess::Ending::AsAProgram)
+                           .Wait();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Workspaces(tempFolder).empty());
+}
+
 // A process id that the system gave again: the process that has it now started at another
 // time, so the workspace named with it is a dead process's and goes with its picture.
 TEST_F(WorkspaceOfKilledProcesses, OfAProcessIdGivenAgainAreRemovedWithTheirPictures) {
