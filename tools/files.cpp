@@ -70,12 +70,23 @@ void WriteBytes(const std::string &path, const std::string &bytes) {
     }
 }
 
-bool SameFile(const std::string &first, const std::string &second) {
+namespace {
+
+// What a file that is read is, by its path or, for "-", by standard input (a file redirected
+// there, "convert - in.txt < in.txt", is read as surely as one named).
+bool StatusOfRead(const std::string &path, struct stat &status) {
+    return IsStandardStream(path) ? ::fstat(STDIN_FILENO, &status) == 0
+                                  : ::stat(path.c_str(), &status) == 0;
+}
+
+bool SameFile(const NamedFile &read, const std::string &written) {
     struct stat a {};
     struct stat b {};
-    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return StatusOfRead(read.path, a) && ::stat(written.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
+
+}  // namespace
 
 void RefuseWritingOverReads(const std::vector<NamedFile> &reads,
                             const std::vector<NamedFile> &writes) {
@@ -84,11 +95,13 @@ void RefuseWritingOverReads(const std::vector<NamedFile> &reads,
             continue;
         }
         for (const NamedFile &read : reads) {
-            if (!read.path.empty() && !IsStandardStream(read.path) &&
-                SameFile(read.path, written.path)) {
+            if (!read.path.empty() && SameFile(read, written.path)) {
+                const std::string readShown = IsStandardStream(read.path)
+                                                  ? read.role + " on standard input"
+                                                  : read.role + " file \"" + read.path + "\"";
                 throw UsageError("the " + written.role + " \"" + written.path + "\" is the " +
-                                 read.role + " file \"" + read.path +
-                                 "\"; nothing was written (choose another " + written.role + ")");
+                                 readShown + "; nothing was written (choose another " +
+                                 written.role + ")");
             }
         }
     }

@@ -24,10 +24,6 @@ std::string ReadInputText(const std::string &path);
 // standard output for "-"; a CommandError names it on failure.
 void WriteBytes(const std::string &path, const std::string &bytes);
 
-// Whether two paths name one file (the same device and inode, through links); false when
-// either does not exist.
-bool SameFile(const std::string &first, const std::string &second);
-
 // A file the command reads or writes, and how the command line names it ("--key", "OUTPUT").
 struct NamedFile {
     std::string path;
@@ -35,8 +31,8 @@ struct NamedFile {
 };
 
 // Refuses, before anything is written, a written file that is one of the files read, by any
-// name or link (exit status 2). Standard streams and files that do not exist yet are not
-// compared.
+// name or link (exit status 2); a read "-" is what standard input is redirected from. Standard
+// output and files that do not exist yet are not compared.
 void RefuseWritingOverReads(const std::vector<NamedFile> &reads,
                             const std::vector<NamedFile> &writes);
 

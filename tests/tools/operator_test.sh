@@ -47,6 +47,9 @@ refused_unchanged() {  # NAME FILE COPY COMMAND...
 }
 refused_unchanged "convert to the key file" "$work/k2.key" "$key" \
     "$vizizovive" convert "$examples/input.txt" "$work/k2.key" --key "$work/k2.key"
+cp "$examples/input.txt" "$work/only-copy.txt"
+refused_unchanged "convert - onto the file on standard input" "$work/only-copy.txt" \
+    "$examples/input.txt" bash -c "'$vizizovive' convert - '$work/only-copy.txt' < '$work/only-copy.txt'"
 refused_unchanged "seal -o the --image" "$work/s2.gif" "$examples/seal.gif" \
     "$vizizovive" seal --fields "$examples/fields.json" --image "$work/s2.gif" \
     --signature "$examples/signature.bin" -o "$work/s2.gif"
