@@ -26,8 +26,8 @@
  * that what is checked is what is written.
  *
  * The output: a symbolic link at the output path stays and leads to the new content; a device
- * or pipe there is written into; a former output keeps its permission bits (and its group
- * where the process may set it), but the new file is always the process's own. A former output
+ * or pipe there is written into; a former output keeps its permission bits (and its owner and
+ * group where the process may set them, as a write in place would). A former output
  * that the process may not write (by its effective ids; read-only on Windows) gives 404 and
  * stays as it was. In a sticky, world-writable folder such as /tmp, links are followed and
  * files replaced only as the kernel's fs.protected_symlinks and fs.protected_regular allow,

@@ -408,14 +408,21 @@ void WriteInPlace(Descriptor &target, const std::string &shown, const std::strin
     CloseWritten(target, shown);
 }
 
-// The new file gets the former one's permission bits, and its group where the process may
-// give it (root may, others to their own groups); its owner stays the process's, so that no
-// other user ever holds root's output. A change of group comes first, since it clears the
-// set-ID bits, which are not copied anyway.
+// The new file gets the former one's permission bits, and its owner and group where the
+// process may give them: root gives the former owner back (as a write in place would keep
+// them, so that the owner can still read the output), others their own groups. The change of
+// owner comes first, since it clears the set-ID bits, which are not copied anyway.
 void CopyPermissions(int file, const struct stat &former, const std::string &shown) {
     struct stat made {};
-    if (::fstat(file, &made) == 0 && made.st_gid != former.st_gid) {
-        (void)::fchown(file, static_cast<uid_t>(-1), former.st_gid);  // a refusal keeps our own
+    if (::fstat(file, &made) == 0 &&
+        (made.st_uid != former.st_uid || made.st_gid != former.st_gid)) {
+        // A refusal (another user's owner, a group not ours) keeps our own.
+        const uid_t owner = made.st_uid != former.st_uid && ::geteuid() == 0
+                                ? former.st_uid
+                                : static_cast<uid_t>(-1);
+        if (::fchown(file, owner, former.st_gid) != 0 && owner != static_cast<uid_t>(-1)) {
+            (void)::fchown(file, static_cast<uid_t>(-1), former.st_gid);
+        }
     }
     if (::fchmod(file, former.st_mode & 0777) != 0) {
         throw FileError(FileOperation::Write, shown, Reason(errno));

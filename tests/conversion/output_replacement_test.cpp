@@ -202,11 +202,11 @@ TEST_F(OutputReplacement, ANewOutputGetsWhatTheUmaskAllows) {
     EXPECT_EQ(ModeOf(output) & 07777, 0640u);
 }
 
-// Root replacing another user's output keeps its group but never hands the new file to that
-// user, who could otherwise read and rewrite root's output.
-TEST_F(OutputReplacement, AFormerOutputKeepsItsGroupButTheNewFileIsTheProcesss) {
+// Root replacing another user's output leaves it that user's, with its group, as a write in
+// place would, so that the owner can still read a private output; no set-ID bit is copied.
+TEST_F(OutputReplacement, AFormerOutputKeepsItsOwnerAndGroupButNoSetIdBit) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "only root may give a file to another group";
+        GTEST_SKIP() << "only root may give a file to another user";
     }
     WriteFile(output, "former output");
     ASSERT_EQ(::chown(output.c_str(), 4321, 8765), 0);
@@ -214,7 +214,7 @@ TEST_F(OutputReplacement, AFormerOutputKeepsItsGroupButTheNewFileIsTheProcesss) 
     EXPECT_EQ(Convert(), 0);
     struct stat status {};
     ASSERT_EQ(::stat(output.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_uid, 4321u);
     EXPECT_EQ(status.st_gid, 8765u);
     EXPECT_EQ(status.st_mode & 07777, 0666u) << "the set-user-ID bit is not copied";
 }

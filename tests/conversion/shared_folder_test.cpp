@@ -138,6 +138,28 @@ TEST_F(SharedFolder, AUsersConversionUsesTheFolderOwnersLinkAndFile) {
     EXPECT_TRUE(S_ISLNK(StatOf(rootsLink).mode));
 }
 
+// Root replacing a private output of the user's, in the user's folder: the user can still read
+// it, and the folder holds nothing else.
+TEST_F(SharedFolder, RootReplacingAUsersPrivateOutputLeavesItTheUsers) {
+    REQUIRE_OTHER_USER(other);
+    const std::string expected = ExpectedOutput();
+    const std::string folder = work.File("users-private");
+    std::filesystem::create_directory(folder);
+    other.Own(folder);
+    ::chmod(folder.c_str(), 0700);
+    const std::string theirs = folder + "/out.txt";
+    WriteFile(theirs, "former");
+    other.Own(theirs);
+    ::chmod(theirs.c_str(), 0600);
+    EXPECT_EQ(ConvertTo(theirs), 0) << trace.Lines().back();
+    EXPECT_EQ(StatOf(theirs).uid, other.Uid());
+    EXPECT_EQ(StatOf(theirs).mode & 07777, 0600u);
+    EXPECT_EQ(other.Run([&] { return ReadFile(theirs) == expected ? 0 : 1; }), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 // The other user flips the name between a file and a link to the victim as fast as it can,
 // while root converts into it: whatever each conversion meets, the victim never changes.
 TEST_F(SharedFolder, ANameFlippedBetweenAFileAndALinkNeverChangesTheVictim) {
