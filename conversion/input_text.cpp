@@ -1,5 +1,6 @@
 #include "conversion/input_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -10,9 +11,23 @@ namespace vizizovive {
 
 namespace {
 
-// The first bytes are read on their own: the text ends at its first zero byte, so a file that
-// starts with one (a sparse or zero-filled file of any size) is read no further.
+// The text ends at its first zero byte, wherever it lies, and the file is read no further: the
+// first bytes are read on their own (a file that starts with a zero byte, a sparse or
+// zero-filled file of any size, costs one read), the rest in steps of INPUT_READ_STEP, or of
+// what was read so far where that is more. A short text before a long run of zeros costs a
+// step more than the text, and a record of up to INPUT_READ_STEP two reads, as before.
 constexpr std::size_t INPUT_FIRST_READ = 64 * 1024;
+constexpr std::size_t INPUT_READ_STEP = 16 * 1024 * 1024;
+
+// Grows text to length bytes in one allocation of exactly that size, keeping what it holds: a
+// string that grows takes twice its capacity, and each conversion wipes all of it.
+void GrowExactly(std::string &text, std::size_t length) {
+    std::string larger;
+    larger.reserve(length);
+    larger.append(text);
+    larger.resize(length);
+    text.swap(larger);
+}
 
 }  // namespace
 
@@ -28,10 +43,12 @@ void ReadInputText(const char *path, std::string &text) {
     text.resize(first);
     std::size_t got = file.Read(&text[0], first);
     const void *zero = std::memchr(text.data(), '\0', got);
-    if (zero == nullptr && got == first && whole > first) {
-        text.resize(whole);
-        got += file.Read(&text[first], whole - first);
-        zero = std::memchr(text.data() + first, '\0', got - first);
+    while (zero == nullptr && got == text.size() && got < whole) {
+        const std::size_t step = std::min(whole - got, std::max(got, INPUT_READ_STEP));
+        GrowExactly(text, got + step);
+        const std::size_t read = file.Read(&text[got], step);
+        zero = std::memchr(text.data() + got, '\0', read);
+        got += read;
     }
     text.resize(zero != nullptr
                     ? static_cast<std::size_t>(static_cast<const char *>(zero) - text.data())

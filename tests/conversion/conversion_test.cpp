@@ -377,6 +377,27 @@ TEST_F(ConversionTest, AnInputOfZerosIsReadOnlyToItsFirstByteAndGives101) {
     EXPECT_LT(read, 1 << 20) << read << " bytes read";
 }
 
+// A record past the first read, followed by 4 GiB of zeros (sparse): it converts as the record
+// alone does, and the file is read no further than a step past the record.
+TEST_F(ConversionTest, AnInputWhoseTextIsFollowedByGigabytesOfZerosIsReadToTheTextOnly) {
+    SealRecord record;
+    record.image.assign(100 * 1024, '\x5A');
+    const std::string text = record.InputText();
+    ASSERT_GT(text.size(), 128u * 1024);
+    WriteFile(input, text);
+    ASSERT_EQ(Convert(), 0);
+    const std::string expected = ReadFile(output);
+    const int descriptor = ::open(input.c_str(), O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::ftruncate(descriptor, 4LL << 30), 0);
+    ::close(descriptor);
+    const long long before = BytesReadSoFar();
+    EXPECT_EQ(Convert(), 0) << trace.Lines().back();
+    const long long read = BytesReadSoFar() - before;
+    EXPECT_EQ(ReadFile(output), expected);
+    EXPECT_LT(read, 20 << 20) << read << " bytes read";
+}
+
 // A pipe that nobody writes holds no text: the call does not wait for a writer.
 TEST_F(ConversionTest, AFifoInputWithoutAWriterGives101) {
     ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
