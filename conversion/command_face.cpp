@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/output_file.h"
+#include "platform/shown_text.h"
 #include "secrets/payload.h"
 #include "secrets/payload_key.h"
 
@@ -170,6 +171,18 @@ bool IsProgressTraceLine(const std::string &line) {
 
 bool IsKnownCodePage(int codePage) {
     return platform::IsKnownCodePage(codePage);
+}
+
+std::string Printable(const std::string &text) {
+    std::string shown;
+    shown.reserve(text.size());
+    char character[platform::SHOWN_CHARACTER_ROOM];
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t shownLength = 0;
+        at += platform::ShowCharacter(text.data(), text.size(), at, character, shownLength);
+        shown.append(character, shownLength);
+    }
+    return shown;
 }
 
 }  // namespace vizizovive::face

@@ -111,5 +111,8 @@ bool IsProgressTraceLine(const std::string &line);
 // Whether KTSetCodePage takes the code page.
 bool IsKnownCodePage(int codePage);
 
+// Text for a terminal, shown as the trace sink shows it (platform/shown_text.h).
+std::string Printable(const std::string &text);
+
 }  // namespace face
 }  // namespace vizizovive

@@ -27,8 +27,9 @@ Utf8Text ToUtf8(const std::string &bytes, int codePage);
 // first character that the code page cannot hold, or says that the text is not UTF-8.
 std::string FromUtf8(const std::string &text, int codePage, const std::string &what);
 
-// Text for a terminal: control characters (C0, DEL and C1) written as \xNN, so nothing in a
-// record can move the cursor or change the terminal's state.
+// Text for a terminal: control characters (C0, DEL and C1, raw or in UTF-8) written as \xNN and a
+// backslash doubled, so nothing in a record can move the cursor, change the terminal's state or
+// pass for an escape.
 std::string Printable(const std::string &text);
 
 // The value itself, or its first characters and its length when it is long (for terminals).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/shown_text.h"
 #include "platform/trace.h"
 
 namespace vizizovive::platform {
@@ -21,10 +22,6 @@ bool TraceToStandardError() {
 
 // Room for a trace line with every byte shown as \xNN, and its line end.
 constexpr std::size_t TRACE_SHOWN_ROOM = 4 * 1024 + 1;
-
-bool IsControlByte(unsigned char byte) {
-    return byte < 0x20 || byte == 0x7F;
-}
 
 // Writes all count bytes; a short write goes on from where it stopped.
 void WriteAll(const char *bytes, std::size_t count) {
@@ -43,38 +40,29 @@ void WriteAll(const char *bytes, std::size_t count) {
 
 }  // namespace
 
-// Control bytes are shown as \xNN, so that a path holding a line break cannot forge a line. The
-// line and its terminator go out in one write, so lines of concurrent conversions never
-// interleave on standard error (a line longer than the room goes in pieces). Nothing is
-// allocated: the sink also reports a lack of memory.
+// The line is shown as text for a terminal (platform/shown_text.h), so that a path holding a
+// line break or a terminal's control sequence cannot forge a line. The line and its terminator
+// go out in one write, so lines of concurrent conversions never interleave on standard error (a
+// line longer than the room goes in pieces). Nothing is allocated: the sink also reports a
+// lack of memory.
 void DefaultTraceSink(const char *line) {
     if (!TraceToStandardError()) {
         return;
     }
-    static const char HEX_DIGITS[] = "0123456789abcdef";
+    const std::size_t length = std::strlen(line);
     char shown[TRACE_SHOWN_ROOM];
     std::size_t used = 0;
-    for (const char *next = line;; ++next) {
-        const auto byte = static_cast<unsigned char>(*next);
-        if (byte == 0 || used + 4 > sizeof shown - 1) {
-            if (byte == 0) {
-                shown[used++] = '\n';
-            }
+    for (std::size_t at = 0; at < length;) {
+        if (used + SHOWN_CHARACTER_ROOM > sizeof shown - 1) {
             WriteAll(shown, used);
             used = 0;
-            if (byte == 0) {
-                return;
-            }
         }
-        if (IsControlByte(byte)) {
-            shown[used++] = '\\';
-            shown[used++] = 'x';
-            shown[used++] = HEX_DIGITS[byte >> 4];
-            shown[used++] = HEX_DIGITS[byte & 15];
-        } else {
-            shown[used++] = static_cast<char>(byte);
-        }
+        std::size_t shownLength = 0;
+        at += ShowCharacter(line, length, at, shown + used, shownLength);
+        used += shownLength;
     }
+    shown[used++] = '\n';
+    WriteAll(shown, used);
 }
 
 }  // namespace vizizovive::platform

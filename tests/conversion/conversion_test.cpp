@@ -754,18 +754,40 @@ TEST(TraceSink, TheDefaultIsSilentUnlessVizizoviveTraceAsksForStandardError) {
 }
 
 #ifndef _WIN32
-// A path holding a line break and other control bytes cannot forge a trace line on standard
-// error: they are shown as \xNN.
-TEST(TraceSink, TheDefaultShowsControlBytesAsEscapes) {
+// A path holding a line break, a terminal's control sequence (C0, or C1 raw or as UTF-8) or the
+// text of an escape cannot forge a trace line on standard error or reach the terminal as it
+// is; UTF-8 characters stay as they are.
+struct ShownPath {
+    const char *path;
+    const char *shown;
+};
+
+class TraceSinkShows : public ::testing::TestWithParam<ShownPath> {};
+
+TEST_P(TraceSinkShows, PathsAsTextForATerminal) {
     KTSetTraceSink(nullptr);
     SetEnvironment("VIZIZOVIVE_TRACE", "stderr");
     ::testing::internal::CaptureStderr();
-    KTConverToBStyleMergeData("/no/such\nConvert...End...\x1b[2J", "out");
+    KTConverToBStyleMergeData(GetParam().path, "out");
     const std::string written = ::testing::internal::GetCapturedStderr();
     UnsetEnvironment("VIZIZOVIVE_TRACE");
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
-    EXPECT_NE(written.find("such\\x0aConvert...End...\\x1b[2J"), std::string::npos) << written;
+    EXPECT_NE(written.find(GetParam().shown), std::string::npos) << written;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TraceSinkShows,
+                         ::testing::Values(ShownPath{"/no/such\nConvert...End...\x1b[2J",
+                                                     "such\\x0AConvert...End...\\x1B[2J"},
+                                           ShownPath{"/no/raw\x9b"
+                                                     "31m",
+                                                     "raw\\x9B31m"},
+                                           ShownPath{"/no/utf8\xc2\x9b"
+                                                     "31m",
+                                                     "utf8\\x9B31m"},
+                                           ShownPath{"/no/a\\x0Ab", "a\\\\x0Ab"},
+                                           ShownPath{"/no/\xe6\x95\xb0\xe6\x8d\xae.txt",
+                                                     "/no/\xe6\x95\xb0\xe6\x8d\xae.txt"},
+                                           ShownPath{"/no/\xc2", "/no/\xc2\""}));
 #endif
 
 // A host that sets no sink sees nothing on standard error from a whole conversion.

@@ -118,6 +118,13 @@ check "open escapes control characters" says '"\\x1B\[31mred"'
 "$vizizovive" show "$work/odd-out.txt" > "$work/odd.show"
 check "show escapes control characters" grep -q '^sealname: \\x1B\[31mred$' "$work/odd.show"
 check "no escape byte reaches the terminal" bash -c "! grep -q $'\x1b' '$work/odd.show'"
+# A name holding the text of an escape, or a C1 control (raw, or in UTF-8), is shown so that
+# neither passes for anything else.
+status_of "$vizizovive" convert "$work/a\\x0Ab"$'\x9b'"31m"$'\xc2\x9b'"x.txt" "$work/n.txt" \
+    --key "$key" > /dev/null
+check "a name's backslash is shown doubled and its C1 controls as \\xNN" \
+    grep -qF 'a\\x0Ab\x9B31m\x9Bx.txt' "$work/stdout"
+check "no C1 byte reaches the terminal" bash -c "! LC_ALL=C grep -q $'\x9b' '$work/stdout'"
 
 # batch: filters, skipped entries, reasons, JSON and progress that fits the terminal.
 echo "not a record" > "$work/batch/in/bad.txt"
