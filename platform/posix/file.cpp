@@ -42,14 +42,18 @@ bool TakesExclusiveLock(OpenMode mode) {
 }
 
 // Refuses a second opener as a file opened without sharing would; the lock goes with the
-// descriptor.
-bool LockExclusively(int descriptor) {
+// descriptor. 0, or EBUSY where another opener holds a lock, or the system's reason why no
+// lock could be taken (ENOLCK, say).
+int LockExclusively(int descriptor) {
     while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return EBUSY;
+        }
         if (errno != EINTR) {
-            return false;
+            return errno;
         }
     }
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -123,8 +127,8 @@ void File::OpenAt(int base, const char *name, const char *path, OpenMode mode,
             ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
         }
     }
-    if (refusal == 0 && TakesExclusiveLock(mode) && !LockExclusively(descriptor)) {
-        refusal = EBUSY;
+    if (refusal == 0 && TakesExclusiveLock(mode)) {
+        refusal = LockExclusively(descriptor);
     }
     if (refusal != 0) {
         ::close(descriptor);

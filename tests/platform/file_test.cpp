@@ -2,7 +2,29 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <dlfcn.h>
 #include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+// The test program's flock comes before the C library's, for the library's code linked into it
+// too: it fails with lockFailure where a test sets one, and is the C library's otherwise. No
+// file system here refuses locks (as an NFS mount without its lock daemon does).
+namespace {
+std::atomic<int> lockFailure{0};
+}
+
+extern "C" int flock(int descriptor, int operation) {
+    if (const int failure = lockFailure.load()) {
+        errno = failure;
+        return -1;
+    }
+    using Flock = int (*)(int, int);
+    static const auto systemFlock = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    return systemFlock(descriptor, operation);
+}
 #endif
 
 #include "platform/temp_path.h"
@@ -70,6 +92,31 @@ TEST(File, ASecondOpenerIsRefusedWhileTheFileIsHeld) {
     holder.Close();
     EXPECT_EQ(ReadWholeFile(path.c_str()), "data");
 }
+
+#ifndef _WIN32
+// Another opener's lock is said as such; a lock that cannot be taken at all, for the system's
+// own reason, is said with that reason, never as another opener's.
+TEST(File, ALockThatCannotBeTakenGivesTheSystemsReason) {
+    ScratchFolder folder;
+    const std::string path = folder.File("unlockable.txt");
+    vizizovive::testing::WriteFile(path, "data");
+    const auto openError = [](const std::string &p) {
+        File().Open(p.c_str(), OpenMode::ReadExisting);
+    };
+    {
+        File holder;
+        holder.Open(path.c_str(), OpenMode::ReadExisting);
+        const std::string error = ErrorOf(openError, path);
+        EXPECT_NE(error.find("in use by another opener"), std::string::npos) << error;
+    }
+    lockFailure = ENOLCK;
+    const std::string error = ErrorOf(openError, path);
+    lockFailure = 0;
+    EXPECT_NE(error.find(std::strerror(ENOLCK)), std::string::npos) << error;
+    EXPECT_EQ(error.find("in use"), std::string::npos) << error;
+    EXPECT_EQ(ReadWholeFile(path.c_str()), "data");
+}
+#endif
 
 TEST(File, ReadingADirectoryIsAnOpenError) {
     ScratchFolder folder;
