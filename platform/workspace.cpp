@@ -177,6 +177,13 @@ std::size_t LeaseSlot(Workspace &workspace) {
 
 }  // namespace
 
+std::string OwnProcessIdentity() {
+    Workspaces &workspaces = TheWorkspaces();
+    const unsigned long process = ws::CurrentProcessId();
+    std::lock_guard<Lock> guard(workspaces.lock);
+    return workspaces.Identity(process);
+}
+
 PictureFolderLease::PictureFolderLease() {
     Workspaces &workspaces = TheWorkspaces();
     const unsigned long process = ws::CurrentProcessId();

@@ -48,6 +48,10 @@ class PictureFolderLease {
     std::string folder;
 };
 
+// This process's identity ("<id>-<start>"), read once (a child of fork reads its own): what a
+// workspace's name, and a staged output's, holds.
+std::string OwnProcessIdentity();
+
 // The start of every workspace's name.
 constexpr char WORKSPACE_PREFIX[] = "vzv-work-";
 

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "platform/error.h"
-#include "platform/random.h"
+#include "platform/posix/staged_files.h"
 #include "platform/test_seams.h"
 
 namespace vizizovive::platform {
@@ -26,7 +26,6 @@ constexpr int OUTPUT_LINK_HOP_LIMIT = 40;
 // A name that another writer changes while the output is written is looked at again; so many
 // changes in a row mean something else is wrong.
 constexpr int OUTPUT_ATTEMPTS = 16;
-constexpr std::size_t OUTPUT_TEMPORARY_DIGITS = 16;
 constexpr int OUTPUT_TEMPORARY_NAME_ATTEMPTS = 8;
 // A new output gets what the umask allows of these.
 constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
@@ -265,10 +264,6 @@ struct Staged {
     int error = 0;              // why no file could be made, or 0
 };
 
-std::string TemporaryName() {
-    return ".vzv" + RandomHexDigits(OUTPUT_TEMPORARY_DIGITS) + ".tmp";
-}
-
 Staged MakeStagedFile(const Place &place, mode_t mode) {
     Staged staged;
 #ifdef O_TMPFILE
@@ -283,8 +278,9 @@ Staged MakeStagedFile(const Place &place, mode_t mode) {
         }
     }
 #endif
+    RemoveStaleStagedFiles(place.folder.Get());
     for (int attempt = 1;; ++attempt) {
-        staged.temporaryName = TemporaryName();
+        staged.temporaryName = StagedFileName();
         staged.file =
             Descriptor(::openat(place.folder.Get(), staged.temporaryName.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -317,8 +313,11 @@ class StagedNameRemoval {
 
 // Gives an unnamed staged file a temporary name, just before it replaces the former file.
 void NameStagedFile(const Place &place, Staged &staged, const std::string &shown) {
+    if (staged.temporaryName.empty()) {
+        RemoveStaleStagedFiles(place.folder.Get());
+    }
     for (int attempt = 1; staged.temporaryName.empty(); ++attempt) {
-        std::string name = TemporaryName();
+        std::string name = StagedFileName();
         const int error = LinkUnnamed(staged.file.Get(), place.folder.Get(), name);
         if (error == 0) {
             // A swap allocates nothing, so the name just made is always known to the removal.
@@ -483,12 +482,16 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
         RaiseTemporaryFileError(place.folderText, shown, Reason(staged.error));
     }
     StagedNameRemoval removal(place, staged);
-    CopyPermissions(staged.file.Get(), opened, shown);
     if (!holdsText) {
         WriteAll(staged.file.Get(), text, shown);
+    } else if (::fchmod(staged.file.Get(), S_IRUSR | S_IWUSR) != 0) {
+        throw FileError(FileOperation::Write, shown, Reason(errno));
     }
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
+    // Under its staged name the file is its owner's alone; it takes the former one's rights
+    // only just before it takes the name.
     NameStagedFile(place, staged, shown);
+    CopyPermissions(staged.file.Get(), opened, shown);
     CloseWritten(staged.file, shown);
     if (::renameat(place.folder.Get(), staged.temporaryName.c_str(), place.folder.Get(),
                    place.name.c_str()) == 0) {

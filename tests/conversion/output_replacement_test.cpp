@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/test_seams.h"
+#include "platform/workspace.h"
 #include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {
@@ -73,6 +74,43 @@ TEST_F(OutputReplacement, NothingButTheOutputIsLeftBesideIt) {
     EXPECT_EQ(Convert(), 0);
     EXPECT_EQ(OtherNames(), std::vector<std::string>{"output.txt"});
 }
+
+#ifndef _WIN32
+// A process killed while its output took the former one's place leaves the staged file, a
+// whole output, under a name that carries the process's identity: the next process that
+// replaces an output in that folder removes it. A living process's staged file, another user's,
+// a link and a name of another form stay.
+TEST_F(OutputReplacement, StagedFilesOfEndedProcessesGoWithTheNextReplacement) {
+    ChildProcess living([] {
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(living.Started());
+    const std::string own = platform::OwnProcessIdentity();
+    const std::string digits(16, 'c');
+    const std::string stale = ".vzv-" + std::to_string(living.Id()) + "-1-" + digits + ".tmp";
+    const std::string running = ".vzv-" + own + "-" + digits + ".tmp";
+    const std::string others = ".vzv-" + std::to_string(living.Id()) + "-2-" + digits + ".tmp";
+    const std::string link = ".vzv-" + std::to_string(living.Id()) + "-3-" + digits + ".tmp";
+    const std::string otherForm = ".vzv" + digits + ".tmp";
+    for (const std::string &name : {stale, running, others, otherForm}) {
+        WriteFile(work.File(name), "a whole output");
+    }
+    ASSERT_EQ(::symlink("output.txt", work.File(link).c_str()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(work.File(others).c_str(), 4321, 4321), 0);
+    }
+    WriteFile(output, "former output");
+    // A process of its own: a process looks through a folder once.
+    EXPECT_EQ(ChildProcess([&] { return Convert(); }).Wait(), 0);
+    EXPECT_FALSE(FileExists(work.File(stale)));
+    for (const std::string &name : {running, link, otherForm}) {
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(work.File(name))))
+            << name;
+    }
+    EXPECT_EQ(FileExists(work.File(others)), ::geteuid() == 0);
+}
+#endif
 
 #ifdef _WIN32
 // A read-only former output refuses the truncating open a host would make: 404, and the file

@@ -148,4 +148,33 @@ killed_batches() {
 check "after 20 kill -9 of a batch one conversion leaves no picture and no workspace" \
     killed_batches
 
+# kill -9 of batches that replace their former outputs, at moments spread over the batch: a
+# staged output left beside them goes with the next batch into that folder, and every output is
+# whole.
+killed_replacing_batches() {
+    local i pid left staged
+    "$vizizovive" batch "$work/big" -o "$work/replaced" -j 4 > /dev/null 2>&1 || return 1
+    for i in $(seq 1 30); do
+        "$vizizovive" batch "$work/big" -o "$work/replaced" -j 4 > /dev/null 2>&1 &
+        pid=$!
+        sleep "0.$(printf '%03d' $((i * 31 % 400)))"
+        kill -s KILL "$pid"
+        wait "$pid" 2> /dev/null
+    done
+    left=$(find "$work/replaced" -name '.vzv*' | wc -l)
+    echo "  $left staged outputs left by 30 kills" >&2
+    # The window a kill must meet is short: one left as a killed batch leaves it, by a process
+    # that has ended, makes sure that the rerun is seen to remove such a file.
+    cp "$work/big-expected.txt" "$work/replaced/.vzv-$(sh -c 'echo $$')-1-0123456789abcdef.tmp"
+    "$vizizovive" batch "$work/big" -o "$work/replaced" -j 4 > /dev/null 2>&1 || return 1
+    staged=$(find "$work/replaced" -name '.vzv*')
+    [ -z "$staged" ] || { echo "left after the rerun: $staged"; return 1; }
+    [ -z "$(ls -A "$TMPDIR")" ] || { ls -laR "$TMPDIR" | head -20; return 1; }
+    for file in "$work"/replaced/*; do
+        cmp -s "$file" "$work/big-expected.txt" || { echo "$file is not whole"; return 1; }
+    done
+}
+check "after 30 kill -9 of a batch that replaces its outputs, one rerun leaves no staged name" \
+    killed_replacing_batches
+
 finish
