@@ -2,12 +2,14 @@
 
 #include <optional>
 
+#include "HandWriteDll.h"
 #include "VIZizoVive.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/guid.h"
 #include "platform/scoped_file_removal.h"
 #include "platform/test_seams.h"
+#include "platform/trace.h"
 #include "platform/workspace.h"
 
 namespace vizizovive {
@@ -31,7 +33,34 @@ void OpenNewPicture(platform::PictureFolderLease &folder, const std::string &fil
     }
 }
 
+// A picture that was not cleaned goes into the output as it came, with whatever it hides: said
+// in the trace, though the conversion succeeds.
+void TracePictureKept(int resaverResult, int systemError) {
+    platform::WriteTraceLine(
+        ("The seal picture is embedded unchanged: " + PictureKeptReason(resaverResult, systemError))
+            .c_str());
+}
+
 }  // namespace
+
+std::string PictureKeptReason(int resaverResult, int systemError) {
+    const std::string system =
+        systemError != 0 ? " (" + platform::SystemErrorText(systemError) + ")" : "";
+    switch (resaverResult) {
+        case HW_ERROR_NOT_GIF:
+            return "it is not a GIF that decodes";
+        case HW_ERROR_TOO_LARGE:
+            return "HandWriteDll declines a GIF of more than 4096 x 4096 pixels";
+        case HW_ERROR_CANNOT_KEEP:
+            return "HandWriteDll cannot write it again without changing its pixels";
+        case HW_ERROR_READ_SOURCE:
+            return "HandWriteDll could not read it" + system;
+        case HW_ERROR_WRITE:
+            return "HandWriteDll could not write it again" + system;
+        default:
+            return "the re-save failed (HandWriteDll's code " + std::to_string(resaverResult) + ")";
+    }
+}
 
 Status ResavePicture(std::string &picture, int &resaverResult) {
     std::string guidText;
@@ -62,13 +91,18 @@ Status ResavePicture(std::string &picture, int &resaverResult) {
 
     // The conversion goes on whatever the re-saver says: a picture it cannot re-save stays as
     // it was written, and is embedded so.
+    platform::ClearSystemError();
     resaverResult = platform::ActiveGifResaver()(path.c_str(), path.c_str());
+    const int systemError = platform::LastSystemError();
 
     // Read with sharing: the picture is this conversion's own, and a re-saver that still holds
     // it open does not keep it from being read.
     platform::ReadWholeFileInto({folder.Held(), fileName.c_str(), path.c_str()}, picture,
                                 platform::OpenMode::ReadShared);
     removal->RemoveNow();
+    if (resaverResult != HW_OK) {
+        TracePictureKept(resaverResult, systemError);
+    }
     return {};
 }
 

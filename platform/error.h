@@ -45,6 +45,13 @@ class FileError : public PlatformError {
     bool newNameTaken;
 };
 
+// The calling thread's last system error (errno; GetLastError on Windows), cleared before a
+// call into a library whose result names no reason, and read after it; 0 for none.
+void ClearSystemError();
+int LastSystemError();
+// The system's words for such an error.
+std::string SystemErrorText(int error);
+
 // No temporary file could be made in folder beside the file at shownPath.
 [[noreturn]] void RaiseTemporaryFileError(const std::string &folder, const std::string &shownPath,
                                           const std::string &reason);

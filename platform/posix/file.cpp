@@ -252,6 +252,18 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
     }
 }
 
+void ClearSystemError() {
+    errno = 0;
+}
+
+int LastSystemError() {
+    return errno;
+}
+
+std::string SystemErrorText(int error) {
+    return SystemReason(error);
+}
+
 std::string FolderOfPath(const std::string &path) {
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -1,5 +1,7 @@
 #include "platform/win32/windows_error.h"
 
+#include "platform/error.h"
+
 #include <windows.h>
 
 namespace vizizovive::platform {
@@ -19,6 +21,18 @@ std::string WindowsErrorText(unsigned long errorCode) {
         text.pop_back();
     }
     return text;
+}
+
+void ClearSystemError() {
+    SetLastError(0);
+}
+
+int LastSystemError() {
+    return static_cast<int>(GetLastError());
+}
+
+std::string SystemErrorText(int error) {
+    return WindowsErrorText(static_cast<unsigned long>(error));
 }
 
 }  // namespace vizizovive::platform

@@ -9,6 +9,15 @@
 
 namespace vizizovive::testing {
 
+std::string SealDataOf(const Elements &elements) {
+    for (const auto &[name, text] : elements) {
+        if (name == "bs64sealdata") {
+            return DecodeBase64Outside(text);
+        }
+    }
+    return "";
+}
+
 #ifndef _WIN32
 
 Elements ParseSealInfo(const std::string &text) {

@@ -23,6 +23,9 @@ using Elements = std::vector<std::pair<std::string, std::string>>;
 // wrote reads them: pugixml on POSIX, the system's MSXML on Windows.
 Elements ParseSealInfo(const std::string &documentText);
 
+// The picture that the output embeds (bs64sealdata, decoded); empty when there is none.
+std::string SealDataOf(const Elements &elements);
+
 class ConversionTest : public ::testing::Test {
   protected:
     ConversionTest()

@@ -9,12 +9,14 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
 
+#include "HandWriteDll.h"
 #include "encodings/base64_encode.h"
 #include "encodings/fields.h"
 #include "conversion/input_text.h"
@@ -31,6 +33,11 @@ namespace {
 const std::string TRACE_START_LINE = "==========================================>";
 const std::string TRACE_READ_LINE = "==========================================1";
 const std::string TRACE_END_LINE = "Convert...End...";
+// The test record's picture only starts as a GIF does, and its screen would be larger than the
+// re-saver takes: the conversion embeds it unchanged and says so.
+const std::string TRACE_PICTURE_KEPT_LINE =
+    "The seal picture is embedded unchanged: HandWriteDll declines a GIF of more than 4096 x 4096 "
+    "pixels";
 
 std::string Line(int code) {
     return std::string(42, '=') + std::to_string(code);
@@ -143,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"Success",
                    [] { return SealRecord().InputText(); },
                    0,
-                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
         ResultCase{"EmptyInput",
                    [] { return std::string(); },
                    101,
@@ -186,28 +193,28 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"SignatureEmpty",
                    [] { return RecordWith([](SealRecord &r) { r.signature.clear(); }); },
                    106,
-                   {TRACE_START_LINE, TRACE_READ_LINE, Line(106)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, Line(106)}},
         ResultCase{
             "SignatureOf6144Bytes",
             [] { return RecordWith([](SealRecord &r) { r.signature.assign(6144, '\x5A'); }); },
             0,
-            {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+            {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
         ResultCase{
             "SignatureOf6145Bytes",
             [] { return RecordWith([](SealRecord &r) { r.signature.assign(6145, '\x5A'); }); },
             106,
-            {TRACE_START_LINE, TRACE_READ_LINE, Line(106)}},
+            {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, Line(106)}},
         ResultCase{"ZeroByteEndsTheInputText",
                    [] { return SealRecord().InputText() + std::string("\0garbage!", 9); },
                    0,
-                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
         ResultCase{"ZeroByteInTheRecordEndsIt",
                    [] {
                        SealRecord record;
                        return WrapPayload(record.Plain() + std::string("\0\xA1\xF6more", 7));
                    },
                    0,
-                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
         ResultCase{"ZeroByteInTheRecordCutsItShort",
                    [] {
                        SealRecord record;
@@ -259,11 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    106,
-                   {TRACE_START_LINE, TRACE_READ_LINE, Line(106)}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, Line(106)}},
         ResultCase{"SignatureOfOneByte",
                    [] { return RecordWith([](SealRecord &r) { r.signature = "\x01"; }); },
                    0,
-                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
         ResultCase{"MarkupInEveryTextField",
                    [] {
                        return RecordWith([](SealRecord &r) {
@@ -275,26 +282,28 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    0,
-                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
         ResultCase{
             "TrailByteA1BeforeF6",
             [] { return RecordWith([](SealRecord &r) { r.fields[0] = "\xB0\xA1\xF6\x41"; }); },
             0,
-            {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+            {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
         ResultCase{"BlanksInsideTheBase64",
                    [] {
                        std::string text = SealRecord().InputText();
                        return text.substr(0, 10) + " \t\n\r" + text.substr(10);
                    },
                    0,
-                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}},
+                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
         ResultCase{"ImageOf20Megabytes",
                    [] {
                        return RecordWith(
                            [](SealRecord &r) { r.image.assign(20 * 1024 * 1024, '\x7F'); });
                    },
                    0,
-                   {TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}}),
+                   {TRACE_START_LINE, TRACE_READ_LINE,
+                    "The seal picture is embedded unchanged: it is not a GIF that decodes",
+                    TRACE_END_LINE}}),
     [](const ::testing::TestParamInfo<ResultCase> &info) { return info.param.name; });
 
 bool NoGuidToBeHad() {
@@ -647,6 +656,60 @@ TEST_F(ConversionTest, ImageTempFileIsForItsOwnerOnly) {
     platform::SetGifResaver(RecordTheMode);
     ASSERT_EQ(ConvertRecord(SealRecord()), 0);
     EXPECT_EQ(seenMode, "384");  // 0600
+}
+
+// Whatever the re-saver gives but HW_OK, the picture goes into the output as it came and the
+// conversion succeeds, as the re-saver's result is not looked at; a trace line says why, with
+// the system's reason where the re-saver failed on the system.
+struct KeptPicture {
+    int resaverResult;
+    int systemError;
+    const char *line;
+};
+
+KeptPicture keptPicture;
+int HW_CALL FailAsTold(const char *, const char *) {
+    errno = keptPicture.systemError;
+    return keptPicture.resaverResult;
+}
+
+class PictureKept : public ConversionTest, public ::testing::WithParamInterface<KeptPicture> {};
+
+TEST_P(PictureKept, IsSaidInTheTraceAndTheConversionSucceeds) {
+    keptPicture = GetParam();
+    platform::SetGifResaver(FailAsTold);
+    SealRecord record;
+    EXPECT_EQ(ConvertRecord(record), 0);
+    EXPECT_EQ(SealDataOf(OutputElements()), record.image);
+    const std::vector<std::string> lines = trace.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              std::string("The seal picture is embedded unchanged: ") + GetParam().line);
+    EXPECT_EQ(lines.back(), TRACE_END_LINE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureKept,
+    ::testing::Values(KeptPicture{HW_ERROR_NOT_GIF, 0, "it is not a GIF that decodes"},
+                      KeptPicture{HW_ERROR_TOO_LARGE, 0,
+                                  "HandWriteDll declines a GIF of more than 4096 x 4096 pixels"},
+                      KeptPicture{HW_ERROR_CANNOT_KEEP, 0,
+                                  "HandWriteDll cannot write it again without changing its pixels"},
+                      KeptPicture{HW_ERROR_READ_SOURCE, EIO,
+                                  "HandWriteDll could not read it (Input/output error)"},
+                      KeptPicture{
+                          HW_ERROR_WRITE, ENOSPC,
+                          "HandWriteDll could not write it again (No space left on device)"},
+                      KeptPicture{HW_ERROR_WRITE, 0, "HandWriteDll could not write it again"},
+                      KeptPicture{77, 0, "the re-save failed (HandWriteDll's code 77)"}));
+
+// A re-save that succeeds says nothing more.
+TEST_F(ConversionTest, ACleanPictureAddsNoTraceLine) {
+    keptPicture = {HW_OK, 0, ""};
+    platform::SetGifResaver(FailAsTold);
+    ASSERT_EQ(ConvertRecord(SealRecord()), 0);
+    EXPECT_EQ(trace.Lines(),
+              (std::vector<std::string>{TRACE_START_LINE, TRACE_READ_LINE, TRACE_END_LINE}));
 }
 #endif
 

@@ -277,28 +277,6 @@ TEST_F(WorkspaceOfKilledProcesses, OfAnotherUserAreLeftAlone) {
     EXPECT_EQ(ReadFile(theirs + "/picture_PIC"), "theirs");
 }
 
-// A GIF with a comment that the re-save drops, as a seal picture may hide one.
-Bytes GifWithHiddenComment(const std::string &comment) {
-    Bytes gif = MakeGif(16, 16);
-    // After the header (6 bytes), the screen (7) and its 4-colour table (12).
-    constexpr std::size_t AFTER_COLOR_TABLE = 25;
-    Bytes block = "\x21\xFE";
-    block += static_cast<char>(comment.size());
-    block += comment;
-    block += '\0';
-    gif.insert(AFTER_COLOR_TABLE, block);
-    return gif;
-}
-
-std::string SealDataOf(const Elements &elements) {
-    for (const auto &[name, text] : elements) {
-        if (name == "bs64sealdata") {
-            return DecodeBase64Outside(text);
-        }
-    }
-    return "";
-}
-
 // Another user who shares the temporary folder makes every name it can think of beside what it
 // sees there, as fast as it can: the re-save still takes place in every conversion, and the
 // comment never reaches the output.

@@ -69,9 +69,12 @@ TEST_P(ManyThreads, SixteenThreadsConvertTheirOwnRecords) {
     EXPECT_EQ(wrong.load(), 0);
 
     const std::set<std::string> whole = {std::string(42, '=') + ">", std::string(42, '=') + "1",
+                                         "The seal picture is embedded unchanged: HandWriteDll "
+                                         "declines a GIF of more than 4096 x 4096 "
+                                         "pixels",
                                          "Convert...End..."};
     const auto lines = trace.Lines();
-    EXPECT_EQ(lines.size(), static_cast<std::size_t>(3 * THREAD_COUNT * rounds));
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(4 * THREAD_COUNT * rounds));
     for (const std::string &line : lines) {
         EXPECT_EQ(whole.count(line), 1u) << "not a whole trace line: " << line;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/conversion/conversion_fixture.h"
@@ -15,9 +16,11 @@ namespace {
 // A small filesystem of its own, where the machine allows mounting one.
 class SmallFilesystem {
   public:
-    explicit SmallFilesystem(const std::string &folder) : mountPoint(folder) {
+    explicit SmallFilesystem(const std::string &folder, const char *size = "256k")
+        : mountPoint(folder) {
         std::filesystem::create_directory(mountPoint);
-        isMounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") == 0;
+        const std::string options = std::string("size=") + size;
+        isMounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~SmallFilesystem() {
         if (isMounted) {
@@ -52,6 +55,30 @@ TEST_F(ConversionTest, AFullFilesystemIs404AndKeepsTheFormerOutput) {
         ++files;
     }
     EXPECT_EQ(files, 1u) << "no partial file beside the output";
+}
+
+// A temporary folder with room for the picture and not for its re-saved copy (another user who
+// shares it may have filled it): the conversion succeeds, as the re-saver's result is not looked
+// at, with the picture as it came, hidden comment and all, and says so and why.
+TEST_F(ConversionTest, AFullTemporaryFolderEmbedsThePictureUnchangedAndSaysWhy) {
+    const std::string small = work.File("small-tmp");
+    SmallFilesystem filesystem(small, "64k");
+    if (!filesystem.Mounted()) {
+        GTEST_SKIP() << "this machine does not allow mounting a small filesystem";
+    }
+    // One page left: the picture's file takes it.
+    WriteFile(small + "/filler", Bytes(60 * 1024, 'f'));
+    TempFolderScope full(small + "/");
+    SealRecord record;
+    record.image = GifWithHiddenComment("a hidden comment");
+    EXPECT_EQ(ConvertRecord(record), 0) << trace.Lines().back();
+    EXPECT_EQ(SealDataOf(OutputElements()), record.image);
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "The seal picture is embedded unchanged: HandWriteDll could not write it "
+                        "again (No space left on device)"),
+              lines.end())
+        << lines[lines.size() - 2];
 }
 
 TEST_F(ConversionTest, AFolderWhereNoFileCanBeMadeIs404) {

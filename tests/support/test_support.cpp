@@ -345,6 +345,18 @@ Bytes MakeGif(int width, int height) {
     GifFreeMapObject(map);
     return bytes;
 }
+
+Bytes GifWithHiddenComment(const std::string &comment) {
+    Bytes gif = MakeGif(16, 16);
+    // After the header (6 bytes), the screen (7) and its 4-colour table (12).
+    constexpr std::size_t AFTER_COLOR_TABLE = 25;
+    Bytes block = "\x21\xFE";
+    block += static_cast<char>(comment.size());
+    block += comment;
+    block += '\0';
+    gif.insert(AFTER_COLOR_TABLE, block);
+    return gif;
+}
 #endif
 
 #ifndef _WIN32

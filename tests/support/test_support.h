@@ -138,6 +138,8 @@ std::vector<std::string> LeftoverImageFiles(const std::string &folder);
 #ifndef _WIN32
 // A small GIF made with giflib: width x height, palette of 4 colours, pixels (x + y) % 4.
 Bytes MakeGif(int width, int height);
+// MakeGif(16, 16) with a comment that the re-save drops, as a seal picture may hide one.
+Bytes GifWithHiddenComment(const std::string &comment);
 #endif
 
 #ifndef _WIN32
