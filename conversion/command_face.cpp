@@ -173,6 +173,10 @@ bool IsKnownCodePage(int codePage) {
     return platform::IsKnownCodePage(codePage);
 }
 
+std::string PictureKeptReason(int resaverResult) {
+    return vizizovive::PictureKeptReason(resaverResult, 0);
+}
+
 std::string Printable(const std::string &text) {
     std::string shown;
     shown.reserve(text.size());

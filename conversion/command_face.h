@@ -111,6 +111,10 @@ bool IsProgressTraceLine(const std::string &line);
 // Whether KTSetCodePage takes the code page.
 bool IsKnownCodePage(int codePage);
 
+// Why the re-saver kept a picture as it was, in the conversion's words, from what SaveGifAsGif
+// returned (not HW_OK).
+std::string PictureKeptReason(int resaverResult);
+
 // Text for a terminal, shown as the trace sink shows it (platform/shown_text.h).
 std::string Printable(const std::string &text);
 

@@ -48,7 +48,7 @@ std::string PictureKeptReason(int resaverResult, int systemError) {
         systemError != 0 ? " (" + platform::SystemErrorText(systemError) + ")" : "";
     switch (resaverResult) {
         case HW_ERROR_NOT_GIF:
-            return "it is not a GIF that decodes";
+            return "not a GIF that decodes";
         case HW_ERROR_TOO_LARGE:
             return "HandWriteDll declines a GIF of more than 4096 x 4096 pixels";
         case HW_ERROR_CANNOT_KEEP:

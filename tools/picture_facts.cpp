@@ -61,20 +61,13 @@ bool IsGif(const PictureInfo &info) {
 
 namespace {
 
+// The conversion's own words, but for a picture of another known format, which is named.
 std::string WhyNotResaved(int code, const std::string &picture) {
-    switch (code) {
-        case HW_ERROR_NOT_GIF: {
-            const PictureInfo info = IdentifyPicture(picture);
-            return info.format.empty() || IsGif(info) ? "not a GIF that decodes"
-                                                      : "a " + info.format + ", not a GIF";
-        }
-        case HW_ERROR_TOO_LARGE:
-            return "HandWriteDll declines a GIF of more than 4096 x 4096 pixels";
-        case HW_ERROR_CANNOT_KEEP:
-            return "HandWriteDll cannot write it again without changing its pixels";
-        default:
-            return "the re-save failed (HandWriteDll's code " + std::to_string(code) + ")";
+    const PictureInfo info = IdentifyPicture(picture);
+    if (code == HW_ERROR_NOT_GIF && !info.format.empty() && !IsGif(info)) {
+        return "a " + info.format + ", not a GIF";
     }
+    return face::PictureKeptReason(code);
 }
 
 // A folder only this user may enter, removed with its content when the object goes.

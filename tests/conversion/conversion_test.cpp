@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0,
                    {TRACE_START_LINE, TRACE_READ_LINE,
-                    "The seal picture is embedded unchanged: it is not a GIF that decodes",
+                    "The seal picture is embedded unchanged: not a GIF that decodes",
                     TRACE_END_LINE}}),
     [](const ::testing::TestParamInfo<ResultCase> &info) { return info.param.name; });
 
@@ -690,7 +690,7 @@ TEST_P(PictureKept, IsSaidInTheTraceAndTheConversionSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PictureKept,
-    ::testing::Values(KeptPicture{HW_ERROR_NOT_GIF, 0, "it is not a GIF that decodes"},
+    ::testing::Values(KeptPicture{HW_ERROR_NOT_GIF, 0, "not a GIF that decodes"},
                       KeptPicture{HW_ERROR_TOO_LARGE, 0,
                                   "HandWriteDll declines a GIF of more than 4096 x 4096 pixels"},
                       KeptPicture{HW_ERROR_CANNOT_KEEP, 0,
