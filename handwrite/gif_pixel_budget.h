@@ -1,11 +1,10 @@
-// The pixel budget of a re-save: what decoding a GIF would take, read off its block structure
-// before anything is decoded or allocated, so that a hostile picture (a huge logical screen,
-// thousands of frames in a few bytes of compressed data) is declined at once.
+// The budget of a re-save: what decoding a GIF would take, read off its block structure before
+// anything is decoded or allocated, so that a hostile picture (a huge logical screen, thousands
+// of frames in a few bytes of compressed data, millions of tiny frames or extension blocks,
+// each of which the decoder allocates for) is declined at once.
 #pragma once
 
 #include <cstdint>
-
-#include "handwrite/bytes.h"
 
 namespace vizizovive::handwrite {
 
@@ -13,8 +12,16 @@ namespace vizizovive::handwrite {
 // picture, far beyond any seal picture, which decodes into 16 MiB.
 constexpr std::uint64_t HW_PIXEL_BUDGET = 4096ull * 4096ull;
 
-// False when the screen or the frames of the GIF in bytes exceed HW_PIXEL_BUDGET. Bytes that
-// are not a well-formed GIF are left to the decoder to refuse (true).
-bool WithinPixelBudget(const Bytes &bytes);
+// A GIF may hold at most so many frames, and so many data sub-blocks in its extensions (a
+// comment, a frame's graphic control, an application's data) all together: four for each
+// frame at the frame budget. A seal picture has one frame and a few extensions.
+constexpr std::uint64_t HW_FRAME_BUDGET = 4096;
+constexpr std::uint64_t HW_EXTENSION_BLOCK_BUDGET = 4 * HW_FRAME_BUDGET;
+
+// False when the screen or the frames of the GIF in the file exceed HW_PIXEL_BUDGET, or its
+// frames or extension sub-blocks their budgets. The file is read in pieces, never whole, so a
+// picture of any size is judged in little memory. A file that is not a well-formed GIF, or
+// cannot be read, is left to the reading and the decoder to refuse (true).
+bool WithinPixelBudget(const char *path);
 
 }  // namespace vizizovive::handwrite

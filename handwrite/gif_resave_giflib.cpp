@@ -201,12 +201,13 @@ bool Encode(const GifFileType *in, Bytes &encoded) {
 }
 
 int Resave(const char *source, const char *destination) {
+    // Judged before the picture is read whole: a hostile one may be hundreds of megabytes.
+    if (!WithinPixelBudget(source)) {
+        return HW_ERROR_TOO_LARGE;
+    }
     Bytes original;
     if (!ReadWhole(source, original)) {
         return HW_ERROR_READ_SOURCE;
-    }
-    if (!WithinPixelBudget(original)) {
-        return HW_ERROR_TOO_LARGE;
     }
     DecodedGif decoded;
     if (!Decode(original, decoded)) {

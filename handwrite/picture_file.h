@@ -12,6 +12,24 @@ namespace vizizovive::handwrite {
 // False when path is not a regular file that can be read to its end.
 bool ReadWhole(const char *path, Bytes &bytes);
 
+// A file read from its start in pieces: the budget's walk over a picture's blocks looks at a
+// file of any size without holding it whole.
+class PictureReader {
+  public:
+    explicit PictureReader(const char *path);
+    ~PictureReader();
+    PictureReader(const PictureReader &) = delete;
+    PictureReader &operator=(const PictureReader &) = delete;
+
+    bool IsOpen() const { return opened; }
+    // Up to count bytes into out: 0 at the end, or when the file cannot be read.
+    std::size_t Read(unsigned char *out, std::size_t count);
+
+  private:
+    void *handle = nullptr;  // the descriptor, or the Windows file handle
+    bool opened = false;
+};
+
 // A partial file's name tried so many times when it is taken.
 constexpr int HW_PARTIAL_NAME_ATTEMPTS = 8;
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -31,6 +32,29 @@ bool ReadWhole(const char *path, Bytes &bytes) {
     }
     ::close(descriptor);
     return ok;
+}
+
+PictureReader::PictureReader(const char *path) {
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    opened = descriptor >= 0;
+    handle = reinterpret_cast<void *>(static_cast<std::intptr_t>(descriptor));
+}
+
+PictureReader::~PictureReader() {
+    if (opened) {
+        ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(handle)));
+    }
+}
+
+std::size_t PictureReader::Read(unsigned char *out, std::size_t count) {
+    const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+    for (;;) {
+        const ssize_t got = ::read(descriptor, out, count);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
 }
 
 namespace {

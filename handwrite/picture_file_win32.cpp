@@ -58,6 +58,25 @@ bool ReadWhole(const char *path, Bytes &bytes) {
     return ok;
 }
 
+PictureReader::PictureReader(const char *path) {
+    handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    opened = handle != INVALID_HANDLE_VALUE;
+}
+
+PictureReader::~PictureReader() {
+    if (opened) {
+        CloseHandle(handle);
+    }
+}
+
+std::size_t PictureReader::Read(unsigned char *out, std::size_t count) {
+    DWORD got = 0;
+    const bool ok =
+        ReadFile(handle, out, static_cast<DWORD>(TransferSize(count)), &got, nullptr) != FALSE;
+    return ok ? got : 0;
+}
+
 bool ReplaceWhole(const char *destination, const Bytes &bytes) {
     std::wstring partial;
     HANDLE file = CreatePartialBeside(destination, partial);

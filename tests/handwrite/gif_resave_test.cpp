@@ -297,6 +297,19 @@ Bytes MakeGifOfFrames(int screenWidth, int screenHeight, int count, int width, i
     return bytes;
 }
 
+// MakeGif(16, 16) with a comment of count sub-blocks of one byte each before its frame.
+Bytes MakeGifWithCommentBlocks(std::size_t count) {
+    const Bytes gif = MakeGif(16, 16);
+    // After the header (6 bytes), the screen (7) and its 4-colour table (12).
+    constexpr std::size_t AFTER_COLOR_TABLE = 25;
+    Bytes comment = "\x21\xFE";
+    for (std::size_t i = 0; i < count; ++i) {
+        comment += "\x01x";
+    }
+    comment += '\0';
+    return gif.substr(0, AFTER_COLOR_TABLE) + comment + gif.substr(AFTER_COLOR_TABLE);
+}
+
 struct BudgetCase {
     const char *name;
     Bytes gif;
@@ -324,7 +337,11 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"HugeScreen", MakeGifOfFrames(65535, 65535, 1, 1, 1), HW_ERROR_TOO_LARGE},
         BudgetCase{"ScreenAtTheBudget", MakeGifOfFrames(4096, 4096, 1, 1, 1), HW_OK},
         BudgetCase{"FramesAtTheBudget", MakeGifOfFrames(256, 256, 256, 256, 256), HW_OK},
-        BudgetCase{"FramesBeyondIt", MakeGifOfFrames(256, 256, 257, 256, 256), HW_ERROR_TOO_LARGE}),
+        BudgetCase{"FramesBeyondIt", MakeGifOfFrames(256, 256, 257, 256, 256), HW_ERROR_TOO_LARGE},
+        BudgetCase{"FrameCountAtTheBudget", MakeGifOfFrames(1, 1, 4096, 1, 1), HW_OK},
+        BudgetCase{"FrameCountBeyondIt", MakeGifOfFrames(1, 1, 4097, 1, 1), HW_ERROR_TOO_LARGE},
+        BudgetCase{"ExtensionBlocksAtTheBudget", MakeGifWithCommentBlocks(16384), HW_OK},
+        BudgetCase{"ExtensionBlocksBeyondIt", MakeGifWithCommentBlocks(16385), HW_ERROR_TOO_LARGE}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The names of partial files cannot be guessed: names made first beside the picture, as the
