@@ -6,10 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "secrets/wipe.h"
+
 namespace vizizovive::handwrite {
 
 // Makes new elements without a value: a file's bytes are read straight over the room made for
-// them, which need not be zero-filled first.
+// them, which need not be zero-filled first. The room is wiped before it goes back to the heap:
+// it holds the deciphered picture, hidden data and all, or its re-saved bytes (a vector that
+// grows lets each former room go).
 template <typename T>
 struct UnfilledAllocator : std::allocator<T> {
     template <typename U>
@@ -26,6 +30,10 @@ struct UnfilledAllocator : std::allocator<T> {
     template <typename U, typename... Arguments>
     void construct(U *place, Arguments &&...arguments) {
         ::new (static_cast<void *>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+    void deallocate(T *room, std::size_t count) noexcept {
+        WipeSecret(room, count * sizeof(T));
+        std::allocator<T>::deallocate(room, count);
     }
 };
 

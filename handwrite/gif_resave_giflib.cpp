@@ -48,11 +48,33 @@ int WriteToMemory(GifFileType *gif, const GifByteType *buffer, int count) {
     return count;
 }
 
+void WipeExtensionBlocks(const ExtensionBlock *blocks, int count) {
+    for (int i = 0; i < count; ++i) {
+        vizizovive::WipeSecret(blocks[i].Bytes, static_cast<std::size_t>(blocks[i].ByteCount));
+    }
+}
+
+// What giflib decoded of the picture (its frames' pixels, the extensions' bytes, a comment that
+// hides data among them) is wiped before giflib lets it go.
+void WipeDecoded(const GifFileType *gif) {
+    for (int i = 0; gif->SavedImages != nullptr && i < gif->ImageCount; ++i) {
+        const SavedImage &frame = gif->SavedImages[i];
+        if (frame.RasterBits != nullptr) {
+            vizizovive::WipeSecret(frame.RasterBits,
+                                   static_cast<std::size_t>(frame.ImageDesc.Width) *
+                                       static_cast<std::size_t>(frame.ImageDesc.Height));
+        }
+        WipeExtensionBlocks(frame.ExtensionBlocks, frame.ExtensionBlockCount);
+    }
+    WipeExtensionBlocks(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+}
+
 struct DecodedGif {
     GifFileType *gif = nullptr;
     ~DecodedGif() {
         int error = 0;
         if (gif != nullptr) {
+            WipeDecoded(gif);
             DGifCloseFile(gif, &error);
         }
     }

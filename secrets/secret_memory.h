@@ -9,10 +9,9 @@
 #include <new>
 #include <string>
 
-namespace vizizovive {
+#include "secrets/wipe.h"
 
-// Overwrites memory that held secret bytes, in a way the compiler does not drop.
-void WipeSecret(void *data, std::size_t length);
+namespace vizizovive {
 
 // Wipes all of a string's buffer, what lies beyond its length included (an earlier, longer
 // text), and leaves it that long, all zeros, keeping its memory.

@@ -23,7 +23,9 @@ head -c 360 /dev/urandom > "$work/key"
 head -c 360 /dev/urandom > "$work/other.key"
 marker="PLAIN-FIELD-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 printf '%s' "$marker" > "$work/marker"
-# Every text field that the document holds as it is carries the marker.
+# Every text field that the document holds as it is carries the marker, and so does a comment
+# hidden in the seal picture, which the re-save drops: neither the library nor HandWriteDll may
+# leave the deciphered picture behind.
 jq --arg m "$marker" '.["1"] = $m | .["2"] = "a " + $m | .["3"] = "b " + $m |
     .["4"] = "c " + $m | .["12"] = "d " + $m | .["18"] = "e " + $m | .["19"] = "f " + $m' \
     "$examples/fields.json" > "$work/fields.json"
@@ -31,9 +33,11 @@ seal() {  # OUTPUT PICTURE
     "$vizizovive" seal --key "$work/key" --fields "$work/fields.json" --image "$2" \
         --signature "$examples/signature.bin" -o "$1" > /dev/null
 }
-gifsicle --resize 400x400 "$examples/seal.gif" > "$work/large.gif"
-seal "$work/input.txt" "$examples/seal.gif"
-seal "$work/small.txt" "$examples/seal.gif"
+gifsicle --comment "a comment that hides $marker" "$examples/seal.gif" > "$work/hidden.gif"
+gifsicle --resize 400x400 --comment "a comment that hides $marker" "$examples/seal.gif" \
+    > "$work/large.gif"
+seal "$work/input.txt" "$work/hidden.gif"
+seal "$work/small.txt" "$work/hidden.gif"
 seal "$work/large.txt" "$work/large.gif"
 check "the records were made" test -s "$work/input.txt" -a -s "$work/large.txt"
 
