@@ -295,15 +295,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0,
                    {TRACE_START_LINE, TRACE_READ_LINE, TRACE_PICTURE_KEPT_LINE, TRACE_END_LINE}},
-        ResultCase{"ImageOf20Megabytes",
-                   [] {
-                       return RecordWith(
-                           [](SealRecord &r) { r.image.assign(20 * 1024 * 1024, '\x7F'); });
-                   },
-                   0,
-                   {TRACE_START_LINE, TRACE_READ_LINE,
-                    "The seal picture is embedded unchanged: not a GIF that decodes",
-                    TRACE_END_LINE}}),
+        ResultCase{
+            "ImageOf20Megabytes",
+            [] {
+                return RecordWith([](SealRecord &r) { r.image.assign(20 * 1024 * 1024, '\x7F'); });
+            },
+            0,
+            {TRACE_START_LINE, TRACE_READ_LINE,
+             "The seal picture is embedded unchanged: not a GIF that decodes", TRACE_END_LINE}}),
     [](const ::testing::TestParamInfo<ResultCase> &info) { return info.param.name; });
 
 bool NoGuidToBeHad() {
