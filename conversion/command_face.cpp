@@ -169,6 +169,15 @@ bool IsProgressTraceLine(const std::string &line) {
     return vizizovive::IsProgressTraceLine(line);
 }
 
+bool SaysPictureKept(const std::vector<std::string> &traceLines) {
+    for (const std::string &line : traceLines) {
+        if (line.rfind(TRACE_PICTURE_KEPT, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsKnownCodePage(int codePage) {
     return platform::IsKnownCodePage(codePage);
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/record_layout.h"
 #include "encodings/fields.h"
@@ -107,6 +108,9 @@ Base64Stop WhereInputTextStops(const std::string &inputText);
 
 // Whether a trace line only marks the conversion's progress and says nothing of a cause.
 bool IsProgressTraceLine(const std::string &line);
+
+// Whether a conversion's trace says that its seal picture went into the output unchanged.
+bool SaysPictureKept(const std::vector<std::string> &traceLines);
 
 // Whether KTSetCodePage takes the code page.
 bool IsKnownCodePage(int codePage);

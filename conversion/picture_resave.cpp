@@ -1,5 +1,7 @@
 #include "conversion/picture_resave.h"
 
+#include "conversion/trace_lines.h"
+
 #include <optional>
 
 #include "HandWriteDll.h"
@@ -37,8 +39,7 @@ void OpenNewPicture(platform::PictureFolderLease &folder, const std::string &fil
 // in the trace, though the conversion succeeds.
 void TracePictureKept(int resaverResult, int systemError) {
     platform::WriteTraceLine(
-        ("The seal picture is embedded unchanged: " + PictureKeptReason(resaverResult, systemError))
-            .c_str());
+        (TRACE_PICTURE_KEPT + PictureKeptReason(resaverResult, systemError)).c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "VIZizoVive.h"
+#include "conversion/command_face.h"
 #include "tools/batch_inputs.h"
 #include "tools/batch_progress.h"
 #include "tools/batch_summary.h"
@@ -80,7 +81,10 @@ void ConvertOne(Job &job, const BatchOptions &options, Progress &progress, Failu
     TraceRecorder::BeginConversion();
     job.result = KTConverToBStyleMergeData(job.input.c_str(), job.output.c_str());
     job.report = ReportConversion(job.result, job.input.string());
-    ++(job.result == KT_RESULT_OK ? progress.converted : progress.failed);
+    job.pictureKept =
+        job.result == KT_RESULT_OK && face::SaysPictureKept(TraceRecorder::ConversionLines());
+    job.pictureRefused = job.pictureKept && options.requireCleanPictures;
+    ++(job.result == KT_RESULT_OK && !job.pictureRefused ? progress.converted : progress.failed);
     streak.Add(job);
 }
 
@@ -250,7 +254,9 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
         "folder is made and tried (a file made and removed there) before the first conversion; "
         "20 inputs in a row that fail for one cause of the system stop the batch. Exit status "
         "0 only when every input converted (or was kept), 1 when some failed or there were no "
-        "inputs, 2 for a usage error or an output folder that cannot be written."));
+        "inputs, 2 for a usage error or an output folder that cannot be written. An output whose "
+        "seal picture is embedded unchanged (not a GIF, declined, or a re-save that failed) is "
+        "counted apart; with --require-clean-pictures it is a failure, though written."));
     command->add_option("FOLDER", options->folder, "folder of input files");
     command->add_option("--list", options->listFile,
                         "file naming one input path a line ('-': standard input)");
@@ -270,6 +276,9 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
     command->add_flag("--skip-existing", options->skipExisting,
                       "keep an output that is already whole merge data (checked by decoding "
                       "it, not by its name alone) and count it apart; the others are converted");
+    command->add_flag("--require-clean-pictures", options->requireCleanPictures,
+                      "count an output whose seal picture is embedded unchanged (with whatever "
+                      "it hides) as a failure: exit status 1; the output is still written");
     command->add_flag("--dry-run", options->dryRun,
                       "print what would be converted, kept and skipped, and write nothing");
     command->add_flag("-q,--quiet", options->quiet, "no progress; only the summary");

@@ -25,6 +25,7 @@ struct BatchOptions {
     bool json = false;
     bool nullSeparated = false;  // --null: the list's paths end in NUL bytes, not lines
     bool skipExisting = false;
+    bool requireCleanPictures = false;
     bool dryRun = false;
     bool quiet = false;
     bool verbose = false;
@@ -39,6 +40,8 @@ struct Job {
     std::filesystem::path output;
     int result = JOB_NOT_CONVERTED;  // the conversion's result, or JOB_KEPT
     ResultReport report;
+    bool pictureKept = false;     // converted with the seal picture embedded unchanged
+    bool pictureRefused = false;  // and counted a failure for it (--require-clean-pictures)
 };
 
 struct Skipped {

@@ -13,7 +13,9 @@ namespace vizizovive::tools {
 namespace {
 
 bool Failed(const Job &job) {
-    return job.result != KT_RESULT_OK && job.result != JOB_NOT_CONVERTED && job.result != JOB_KEPT;
+    return (job.result != KT_RESULT_OK && job.result != JOB_NOT_CONVERTED &&
+            job.result != JOB_KEPT) ||
+           job.pictureRefused;
 }
 
 // What is left to do after the batch stopped early.
@@ -34,6 +36,8 @@ Summary Summarize(const std::vector<Job> &jobs) {
         summary.failed += Failed(job);
         summary.notConverted += job.result == JOB_NOT_CONVERTED;
         summary.kept += job.result == JOB_KEPT;
+        summary.picturesKept += job.pictureKept;
+        summary.picturesRefused += job.pictureRefused;
     }
     return summary;
 }
@@ -42,6 +46,17 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
     std::printf("%-8s %-8s %s\n", "result", "inputs", "meaning");
     for (const auto &[result, count] : summary.counts) {
         std::printf("%-8d %-8zu %s\n", result, count, ResultMeaning(result).c_str());
+    }
+    if (summary.picturesKept > 0) {
+        std::printf("%-8s %-8zu %s\n", "0", summary.picturesKept,
+                    "of them with the seal picture embedded unchanged (listed below)");
+        std::printf("\npictures embedded unchanged:\n");
+        for (const Job &job : inputs.jobs) {
+            if (job.pictureKept) {
+                std::printf("%s: %s\n", Printable(job.input.string()).c_str(),
+                            Printable(job.report.reason).c_str());
+            }
+        }
     }
     if (summary.failed > 0) {
         std::printf("\nfailed inputs:\n");
@@ -68,7 +83,8 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
     }
     const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
     std::printf("\n%s: %zu converted, %zu failed, %s%zu skipped, in %s\n",
-                Counted(inputs.jobs.size(), "input").c_str(), converted, summary.failed,
+                Counted(inputs.jobs.size(), "input").c_str(), converted - summary.picturesRefused,
+                summary.failed,
                 summary.kept > 0 ? (std::to_string(summary.kept) + " kept, ").c_str() : "",
                 inputs.skipped.size(), Duration(ending.elapsed).c_str());
     if (!ending.stoppedBy.empty()) {
@@ -102,8 +118,18 @@ void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending
     for (const Skipped &entry : inputs.skipped) {
         skipped.push_back({{"path", entry.path.string()}, {"why", entry.why}});
     }
+    nlohmann::ordered_json picturesKept = nlohmann::ordered_json::array();
+    for (const Job &job : inputs.jobs) {
+        if (job.pictureKept) {
+            picturesKept.push_back({{"input", job.input.string()},
+                                    {"output", job.output.string()},
+                                    {"reason", job.report.reason}});
+        }
+    }
+    const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
     PrintJson({{"inputs", inputs.jobs.size()},
-               {"converted", summary.counts.count(0) ? summary.counts.at(0) : 0},
+               {"converted", converted - summary.picturesRefused},
+               {"pictures_unchanged", picturesKept},
                {"failed", summary.failed},
                {"kept", summary.kept},
                {"not_converted", summary.notConverted},

@@ -157,6 +157,27 @@ check "the progress bar fits 80 columns" bash -c "tr '\r' '\n' < '$work/stderr' 
     sed 's/\x1b\[K//' | awk 'length > 80 { exit 1 }'"
 check "the bar counts converted and failed apart" grep -q "3 converted, 1 failed" "$work/stderr"
 
+# A picture that is not cleaned: counted apart and listed with why; with
+# --require-clean-pictures a failure.
+mkdir -p "$work/unclean/in"
+cp "$work/batch/in/a.txt" "$work/unclean/in/clean.txt"
+printf '\x89PNG\r\n\x1a\n0000000000000000000000' > "$work/picture.png"
+"$vizizovive" seal --key "$key" --fields "$examples/fields.json" --image "$work/picture.png" \
+    --signature "$examples/signature.bin" -o "$work/unclean/in/png.txt" > /dev/null 2>&1
+check "a batch with a picture embedded unchanged exits 0" test "$(status_of "$vizizovive" batch \
+    "$work/unclean/in" -o "$work/unclean/out" --key "$key" --progress none)" -eq 0
+check "its table counts it apart" says "^0 *1 *of them with the seal picture embedded unchanged"
+check "and lists it with why" says "png.txt: The seal picture is embedded unchanged: not a GIF"
+check "batch --json lists it" bash -c "'$vizizovive' batch '$work/unclean/in' -o \
+    '$work/unclean/json' --key '$key' --json | jq -e '(.pictures_unchanged | length) == 1 and
+    (.pictures_unchanged[0].input | endswith(\"png.txt\")) and .converted == 2'"
+check "with --require-clean-pictures it exits 1" test "$(status_of "$vizizovive" batch \
+    "$work/unclean/in" -o "$work/unclean/strict" --key "$key" --progress none \
+    --require-clean-pictures)" -eq 1
+check "counting it a failure" says "^2 inputs: 1 converted, 1 failed"
+check "among the failed inputs" bash -c "sed -n '/^failed inputs:/,/^\$/p' '$work/stdout' |
+    grep -q 'png.txt: result 0: .*embedded unchanged'"
+
 # Help: by command, with what was probably meant; man pages from the same texts.
 check "help convert shows convert's usage" bash -c "'$vizizovive' help convert | grep -q \
     '^Usage: vizizovive convert '"
