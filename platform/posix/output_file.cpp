@@ -1,7 +1,8 @@
-// A new output takes its name in one exclusive step by path, which checks nothing and can
-// replace nothing. Every step on a name that is taken is relative to a descriptor of the folder
-// that holds the name, and every check is made on what was opened, so that what is checked is
-// what is written, whatever another user does to the names meanwhile.
+// The output's folder is opened once, through no link that another user could have put on the
+// path (platform/posix/folder_walk.h), and every step is relative to that descriptor: a new
+// output takes its name there in one exclusive step, which checks nothing and can replace
+// nothing; on a name that is taken every check is made on what was opened, so that what is
+// checked is what is written, whatever another user does to the names meanwhile.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/posix/folder_walk.h"
 #include "platform/posix/staged_files.h"
 #include "platform/test_seams.h"
 
@@ -106,15 +108,23 @@ bool SplitPath(const std::string &path, std::string &folderText, std::string &na
 }
 
 // Opens the folder that path names its last part in, relative to base (a path that starts
-// with "/" ignores it).
+// with "/" ignores it), through no link that another user could have put on the way.
 Place OpenPlace(int base, const std::string &path, const std::string &shown) {
     Place place;
     if (!SplitPath(path, place.folderText, place.name)) {
         throw FileError(FileOperation::Create, shown, Reason(EISDIR));
     }
-    place.folder =
-        Descriptor(::openat(base, place.folderText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FolderWalk walk = OpenFolderOfPath(base, place.folderText);
+    if (!walk.refusedLink.empty()) {
+        throw PlatformError("Cannot open folder \"" + ShownPath(place.folderText) +
+                            "\" of file \"" + ShownPath(shown) + "\": \"" +
+                            ShownPath(walk.refusedLink) +
+                            "\" on the way is a symbolic link of another user in a folder that "
+                            "other users may write");
+    }
+    place.folder = Descriptor(walk.descriptor);
     if (!place.folder.Valid()) {
+        errno = walk.error;
         RaiseFolderError(place, shown);
     }
     return place;
@@ -524,61 +534,14 @@ bool WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown
     return true;
 }
 
-enum class NewByPath { Written, NameTaken, NotMade };
-
-// A new output in the fewest steps: the file made unnamed in the folder the path names, written,
-// and linked under the path's name, which fails when the name is taken and never replaces or
-// follows anything there. Nothing of the name is looked at or checked, so no folder descriptor
-// is needed for it: a name that is taken goes the way relative to its folder's descriptor,
-// with written holding the file when it can still be named there. NotMade when the file could
-// not be made or linked so; that way then decides what to do and what to report.
-NewByPath TryWriteNewByPath(const std::string &shown, const std::string &text, Staged &written) {
-    std::string folderText, name;
-    if (!unnamedFilesLink.load(std::memory_order_relaxed) || !SplitPath(shown, folderText, name)) {
-        return NewByPath::NotMade;
-    }
-    RaiseIfFaultInjected(FileOperation::Create, shown.c_str(), shown);
-    Staged staged;
-    staged.file = Descriptor(
-        ::open(folderText.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, FILE_MODE_EVERYONE));
-    if (!staged.file.Valid()) {
-        return NewByPath::NotMade;
-    }
-    WriteAll(staged.file.Get(), text, shown);
-    RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
-    const int error = LinkUnnamed(staged.file.Get(), AT_FDCWD, shown);
-    if (error == EEXIST) {
-        written = std::move(staged);
-        return NewByPath::NameTaken;
-    }
-    if (error != 0) {
-        return NewByPath::NotMade;
-    }
-    CloseNewlyNamed(staged.file, AT_FDCWD, shown, shown);
-    return NewByPath::Written;
-}
-
-// Whether a file can be named in place's folder: it must be on the same file system.
-bool CanBeNamedIn(const Staged &staged, Place &place, const std::string &shown) {
-    struct stat file {};
-    LearnFolderStatus(place, shown);
-    return ::fstat(staged.file.Get(), &file) == 0 && file.st_dev == place.folderStatus.st_dev;
-}
-
-// One look at the path and one write; false when a name changed meanwhile.
+// One look at the path and one write; false when a name changed meanwhile. The folder is
+// opened once, and the output is made and named in it: a folder of the path that another user
+// swaps meanwhile changes nothing.
 bool WriteOnce(const std::string &shown, const std::string &text) {
     Staged written;
-    const NewByPath byPath = TryWriteNewByPath(shown, text, written);
-    if (byPath == NewByPath::Written) {
-        return true;
-    }
     Place place = OpenPlace(AT_FDCWD, shown, shown);
-    if (byPath == NewByPath::NotMade && TryWriteNew(place, shown, text, written)) {
+    if (TryWriteNew(place, shown, text, written)) {
         return true;
-    }
-    // The path may name another folder than it did a moment ago.
-    if (written.file.Valid() && !CanBeNamedIn(written, place, shown)) {
-        written = Staged();
     }
     for (int hop = 0; hop <= OUTPUT_LINK_HOP_LIMIT; ++hop) {
         // A file written beside the name serves only there, not beyond a link.

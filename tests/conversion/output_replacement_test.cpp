@@ -170,10 +170,9 @@ TEST_F(OutputReplacement, ANewOutputWhoseNameIsTakenMeanwhileReplacesWhatTookIt)
 
 #ifndef _WIN32
 // The path's folder is a link that another writer points at a folder on another file system
-// while the new file is written: the name is taken there too, and the output replaces what is
-// there whole, with a file made in that folder (the one written first cannot be named across
-// file systems); the folder it was written for keeps its file, and nothing is left beside
-// either.
+// while the output is written: the folder is opened once, so the output replaces the file in
+// the folder the path named when the conversion began, and the folder the link leads to now
+// keeps its file; nothing is left beside either.
 std::string movedOutput, movedLink, movedTo;
 bool folderMoved = false;
 bool MoveTheFolderMeanwhile(platform::FileOperation operation, const char *path) {
@@ -185,7 +184,7 @@ bool MoveTheFolderMeanwhile(platform::FileOperation operation, const char *path)
     return false;
 }
 
-TEST_F(OutputReplacement, AFolderMovedToAnotherFileSystemMeanwhileGetsTheOutputWhole) {
+TEST_F(OutputReplacement, AFolderMovedMeanwhileTakesNothingOfTheOutput) {
     struct stat here {
     }, memory{};
     if (::stat(work.Path().c_str(), &here) != 0 || ::stat("/dev/shm", &memory) != 0 ||
@@ -213,8 +212,8 @@ TEST_F(OutputReplacement, AFolderMovedToAnotherFileSystemMeanwhileGetsTheOutputW
     platform::SetFileFaultHook(nullptr);
     EXPECT_TRUE(folderMoved);
     EXPECT_EQ(result, 0) << trace.Lines().back();
-    EXPECT_EQ(ReadFile(other + "/out.txt"), expected);
-    EXPECT_EQ(ReadFile(first + "/out.txt"), "former, first folder");
+    EXPECT_EQ(ReadFile(first + "/out.txt"), expected);
+    EXPECT_EQ(ReadFile(other + "/out.txt"), "former, other folder");
     for (const std::string &folder : {first, other}) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                                 std::filesystem::directory_iterator()),

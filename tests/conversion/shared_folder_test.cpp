@@ -2,6 +2,7 @@
 // another user also writes, a user converting over a file it may not write, and outputs that
 // can only be written in place. The other user is real: made for the test, and its links,
 // files and races come from its own processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -136,6 +137,72 @@ TEST_F(SharedFolder, AUsersConversionUsesTheFolderOwnersLinkAndFile) {
     EXPECT_EQ(ReadFile(rootsFile), expected);
     EXPECT_EQ(StatOf(rootsFile).uid, 0u);
     EXPECT_TRUE(S_ISLNK(StatOf(rootsLink).mode));
+}
+
+// Another user's link as a folder of the path, in the shared folder, leading to a folder of
+// root's: it is not followed, whatever fs.protected_symlinks says, so nothing is made or
+// replaced behind it.
+TEST_F(SharedFolder, AnotherUsersLinkAsAFolderOfThePathIsNotFollowed) {
+    REQUIRE_OTHER_USER(other);
+    const std::string rootsFolder = work.File("roots-folder");
+    std::filesystem::create_directory(rootsFolder);
+    ::chmod(rootsFolder.c_str(), 0700);
+    const std::string precious = rootsFolder + "/precious";
+    WriteFile(precious, "root's");
+    const std::string theirLink = shared + "/d";
+    ASSERT_EQ(other.Run([&] { return ::symlink(rootsFolder.c_str(), theirLink.c_str()); }), 0);
+    for (const char *name : {"new.txt", "precious"}) {
+        trace.Clear();
+        EXPECT_EQ(ConvertTo(theirLink + "/" + name), 404) << name;
+        EXPECT_NE(trace.Lines().back().find("symbolic link of another user"), std::string::npos)
+            << trace.Lines().back();
+    }
+    EXPECT_EQ(ReadFile(precious), "root's");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rootsFolder),
+                            std::filesystem::directory_iterator()),
+              1);
+    // Root's own link there is followed, as before.
+    const std::string rootsLink = shared + "/mine";
+    ASSERT_EQ(::symlink(rootsFolder.c_str(), rootsLink.c_str()), 0);
+    EXPECT_EQ(ConvertTo(rootsLink + "/new.txt"), 0) << trace.Lines().back();
+    EXPECT_TRUE(FileExists(rootsFolder + "/new.txt"));
+}
+
+// The other user swaps a folder of hers on the path for a link to a folder of root's and back,
+// as fast as she can, while root makes new outputs below it: no output is ever made in root's
+// folder; each lands in her folder or is refused.
+TEST_F(SharedFolder, AFolderOfThePathSwappedForALinkNeverPutsAnOutputBehindIt) {
+    REQUIRE_OTHER_USER(other);
+    const std::string rootsFolder = work.File("roots-only");
+    std::filesystem::create_directory(rootsFolder);
+    ::chmod(rootsFolder.c_str(), 0700);
+    const std::string hers = shared + "/hers";
+    const std::string stop = work.File("stop");
+    // The folder and the link change places in one step, back and forth.
+    const std::string link = shared + "/hers-link";
+    ASSERT_EQ(other.Run([&] {
+        return ::mkdir(hers.c_str(), 0777) == 0 && ::chmod(hers.c_str(), 0777) == 0 &&
+                       ::symlink(rootsFolder.c_str(), link.c_str()) == 0
+                   ? 0
+                   : 1;
+    }),
+              0);
+    ChildProcess swapper = other.Start([&] {
+        while (::access(stop.c_str(), F_OK) != 0) {
+            (void)::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, hers.c_str(), RENAME_EXCHANGE);
+        }
+    });
+    ASSERT_TRUE(swapper.Started());
+    int converted = 0;
+    for (int i = 0; i < 3000; ++i) {
+        converted += ConvertTo(hers + "/out-" + std::to_string(i) + ".txt") == 0 ? 1 : 0;
+    }
+    WriteFile(stop, "");
+    swapper.Wait();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rootsFolder),
+                            std::filesystem::directory_iterator()),
+              0);
+    std::cout << "[ raced    ] " << converted << " of 3000 conversions found her folder\n";
 }
 
 // Root replacing a private output of the user's, in the user's folder: the user can still read
