@@ -22,8 +22,10 @@
  * and by the next process of the same user when the process was killed; the picture itself is
  * deleted before the call returns. It writes the output to a new file beside the output path
  * (on Linux a new output is a file without a name until it is whole), which replaces the
- * output only when it is complete; every step is taken relative to the output's folder, so
- * that what is checked is what is written.
+ * output only when it is complete; the output's folder is opened once, through no link that
+ * another user could have put on the path (on Linux a link in a folder that other users may
+ * write is followed only when it is its folder's owner's or the process's user's), and every
+ * step is taken relative to it, so that what is checked is what is written.
  *
  * The output: a symbolic link at the output path stays and leads to the new content; a device
  * or pipe there is written into; a former output keeps its permission bits (and its owner and
