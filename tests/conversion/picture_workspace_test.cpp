@@ -232,6 +232,10 @@ TEST_F(WorkspaceOfKilledProcesses, AreRemovedWithTheirPicturesByTheNextProcess) 
 // A process that has no descriptor left when it exits (a host at its limit) still takes its
 // workspace with it.
 TEST_F(WorkspaceOfKilledProcesses, GoWithAProcessThatExitsWithNoDescriptorLeft) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own checks at exit need descriptors (a pipe to test memory "
+                    "with), so a process without any cannot end cleanly under them";
+#endif
     const int status = ChildProcess(
                            [&] {
                                if (Convert() != 0) {
