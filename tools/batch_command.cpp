@@ -191,7 +191,7 @@ Inputs CheckedInputs(const BatchOptions &options) {
     }
     RefuseOutputsThatAreInputs(inputs.jobs, options.outputFolder,
                                {{options.key.Path(), "--key"}, {options.listFile, "--list"}});
-    RequireWritableOutputFolder(options.outputFolder, options.dryRun);
+    RequireWritableOutputFolder(options.outputFolder, options.dryRun, options.allowSharedOutput);
     return inputs;
 }
 
@@ -279,6 +279,15 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
     command->add_flag("--require-clean-pictures", options->requireCleanPictures,
                       "count an output whose seal picture is embedded unchanged (with whatever "
                       "it hides) as a failure: exit status 1; the output is still written");
+    command->add_flag("--allow-shared-output", options->allowSharedOutput,
+                      "write into an output folder that another user owns or that others may "
+                      "write (refused otherwise, since they could put links or files under the "
+                      "outputs' names; the conversion still refuses other users' links and files "
+                      "there)");
+    command->add_flag("--follow-links", options->followLinks,
+                      "follow symbolic links to inputs that other users than this one and root "
+                      "made (skipped otherwise: in a drop folder they may lead to records their "
+                      "makers cannot read)");
     command->add_flag("--dry-run", options->dryRun,
                       "print what would be converted, kept and skipped, and write nothing");
     command->add_flag("-q,--quiet", options->quiet, "no progress; only the summary");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -108,6 +109,20 @@ class Filters {
     std::vector<std::size_t> excludeHits;
 };
 
+// A link in the input tree that another user than this one and root made: in a folder that
+// others may write (a drop folder), it may lead to a record its maker cannot read, whose
+// output would then be hers to read.
+bool IsOtherUsersLink(const fs::path &path, std::string &why) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == ::geteuid() ||
+        link.st_uid == 0) {
+        return false;
+    }
+    why = "a symbolic link of another user (uid " + std::to_string(link.st_uid) +
+          "), not followed (--follow-links follows it)";
+    return true;
+}
+
 void RequireFolder(const fs::path &folder) {
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) {
@@ -174,6 +189,8 @@ Inputs InputsFromFolder(const BatchOptions &options) {
         std::string why;
         if (entry.is_symlink(ignored) && !fs::exists(entry.path(), ignored)) {
             inputs.skipped.push_back({entry.path(), "a symbolic link to nothing"});
+        } else if (!options.followLinks && IsOtherUsersLink(entry.path(), why)) {
+            inputs.skipped.push_back({entry.path(), why});
         } else if (entry.is_directory(ignored)) {
             inputs.skipped.push_back({entry.path(), "a symbolic link to a folder, not followed"});
         } else if (!entry.is_regular_file(ignored)) {
@@ -289,12 +306,32 @@ void ProbeWriting(const fs::path &folder) {
 
 }  // namespace
 
-void RequireWritableOutputFolder(const fs::path &folder, bool dryRun) {
+// A folder that another user owns or that others may write: whoever may write it may put a link
+// or a file under an output's name before the batch comes to it.
+void RefuseSharedOutputFolder(const fs::path &folder, const struct stat &status) {
+    if (status.st_uid != ::geteuid()) {
+        throw RefusedError("output folder " + Quoted(folder) + " belongs to another user (uid " +
+                           std::to_string(status.st_uid) +
+                           "); nothing was converted (--allow-shared-output writes there)");
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        throw RefusedError("output folder " + Quoted(folder) +
+                           " may be written by other users (mode " + mode +
+                           "); nothing was converted (--allow-shared-output writes there)");
+    }
+}
+
+void RequireWritableOutputFolder(const fs::path &folder, bool dryRun, bool allowShared) {
     struct stat status {};
     if (::stat(folder.c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode)) {
             throw RefusedError("output folder " + Quoted(folder) +
                                " is not a folder; nothing was converted");
+        }
+        if (!allowShared) {
+            RefuseSharedOutputFolder(folder, status);
         }
     } else if (dryRun) {
         return;

@@ -26,6 +26,8 @@ struct BatchOptions {
     bool nullSeparated = false;  // --null: the list's paths end in NUL bytes, not lines
     bool skipExisting = false;
     bool requireCleanPictures = false;
+    bool allowSharedOutput = false;  // an output folder that other users may write
+    bool followLinks = false;        // links to inputs of other users than this one and root
     bool dryRun = false;
     bool quiet = false;
     bool verbose = false;
@@ -73,7 +75,10 @@ bool IsWholeOutput(const std::filesystem::path &output);
 
 // The output folder exists or can be made, and a file can be made in it; else a refusal that
 // says why, before any conversion. With dryRun nothing is made.
-void RequireWritableOutputFolder(const std::filesystem::path &folder, bool dryRun);
+// allowShared: the folder may belong to another user or be writable by others (whose links and
+// files there the conversion still judges name by name); without it such a folder is refused.
+void RequireWritableOutputFolder(const std::filesystem::path &folder, bool dryRun,
+                                 bool allowShared);
 
 // No two inputs may write one output. Only a list can ask for that: a folder walk gives every
 // input a relative path of its own.

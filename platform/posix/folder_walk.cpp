@@ -26,10 +26,6 @@ bool OthersMayWrite(const struct stat &folder) {
     return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || folder.st_uid != ::geteuid();
 }
 
-bool MayFollow(const struct stat &link, const struct stat &folder) {
-    return !OthersMayWrite(folder) || link.st_uid == folder.st_uid || link.st_uid == ::geteuid();
-}
-
 // Whether the kernel here refuses links itself on an open; learnt at the first open.
 std::atomic<bool> kernelResolvesWithoutLinks{true};
 
@@ -93,7 +89,7 @@ FolderWalk WalkByParts(int base, const std::string &folderText) {
             if (::fstat(current, &folder) != 0) {
                 return Failed(current, errno);
             }
-            if (!MayFollow(status, folder)) {
+            if (!MayFollowLink(status, folder)) {
                 FolderWalk walk = Failed(current, 0);
                 walk.refusedLink = part;
                 return walk;
@@ -141,6 +137,12 @@ FolderWalk WalkByParts(int base, const std::string &folderText) {
 }
 
 }  // namespace
+
+// The folder's owner is not trusted for itself: a folder of another user's is one that user
+// may fill with links to the process's files.
+bool MayFollowLink(const struct stat &link, const struct stat &folder) {
+    return !OthersMayWrite(folder) || link.st_uid == ::geteuid() || link.st_uid == 0;
+}
 
 FolderWalk OpenFolderOfPath(int base, const std::string &folderText) {
     if (kernelResolvesWithoutLinks.load(std::memory_order_relaxed)) {

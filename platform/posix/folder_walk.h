@@ -1,15 +1,20 @@
 // Opening the folder that an output's path names without trusting the folders on the way: a
 // user who may write a folder of the path could put a link there, or swap a folder for one,
 // and have another user's output made wherever the link leads. The folder is opened part by
-// part from a descriptor, and a link is followed only as fs.protected_symlinks would follow it
-// in a sticky folder, in every folder that users other than the process's may write (sticky or
-// not, whatever the settings): where the link belongs to the folder's owner or to the process's
-// user. Once opened, everything of the output happens relative to the one descriptor.
+// part from a descriptor, and in every folder that users other than the process's may write
+// (sticky or not, whatever fs.protected_symlinks says) a link is followed only where it belongs
+// to the process's user or to root. Once opened, everything of the output happens relative to
+// the one descriptor.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 
 namespace vizizovive::platform {
+
+// The rule for a link in folder, for the folders of the path and for the output's own name.
+bool MayFollowLink(const struct stat &link, const struct stat &folder);
 
 struct FolderWalk {
     int descriptor = -1;      // the folder, opened O_PATH, or -1

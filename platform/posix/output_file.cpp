@@ -89,8 +89,8 @@ bool MayUse(const struct stat &entry, const struct stat &folder) {
                                         const std::string &shown) {
     const char *what = S_ISLNK(entry.st_mode) ? "a symbolic link" : "a file";
     throw PlatformError("Cannot write to file \"" + ShownPath(shown) + "\": it is " + what +
-                        " of another user in the shared folder \"" + ShownPath(place.folderText) +
-                        "\"");
+                        " of another user in the folder \"" + ShownPath(place.folderText) +
+                        "\", which other users may write");
 }
 
 [[noreturn]] void RaiseFolderError(const Place &place, const std::string &shown) {
@@ -553,7 +553,8 @@ bool WriteOnce(const std::string &shown, const std::string &text) {
         if (!entry.exists) {
             return WriteNew(place, shown, text);
         }
-        if (!MayUse(entry.status, place.folderStatus)) {
+        if (!MayUse(entry.status, place.folderStatus) ||
+            (S_ISLNK(entry.status.st_mode) && !MayFollowLink(entry.status, place.folderStatus))) {
             RefuseOtherUsersEntry(entry.status, place, shown);
         }
         if (S_ISREG(entry.status.st_mode)) {

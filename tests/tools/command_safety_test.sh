@@ -6,7 +6,12 @@ set -uo pipefail
 vizizovive=$(realpath "$1")
 examples=$(realpath "$2")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+other=vzvsafe$$
+cleanup() {
+    userdel "$other" > /dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
 export VIZIZOVIVE_KEY_FILE=$examples/demo.key
@@ -176,5 +181,45 @@ killed_replacing_batches() {
 }
 check "after 30 kill -9 of a batch that replaces its outputs, one rerun leaves no staged name" \
     killed_replacing_batches
+
+# Among other users (root runs this; the other user is made here and removed at the end): an
+# output folder of hers is refused, and with --allow-shared-output her link there is still not
+# followed; in a drop folder her link to a record she cannot read is skipped and listed.
+if useradd --no-create-home --user-group --shell /usr/sbin/nologin "$other" 2> /dev/null; then
+    mkdir "$work/among" "$work/among/in" "$work/among/hers" "$work/among/drop"
+    chmod 0711 "$work" "$work/among"
+    cp "$examples/input.txt" "$work/among/in/passwd.txt"
+    echo "root's only copy" > "$work/among/root-only.txt"
+    chmod 0600 "$work/among/root-only.txt"
+    chmod 0777 "$work/among/hers"
+    chown "$other" "$work/among/hers"
+    runuser -u "$other" -- ln -s "$work/among/root-only.txt" "$work/among/hers/passwd.txt"
+    check "batch into another user's folder is refused with exit 2" test "$(status_of \
+        "$vizizovive" batch "$work/among/in" -o "$work/among/hers" --progress none)" -eq 2
+    check "in one line that says whose it is" bash -c "test \$(wc -l < '$work/stderr') -eq 1 &&
+        grep -q 'belongs to another user' '$work/stderr'"
+    check "with --allow-shared-output her link is not followed" test "$(status_of \
+        "$vizizovive" batch "$work/among/in" -o "$work/among/hers" --allow-shared-output \
+        --progress none)" -eq 1
+    check "the failure says why" grep -q "symbolic link of another user" "$work/stdout"
+    check "and root's file behind the link is as it was" \
+        test "$(cat "$work/among/root-only.txt")" = "root's only copy"
+    cp "$examples/input.txt" "$work/among/secret-record.txt"
+    chmod 0600 "$work/among/secret-record.txt"
+    chmod 1777 "$work/among/drop"
+    cp "$examples/input.txt" "$work/among/drop/mine.txt"
+    runuser -u "$other" -- ln -s "$work/among/secret-record.txt" "$work/among/drop/stolen.txt"
+    check "batch over a drop folder converts what is not another user's link" test "$(status_of \
+        "$vizizovive" batch "$work/among/drop" -o "$work/among/drop-out" --progress none)" -eq 0
+    check "and skips her link, listing it" \
+        grep -q "stolen.txt: a symbolic link of another user (uid" "$work/stdout"
+    check "so no output of the record she cannot read is made" \
+        test ! -e "$work/among/drop-out/stolen.txt" -a -e "$work/among/drop-out/mine.txt"
+    check "--follow-links follows it" bash -c "'$vizizovive' batch '$work/among/drop' -o \
+        '$work/among/followed' --follow-links --progress none > /dev/null &&
+        test -e '$work/among/followed/stolen.txt'"
+else
+    skip "batch among other users" "no unprivileged user could be made (useradd needs root)"
+fi
 
 finish
