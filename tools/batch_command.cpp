@@ -214,8 +214,14 @@ int RunBatch(const BatchOptions &options) {
     progress.total = inputs.jobs.size();
     FailureStreak streak;
     int signal = 0;
+    std::vector<std::string> inputPaths;
+    inputPaths.reserve(inputs.jobs.size());
+    for (const Job &job : inputs.jobs) {
+        inputPaths.push_back(job.input.string());
+    }
     {
         InterruptWatch watch;
+        const OutputModeLimit outputMode(inputPaths);
         TraceRecorder recorder(false);
         ProgressReporter reporter(progress,
                                   options.json || options.quiet ? "none" : options.progress);

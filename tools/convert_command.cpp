@@ -76,6 +76,7 @@ int RunConvert(const ConvertOptions &options) {
     // for the report, so that the process ends by returning and takes its picture workspace
     // with it.
     InterruptWatch watch;
+    const OutputModeLimit outputMode({options.input});
     TraceRecorder recorder(options.verbose);
     TraceRecorder::BeginConversion();
     const Conversion conversion =

@@ -120,6 +120,25 @@ void RefuseTwoStandardInputs(const std::vector<NamedFile> &reads) {
     }
 }
 
+OutputModeLimit::OutputModeLimit(const std::vector<std::string> &inputs) {
+    mode_t allowed = 0777;
+    for (const std::string &input : inputs) {
+        struct stat status {};
+        const bool found = IsStandardStream(input) ? ::fstat(STDIN_FILENO, &status) == 0
+                                                   : ::stat(input.c_str(), &status) == 0;
+        if (found && S_ISREG(status.st_mode)) {
+            allowed &= status.st_mode & 0777;
+        }
+    }
+    const mode_t umaskNow = ::umask(0);
+    former = umaskNow;
+    ::umask(umaskNow | (~allowed & 0777));
+}
+
+OutputModeLimit::~OutputModeLimit() {
+    ::umask(static_cast<mode_t>(former));
+}
+
 ScratchFile::ScratchFile() {
     std::error_code failed;
     std::string pattern =

@@ -42,6 +42,21 @@ void RefuseTwoStandardInputs(const std::vector<NamedFile> &reads);
 // A private file (mode 0600, in the temporary folder) removed when the object goes: where the
 // command turns standard input into a file for the library, or takes its output to copy to
 // standard output.
+// New outputs no more readable than the inputs they hold: while the object lives, the process's
+// umask also takes away every permission bit that one of the inputs lacks (a new output gets
+// what the umask allows). Only regular files count: a pipe or a terminal has no readers to keep.
+// The umask is the process's, so one scope serves all the conversions of a run.
+class OutputModeLimit {
+  public:
+    explicit OutputModeLimit(const std::vector<std::string> &inputs);
+    ~OutputModeLimit();
+    OutputModeLimit(const OutputModeLimit &) = delete;
+    OutputModeLimit &operator=(const OutputModeLimit &) = delete;
+
+  private:
+    unsigned former;
+};
+
 class ScratchFile {
   public:
     ScratchFile();

@@ -182,6 +182,26 @@ killed_replacing_batches() {
 check "after 30 kill -9 of a batch that replaces its outputs, one rerun leaves no staged name" \
     killed_replacing_batches
 
+# A new output is never more readable than its input: it gets the input's permission bits within
+# the umask (a batch the bits that all its inputs have).
+mkdir "$work/modes" "$work/modes/in"
+cp "$examples/input.txt" "$work/modes/private.txt"
+chmod 0600 "$work/modes/private.txt"
+"$vizizovive" convert "$work/modes/private.txt" "$work/modes/private-out.txt" > /dev/null 2>&1
+check "convert gives a private input's new output mode 0600" \
+    test "$(stat -c %a "$work/modes/private-out.txt")" = 600
+(umask 077 && "$vizizovive" convert "$examples/input.txt" "$work/modes/umask-out.txt" \
+    > /dev/null 2>&1)
+check "and keeps what the umask takes away" test "$(stat -c %a "$work/modes/umask-out.txt")" = 600
+cp "$examples/input.txt" "$work/modes/in/a.txt"
+cp "$examples/input.txt" "$work/modes/in/b.txt"
+chmod 0640 "$work/modes/in/a.txt"
+chmod 0644 "$work/modes/in/b.txt"
+(umask 022 && "$vizizovive" batch "$work/modes/in" -o "$work/modes/out" --progress none \
+    > /dev/null 2>&1)
+check "batch gives its new outputs the bits all its inputs have" bash -c "test \
+    \"\$(stat -c %a '$work/modes/out/a.txt' '$work/modes/out/b.txt' | sort -u)\" = 640"
+
 # Among other users (root runs this; the other user is made here and removed at the end): an
 # output folder of hers is refused, and with --allow-shared-output her link there is still not
 # followed; in a drop folder her link to a record she cannot read is skipped and listed.
