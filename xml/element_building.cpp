@@ -318,6 +318,8 @@ CXmlDoc::Insertion CXmlDoc::InsertNodeText(std::int32_t parent, std::int32_t &re
     spliced.append(">\r\n").append(text).append("</").append(parentName);
     ReplaceSpan(docText, static_cast<std::size_t>(p.start + p.length - 2), 1, spliced);
     text.swap(spliced);
+    // The former text was the element, data and all.
+    WipeString(spliced);
     ElementEntry &rewritten = At(parent);
     rewritten.SetTagLengths(rewritten.StartTagLength() - 1,
                             static_cast<std::uint32_t>(parentName.size() + 3));

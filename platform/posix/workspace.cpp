@@ -1,5 +1,7 @@
 #include "platform/workspace.h"
 
+#include "platform/error.h"
+
 #include <dirent.h>
 #include <pthread.h>
 #include <fcntl.h>
@@ -100,8 +102,15 @@ unsigned long CurrentProcessId() {
 
 std::string ProcessIdentity() {
     unsigned long long startTime = 0;
-    // Without /proc the start time is 0, and a process id alone tells whether it runs.
-    (void)StartTimeOf("self", startTime);
+    // Without /proc the start time is 0, and a process id alone tells whether it runs. A /proc
+    // that cannot be opened for want of descriptors or memory now is no reason to take 0:
+    // other processes would read the true start time and take the workspace for a dead one's.
+    errno = 0;
+    if (!StartTimeOf("self", startTime) &&
+        (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+        throw PlatformError(std::string("Cannot read this process's start time: ") +
+                            std::strerror(errno));
+    }
     return std::to_string(::getpid()) + "-" + std::to_string(startTime);
 }
 

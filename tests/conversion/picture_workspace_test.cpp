@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/error.h"
 #include "platform/workspace.h"
 #include "tests/conversion/conversion_fixture.h"
 
@@ -249,6 +250,22 @@ TEST_F(WorkspaceOfKilledProcesses, GoWithAProcessThatExitsWithNoDescriptorLeft) 
                            .Wait();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(Workspaces(tempFolder).empty());
+}
+
+// A process that has no descriptor to read its own start time with makes no workspace named
+// with start time 0, which other processes would take for a dead process's: it fails instead.
+TEST_F(WorkspaceOfKilledProcesses, AreNeverNamedWithoutTheProcesssStartTime) {
+    const int status = ChildProcess([] {
+                           while (::open("/dev/null", O_RDONLY) >= 0) {
+                           }
+                           try {
+                               (void)platform::workspace_system::ProcessIdentity();
+                           } catch (const platform::PlatformError &) {
+                               return 0;
+                           }
+                           return 1;
+                       }).Wait();
+    EXPECT_EQ(status, 0);
 }
 
 // A process id that the system gave again: the process that has it now started at another
