@@ -24,11 +24,16 @@ namespace {
 constexpr int WORKSPACE_TREE_DEPTH = 4;
 
 // The start time of a process in clock ticks after boot, field 22 of /proc/<id>/stat; false
-// where there is no such process or no /proc.
-bool StartTimeOf(const std::string &process, unsigned long long &startTime) {
+// where there is no such process or no /proc, with why the file could not be opened in
+// openError (taken at once: freeing the path may change errno).
+bool StartTimeOf(const std::string &process, unsigned long long &startTime,
+                 int *openError = nullptr) {
     const std::string path = "/proc/" + process + "/stat";
     FILE *file = std::fopen(path.c_str(), "re");
     if (file == nullptr) {
+        if (openError != nullptr) {
+            *openError = errno;
+        }
         return false;
     }
     char text[1024] = {};
@@ -105,11 +110,11 @@ std::string ProcessIdentity() {
     // Without /proc the start time is 0, and a process id alone tells whether it runs. A /proc
     // that cannot be opened for want of descriptors or memory now is no reason to take 0:
     // other processes would read the true start time and take the workspace for a dead one's.
-    errno = 0;
-    if (!StartTimeOf("self", startTime) &&
-        (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+    int openError = 0;
+    if (!StartTimeOf("self", startTime, &openError) &&
+        (openError == EMFILE || openError == ENFILE || openError == ENOMEM)) {
         throw PlatformError(std::string("Cannot read this process's start time: ") +
-                            std::strerror(errno));
+                            std::strerror(openError));
     }
     return std::to_string(::getpid()) + "-" + std::to_string(startTime);
 }
