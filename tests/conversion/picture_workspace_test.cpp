@@ -166,6 +166,18 @@ TEST_F(ConversionTest, ADescriptorTheHostClosedAndReusedIsNeverWrittenThrough) {
 }
 #endif
 
+// The sanitizers' own checks (UndefinedBehaviorSanitizer's test of an object's memory, when a
+// polymorphic object is destroyed or caught) need a pipe: a process that has used up its
+// descriptors cannot run under them, so the tests of such processes run in the other builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKIP_WITHOUT_DESCRIPTORS_UNDER_SANITIZERS() \
+    GTEST_SKIP() << "a process without descriptors cannot run the sanitizers' checks"
+#else
+#define SKIP_WITHOUT_DESCRIPTORS_UNDER_SANITIZERS() \
+    do {                                            \
+    } while (false)
+#endif
+
 // Tells the parent through a pipe that the picture is written, then waits to be killed.
 int signalWhenPictureWritten = -1;
 int HW_CALL SignalAndWait(const char *, const char *) {
@@ -233,10 +245,7 @@ TEST_F(WorkspaceOfKilledProcesses, AreRemovedWithTheirPicturesByTheNextProcess) 
 // A process that has no descriptor left when it exits (a host at its limit) still takes its
 // workspace with it.
 TEST_F(WorkspaceOfKilledProcesses, GoWithAProcessThatExitsWithNoDescriptorLeft) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers' own checks at exit need descriptors (a pipe to test memory "
-                    "with), so a process without any cannot end cleanly under them";
-#endif
+    SKIP_WITHOUT_DESCRIPTORS_UNDER_SANITIZERS();
     const int status = ChildProcess(
                            [&] {
                                if (Convert() != 0) {
@@ -255,6 +264,7 @@ TEST_F(WorkspaceOfKilledProcesses, GoWithAProcessThatExitsWithNoDescriptorLeft) 
 // A process that has no descriptor to read its own start time with makes no workspace named
 // with start time 0, which other processes would take for a dead process's: it fails instead.
 TEST_F(WorkspaceOfKilledProcesses, AreNeverNamedWithoutTheProcesssStartTime) {
+    SKIP_WITHOUT_DESCRIPTORS_UNDER_SANITIZERS();
     const int status = ChildProcess([] {
                            while (::open("/dev/null", O_RDONLY) >= 0) {
                            }
