@@ -186,6 +186,10 @@ std::string PictureKeptReason(int resaverResult) {
     return vizizovive::PictureKeptReason(resaverResult, 0);
 }
 
+std::size_t Utf8CharacterLength(const std::string &text, std::size_t at) {
+    return platform::Utf8CharacterLength(text.data(), text.size(), at);
+}
+
 std::string Printable(const std::string &text) {
     std::string shown;
     shown.reserve(text.size());

@@ -119,6 +119,9 @@ bool IsKnownCodePage(int codePage);
 // returned (not HW_OK).
 std::string PictureKeptReason(int resaverResult);
 
+// The length of the valid UTF-8 character at text[at]: 1 for ASCII, 0 where none starts there.
+std::size_t Utf8CharacterLength(const std::string &text, std::size_t at);
+
 // Text for a terminal, shown as the trace sink shows it (platform/shown_text.h).
 std::string Printable(const std::string &text);
 

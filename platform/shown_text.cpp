@@ -2,12 +2,11 @@
 
 namespace vizizovive::platform {
 
-namespace {
-
-// The length of the valid UTF-8 character at text[at] (its shortest form), else 0.
-std::size_t Utf8CharacterLength(const unsigned char *text, std::size_t length, std::size_t at) {
-    const unsigned char lead = text[at];
-    const std::size_t size = lead < 0xC2   ? 0
+std::size_t Utf8CharacterLength(const char *text, std::size_t length, std::size_t at) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char lead = bytes[at];
+    const std::size_t size = lead < 0x80   ? 1
+                             : lead < 0xC2 ? 0
                              : lead < 0xE0 ? 2
                              : lead < 0xF0 ? 3
                              : lead < 0xF5 ? 4
@@ -16,12 +15,14 @@ std::size_t Utf8CharacterLength(const unsigned char *text, std::size_t length, s
         return 0;
     }
     for (std::size_t i = 1; i < size; ++i) {
-        if ((text[at + i] & 0xC0) != 0x80) {
+        if ((bytes[at + i] & 0xC0) != 0x80) {
             return 0;
         }
     }
     return size;
 }
+
+namespace {
 
 bool IsControlByte(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
@@ -48,7 +49,7 @@ std::size_t ShowCharacter(const char *text, std::size_t length, std::size_t at, 
         return 1;
     }
     if (byte >= 0x80) {
-        const std::size_t character = Utf8CharacterLength(bytes, length, at);
+        const std::size_t character = Utf8CharacterLength(text, length, at);
         if (character == 2 && byte == 0xC2 && IsControlByte(bytes[at + 1])) {
             shownLength = Escaped(bytes[at + 1], out);
             return 2;

@@ -12,6 +12,10 @@
 
 namespace vizizovive::platform {
 
+// The length of the valid UTF-8 character (in its shortest form) at text[at], of length bytes:
+// 1 for ASCII, 0 where no valid character starts there.
+std::size_t Utf8CharacterLength(const char *text, std::size_t length, std::size_t at);
+
 // The most bytes that one character is shown as.
 constexpr std::size_t SHOWN_CHARACTER_ROOM = 4;
 

@@ -40,18 +40,10 @@ namespace {
 bool ParseWorkspaceName(const std::string &name, unsigned long &processId,
                         unsigned long long &startTime) {
     const std::size_t prefix = std::strlen(WORKSPACE_PREFIX);
-    if (name.compare(0, prefix, WORKSPACE_PREFIX) != 0) {
-        return false;
-    }
-    const char *text = name.c_str() + prefix;
-    char *end = nullptr;
-    processId = std::strtoul(text, &end, 10);
-    if (end == text || *end != '-') {
-        return false;
-    }
-    const char *start = end + 1;
-    startTime = std::strtoull(start, &end, 10);
-    return end != start && *end == '-' && std::strlen(end + 1) == WORKSPACE_RANDOM_DIGITS;
+    const char *digits = nullptr;
+    return name.compare(0, prefix, WORKSPACE_PREFIX) == 0 &&
+           ParseProcessIdentity(name.c_str() + prefix, processId, startTime, digits) &&
+           std::strlen(digits) == WORKSPACE_RANDOM_DIGITS;
 }
 
 // Removes the workspaces in parent that processes of this user left when they ended without
@@ -176,6 +168,22 @@ std::size_t LeaseSlot(Workspace &workspace) {
 }
 
 }  // namespace
+
+bool ParseProcessIdentity(const char *text, unsigned long &processId, unsigned long long &startTime,
+                          const char *&rest) {
+    char *end = nullptr;
+    processId = std::strtoul(text, &end, 10);
+    if (end == text || *end != '-') {
+        return false;
+    }
+    const char *start = end + 1;
+    startTime = std::strtoull(start, &end, 10);
+    if (end == start || *end != '-') {
+        return false;
+    }
+    rest = end + 1;
+    return true;
+}
 
 std::string OwnProcessIdentity() {
     Workspaces &workspaces = TheWorkspaces();

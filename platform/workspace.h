@@ -52,6 +52,11 @@ class PictureFolderLease {
 // workspace's name, and a staged output's, holds.
 std::string OwnProcessIdentity();
 
+// Reads an identity and the "-" after it at the start of text: the id, the start time, and in
+// rest what follows; false for any other text.
+bool ParseProcessIdentity(const char *text, unsigned long &processId, unsigned long long &startTime,
+                          const char *&rest);
+
 // The start of every workspace's name.
 constexpr char WORKSPACE_PREFIX[] = "vzv-work-";
 

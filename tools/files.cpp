@@ -124,9 +124,7 @@ OutputModeLimit::OutputModeLimit(const std::vector<std::string> &inputs) {
     mode_t allowed = 0777;
     for (const std::string &input : inputs) {
         struct stat status {};
-        const bool found = IsStandardStream(input) ? ::fstat(STDIN_FILENO, &status) == 0
-                                                   : ::stat(input.c_str(), &status) == 0;
-        if (found && S_ISREG(status.st_mode)) {
+        if (StatusOfRead(input, status) && S_ISREG(status.st_mode)) {
             allowed &= status.st_mode & 0777;
         }
     }

@@ -87,26 +87,6 @@ class Converter {
     iconv_t handle;
 };
 
-// The UTF-8 character at text[at] and its length; 0 when the bytes there are not UTF-8.
-std::size_t Utf8CharacterLength(const std::string &text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80   ? 1
-                               : lead < 0xC2 ? 0
-                               : lead < 0xE0 ? 2
-                               : lead < 0xF0 ? 3
-                               : lead < 0xF5 ? 4
-                                             : 0;
-    if (length == 0 || at + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 }  // namespace
 
 Utf8Text ToUtf8(const std::string &bytes, int codePage) {
@@ -132,7 +112,7 @@ std::string FromUtf8(const std::string &text, int codePage, const std::string &w
         return bytes;
     }
     const auto at = static_cast<std::size_t>(in - text.data());
-    const std::size_t length = Utf8CharacterLength(text, at);
+    const std::size_t length = face::Utf8CharacterLength(text, at);
     if (length == 0) {
         throw CommandError(what + ": the text is not UTF-8 (at byte " + std::to_string(at) +
                            "); give other bytes as {\"hex\": \"...\"}");

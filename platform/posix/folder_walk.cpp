@@ -14,8 +14,6 @@ namespace vizizovive::platform {
 
 namespace {
 
-// Links are followed at most this many times, as the kernel does before it gives ELOOP.
-constexpr int FOLDER_LINK_HOP_LIMIT = 40;
 // A part that turns from a folder into a link while it is opened is looked at again; so many
 // turns in a row mean something else is wrong.
 constexpr int FOLDER_PART_ATTEMPTS = 16;
@@ -68,9 +66,9 @@ FolderWalk Failed(int &descriptor, int error) {
 
 // The part by part walk, for a path with links on it or a kernel without openat2.
 FolderWalk WalkByParts(int base, const std::string &folderText) {
-    int current =
-        ::openat(folderText.rfind('/', 0) == 0 ? AT_FDCWD : base,
-                 folderText.rfind('/', 0) == 0 ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool fromRoot = folderText.rfind('/', 0) == 0;
+    int current = ::openat(fromRoot ? AT_FDCWD : base, fromRoot ? "/" : ".",
+                           O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (current < 0) {
         return Failed(current, errno);
     }
@@ -94,7 +92,7 @@ FolderWalk WalkByParts(int base, const std::string &folderText) {
                 walk.refusedLink = part;
                 return walk;
             }
-            if (++hops > FOLDER_LINK_HOP_LIMIT) {
+            if (++hops > LINK_HOP_LIMIT) {
                 return Failed(current, ELOOP);
             }
             std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');

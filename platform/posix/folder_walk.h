@@ -13,6 +13,10 @@
 
 namespace vizizovive::platform {
 
+// Links are followed at most this many times, as the kernel does before it gives ELOOP: on the
+// folders of the path and at the output's own name alike.
+constexpr int LINK_HOP_LIMIT = 40;
+
 // The rule for a link in folder, for the folders of the path and for the output's own name.
 bool MayFollowLink(const struct stat &link, const struct stat &folder);
 

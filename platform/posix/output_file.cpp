@@ -23,8 +23,6 @@ namespace vizizovive::platform {
 
 namespace {
 
-// Links are followed at most this many times, as the kernel does before it gives ELOOP.
-constexpr int OUTPUT_LINK_HOP_LIMIT = 40;
 // A name that another writer changes while the output is written is looked at again; so many
 // changes in a row mean something else is wrong.
 constexpr int OUTPUT_ATTEMPTS = 16;
@@ -543,7 +541,7 @@ bool WriteOnce(const std::string &shown, const std::string &text) {
     if (TryWriteNew(place, shown, text, written)) {
         return true;
     }
-    for (int hop = 0; hop <= OUTPUT_LINK_HOP_LIMIT; ++hop) {
+    for (int hop = 0; hop <= LINK_HOP_LIMIT; ++hop) {
         // A file written beside the name serves only there, not beyond a link.
         if (hop > 0) {
             written = Staged();

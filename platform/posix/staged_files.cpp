@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -70,15 +69,9 @@ bool ParseStagedName(const char *name, unsigned long &processId, unsigned long l
         std::strcmp(name + length - suffix, STAGED_SUFFIX) != 0) {
         return false;
     }
-    char *end = nullptr;
-    processId = std::strtoul(name + prefix, &end, 10);
-    if (end == name + prefix || *end != '-') {
-        return false;
-    }
-    const char *start = end + 1;
-    startTime = std::strtoull(start, &end, 10);
-    return end != start && *end == '-' &&
-           static_cast<std::size_t>(name + length - suffix - (end + 1)) == STAGED_RANDOM_DIGITS;
+    const char *digits = nullptr;
+    return ParseProcessIdentity(name + prefix, processId, startTime, digits) &&
+           static_cast<std::size_t>(name + length - suffix - digits) == STAGED_RANDOM_DIGITS;
 }
 
 bool IsOwnRegularFile(int folder, const char *name) {
