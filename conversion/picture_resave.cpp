@@ -51,7 +51,8 @@ std::string PictureKeptReason(int resaverResult, int systemError) {
         case HW_ERROR_NOT_GIF:
             return "not a GIF that decodes";
         case HW_ERROR_TOO_LARGE:
-            return "HandWriteDll declines a GIF of more than 4096 x 4096 pixels";
+            return "HandWriteDll declines a GIF beyond its budget (more than 4096 x 4096 pixels, "
+                   "4,096 frames or 16,384 extension blocks)";
         case HW_ERROR_CANNOT_KEEP:
             return "HandWriteDll cannot write it again without changing its pixels";
         case HW_ERROR_READ_SOURCE:

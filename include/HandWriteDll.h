@@ -34,7 +34,9 @@ extern "C" {
 #define HW_ERROR_NOT_GIF 3     /* the source is not a GIF that can be decoded */
 #define HW_ERROR_CANNOT_KEEP 4 /* the picture cannot be written again without changing it */
 #define HW_ERROR_WRITE 5       /* the destination cannot be written */
-#define HW_ERROR_TOO_LARGE 6   /* the screen or the frames hold more than 4096 x 4096 pixels */
+/* beyond the budget: more than 4096 x 4096 pixels (the screen, or the frames together), more
+   than 4096 frames, or more than 16384 extension sub-blocks */
+#define HW_ERROR_TOO_LARGE 6
 
 /* Returns HW_OK, or one of the HW_ERROR_ codes with the destination untouched. */
 HW_API int HW_CALL SaveGifAsGif(const char *source, const char *destination);

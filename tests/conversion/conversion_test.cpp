@@ -36,8 +36,8 @@ const std::string TRACE_END_LINE = "Convert...End...";
 // The test record's picture only starts as a GIF does, and its screen would be larger than the
 // re-saver takes: the conversion embeds it unchanged and says so.
 const std::string TRACE_PICTURE_KEPT_LINE =
-    "The seal picture is embedded unchanged: HandWriteDll declines a GIF of more than 4096 x 4096 "
-    "pixels";
+    "The seal picture is embedded unchanged: HandWriteDll declines a GIF beyond its budget (more "
+    "than 4096 x 4096 pixels, 4,096 frames or 16,384 extension blocks)";
 
 std::string Line(int code) {
     return std::string(42, '=') + std::to_string(code);
@@ -689,18 +689,19 @@ TEST_P(PictureKept, IsSaidInTheTraceAndTheConversionSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PictureKept,
-    ::testing::Values(KeptPicture{HW_ERROR_NOT_GIF, 0, "not a GIF that decodes"},
-                      KeptPicture{HW_ERROR_TOO_LARGE, 0,
-                                  "HandWriteDll declines a GIF of more than 4096 x 4096 pixels"},
-                      KeptPicture{HW_ERROR_CANNOT_KEEP, 0,
-                                  "HandWriteDll cannot write it again without changing its pixels"},
-                      KeptPicture{HW_ERROR_READ_SOURCE, EIO,
-                                  "HandWriteDll could not read it (Input/output error)"},
-                      KeptPicture{
-                          HW_ERROR_WRITE, ENOSPC,
-                          "HandWriteDll could not write it again (No space left on device)"},
-                      KeptPicture{HW_ERROR_WRITE, 0, "HandWriteDll could not write it again"},
-                      KeptPicture{77, 0, "the re-save failed (HandWriteDll's code 77)"}));
+    ::testing::Values(
+        KeptPicture{HW_ERROR_NOT_GIF, 0, "not a GIF that decodes"},
+        KeptPicture{HW_ERROR_TOO_LARGE, 0,
+                    "HandWriteDll declines a GIF beyond its budget (more than 4096 x 4096 pixels, "
+                    "4,096 frames or 16,384 extension blocks)"},
+        KeptPicture{HW_ERROR_CANNOT_KEEP, 0,
+                    "HandWriteDll cannot write it again without changing its pixels"},
+        KeptPicture{HW_ERROR_READ_SOURCE, EIO,
+                    "HandWriteDll could not read it (Input/output error)"},
+        KeptPicture{HW_ERROR_WRITE, ENOSPC,
+                    "HandWriteDll could not write it again (No space left on device)"},
+        KeptPicture{HW_ERROR_WRITE, 0, "HandWriteDll could not write it again"},
+        KeptPicture{77, 0, "the re-save failed (HandWriteDll's code 77)"}));
 
 // A re-save that succeeds says nothing more.
 TEST_F(ConversionTest, ACleanPictureAddsNoTraceLine) {

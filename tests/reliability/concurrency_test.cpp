@@ -70,8 +70,8 @@ TEST_P(ManyThreads, SixteenThreadsConvertTheirOwnRecords) {
 
     const std::set<std::string> whole = {std::string(42, '=') + ">", std::string(42, '=') + "1",
                                          "The seal picture is embedded unchanged: HandWriteDll "
-                                         "declines a GIF of more than 4096 x 4096 "
-                                         "pixels",
+                                         "declines a GIF beyond its budget (more than 4096 x 4096 "
+                                         "pixels, 4,096 frames or 16,384 extension blocks)",
                                          "Convert...End..."};
     const auto lines = trace.Lines();
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(4 * THREAD_COUNT * rounds));
