@@ -13,6 +13,7 @@
 #include "platform/test_seams.h"
 #include "platform/trace.h"
 #include "platform/workspace.h"
+#include "secrets/wipe.h"
 
 namespace vizizovive {
 
@@ -90,6 +91,9 @@ Status ResavePicture(std::string &picture, int &resaverResult) {
         file.Write(picture.data(), picture.size());
         file.Close();
     }
+    // The file holds the picture now. The re-saved one is read back over these bytes, and a
+    // string that must grow for it lets its former room go as it is: hidden data and all.
+    WipeSecret(picture.data(), picture.size());
 
     // The conversion goes on whatever the re-saver says: a picture it cannot re-save stays as
     // it was written, and is embedded so.

@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
-
+#include "handwrite/bytes.h"
 #include "handwrite/picture_file.h"
 
 namespace vizizovive::handwrite {
@@ -65,7 +64,7 @@ class BlockReader {
     }
 
     PictureReader &file;
-    std::vector<unsigned char> piece;
+    Bytes piece;  // the deciphered picture's bytes: wiped when it goes
     std::size_t at = 0;
     std::size_t end = 0;
 };

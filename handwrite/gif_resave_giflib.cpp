@@ -2,6 +2,8 @@
 // what shows.
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,21 +22,62 @@ using vizizovive::handwrite::ReadWhole;
 using vizizovive::handwrite::ReplaceWhole;
 using vizizovive::handwrite::WithinPixelBudget;
 
-struct MemorySource {
+// giflib reads each data sub-block into a buffer in its private state, which it frees unwiped:
+// the last one read (pixel codes, or a comment that hides data after the last frame) would be
+// left in the heap. Reads land either there or in buffers on giflib's stack; those within this
+// reach of the private state's start are the state's, and are wiped before it is freed.
+constexpr std::uintptr_t GIFLIB_STATE_READ_REACH = 1024;
+
+// The picture's bytes as giflib asks for them, and where in its state it put them.
+class MemorySource {
+  public:
+    explicit MemorySource(const Bytes &bytes) : bytes(bytes) {}
+    MemorySource(const MemorySource &) = delete;
+    MemorySource &operator=(const MemorySource &) = delete;
+
+    std::size_t Read(const GifFileType *gif, GifByteType *buffer, std::size_t count) {
+        const std::size_t take = std::min(count, bytes.size() - position);
+        if (take > 0) {
+            std::memcpy(buffer, bytes.data() + position, take);
+            position += take;
+            NoteRead(gif, buffer, take);
+        }
+        return take;
+    }
+
+    // Wipes what giflib read into its state; only while that state is still allocated.
+    void WipeStateReads() {
+        if (stateReadFrom != nullptr) {
+            vizizovive::WipeSecret(stateReadFrom,
+                                   static_cast<std::size_t>(stateReadTo - stateReadFrom));
+        }
+        stateReadFrom = stateReadTo = nullptr;
+    }
+
+  private:
+    void NoteRead(const GifFileType *gif, GifByteType *buffer, std::size_t count) {
+        const auto state = reinterpret_cast<std::uintptr_t>(gif->Private);
+        const auto at = reinterpret_cast<std::uintptr_t>(buffer);
+        if (state == 0 || at < state || at - state >= GIFLIB_STATE_READ_REACH) {
+            return;
+        }
+        if (stateReadFrom == nullptr || buffer < stateReadFrom) {
+            stateReadFrom = buffer;
+        }
+        if (stateReadTo == nullptr || buffer + count > stateReadTo) {
+            stateReadTo = buffer + count;
+        }
+    }
+
     const Bytes &bytes;
-    std::size_t position;
+    std::size_t position = 0;
+    GifByteType *stateReadFrom = nullptr;
+    GifByteType *stateReadTo = nullptr;
 };
 
 int ReadFromMemory(GifFileType *gif, GifByteType *buffer, int count) {
     auto *source = static_cast<MemorySource *>(gif->UserData);
-    std::size_t left = source->bytes.size() - source->position;
-    std::size_t take =
-        static_cast<std::size_t>(count) < left ? static_cast<std::size_t>(count) : left;
-    if (take > 0) {
-        std::memcpy(buffer, source->bytes.data() + source->position, take);
-        source->position += take;
-    }
-    return static_cast<int>(take);
+    return static_cast<int>(source->Read(gif, buffer, static_cast<std::size_t>(count)));
 }
 
 // giflib is C: no exception may cross it, so a lack of memory is a failed write.
@@ -70,14 +113,19 @@ void WipeDecoded(const GifFileType *gif) {
 }
 
 struct DecodedGif {
-    GifFileType *gif = nullptr;
+    explicit DecodedGif(const Bytes &bytes) : source(bytes) {}
+    DecodedGif(const DecodedGif &) = delete;
+    DecodedGif &operator=(const DecodedGif &) = delete;
     ~DecodedGif() {
         int error = 0;
         if (gif != nullptr) {
             WipeDecoded(gif);
+            source.WipeStateReads();
             DGifCloseFile(gif, &error);
         }
     }
+    GifFileType *gif = nullptr;
+    MemorySource source;
 };
 
 // giflib reads a file's first six bytes (signature and version) and refuses it unless the
@@ -93,9 +141,8 @@ bool Decode(const Bytes &bytes, DecodedGif &decoded) {
     if (!MayBeGif(bytes)) {
         return false;
     }
-    MemorySource source{bytes, 0};
     int error = 0;
-    decoded.gif = DGifOpen(&source, ReadFromMemory, &error);
+    decoded.gif = DGifOpen(&decoded.source, ReadFromMemory, &error);
     if (decoded.gif == nullptr) {
         return false;
     }
@@ -231,7 +278,7 @@ int Resave(const char *source, const char *destination) {
     if (!ReadWhole(source, original)) {
         return HW_ERROR_READ_SOURCE;
     }
-    DecodedGif decoded;
+    DecodedGif decoded(original);
     if (!Decode(original, decoded)) {
         return HW_ERROR_NOT_GIF;
     }

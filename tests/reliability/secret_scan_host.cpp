@@ -1,18 +1,26 @@
 // A host that looks through its own memory for secrets the library should no longer hold, as
 // a core dump or another reader of the process's memory would find them. It loads the library
 // with dlopen, converts on its main thread, and after each step searches every readable page
-// of the process for the record's plain text, the bytes of a key and the keystream of a key.
+// of the process for the record's plain text, the bytes of a key, the keystream of a key and
+// pieces of the seal picture as the record holds it. With VIZIZOVIVE_SCAN_CORE non-empty it also
+// dumps its core with gcore, as a crash report would, and looks through the dump.
 //
-//   secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER OUTPUT-FOLDER [EARLIER-INPUT...]
+//   secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER PICTURE OUTPUT-FOLDER [EARLIER-INPUT...]
 //
-// INPUT was made under KEY; MARKER holds a text that the record's plain fields hold. The
-// EARLIER-INPUTs, records of other sizes under KEY, are converted first, so that the heap's
-// layout at the first scan is another in each run. Prints one line per check ("ok: ..." or
-// "FAILED: ...") and exits with the number of failures.
+// INPUT was made under KEY with the seal picture PICTURE; MARKER holds a text that the record's
+// plain fields hold. The EARLIER-INPUTs, records of other sizes under KEY, are converted first,
+// so that the heap's layout at the first scan is another in each run. Prints one line per check
+// ("ok: ..." or "FAILED: ...") and exits with the number of failures.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <unordered_map>
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +39,13 @@ constexpr std::size_t KEY_LENGTH = 360;
 constexpr std::size_t SCAN_CHUNK = 1 << 20;
 // How much of the stack below the host's frame a conversion's leftovers are looked for in.
 constexpr std::size_t STACK_LOOKED_AT = 64 * 1024;
+constexpr std::size_t PICTURE_ROOM = 256 * 1024;
+// A piece of the picture this long, found anywhere, is a copy: pieces are taken every
+// PICTURE_STEP bytes, and those that the re-saved picture holds too (its header and palette,
+// say) or that hold few distinct bytes (runs a heap may hold by chance) are not looked for.
+constexpr std::size_t PICTURE_WINDOW = 24;
+constexpr std::size_t PICTURE_STEP = 8;
+constexpr std::size_t PICTURE_WINDOW_DISTINCT = 8;
 
 // The needles live in one mapping of their own, which the scan leaves out, with the scan's
 // buffer beside them.
@@ -43,7 +58,11 @@ struct Needles {
     std::size_t markerLength;
     unsigned char scan[SCAN_CHUNK + 512];
     unsigned char stackBelow[STACK_LOOKED_AT];
-    unsigned char registers[32 * 64];  // the vector registers as a conversion left them
+    unsigned char registers[32 * 64];     // the vector registers as a conversion left them
+    unsigned char picture[PICTURE_ROOM];  // the seal picture as the record holds it
+    std::size_t pictureLength;
+    unsigned char clean[PICTURE_ROOM];  // the picture as the re-saver gives it
+    std::size_t cleanLength;
 };
 Needles *needles = nullptr;
 
@@ -116,9 +135,11 @@ std::vector<Region> ReadableRegions() {
     return regions;
 }
 
-// Where the needle occurs in the process's memory, outside the needles' own mapping.
-std::vector<std::uintptr_t> Find(const void *needle, std::size_t length) {
-    std::vector<std::uintptr_t> found;
+using ChunkVisitor = std::function<void(const unsigned char *, std::size_t, std::uintptr_t)>;
+
+// Hands every readable page of the process, outside the needles' own mapping, to visit in
+// chunks that overlap by overlap bytes; each chunk is read into the needles' scan buffer.
+void VisitMemory(std::size_t overlap, const ChunkVisitor &visit) {
     const auto own = reinterpret_cast<std::uintptr_t>(needles);
     const int memory = ::open("/proc/self/mem", O_RDONLY);
     for (const Region &region : ReadableRegions()) {
@@ -127,23 +148,118 @@ std::vector<std::uintptr_t> Find(const void *needle, std::size_t length) {
         }
         for (std::uintptr_t at = region.start; at < region.end; at += SCAN_CHUNK) {
             const std::size_t want =
-                std::min<std::uintptr_t>(SCAN_CHUNK + length - 1, region.end - at);
+                std::min<std::uintptr_t>(SCAN_CHUNK + overlap, region.end - at);
             const ssize_t got = ::pread(memory, needles->scan, want, static_cast<off_t>(at));
-            if (got <= 0) {
-                continue;
-            }
-            const unsigned char *from = needles->scan;
-            const unsigned char *end = needles->scan + got;
-            while (const void *hit =
-                       ::memmem(from, static_cast<std::size_t>(end - from), needle, length)) {
-                const auto *place = static_cast<const unsigned char *>(hit);
-                found.push_back(at + static_cast<std::uintptr_t>(place - needles->scan));
-                from = place + 1;
+            if (got > 0) {
+                visit(needles->scan, static_cast<std::size_t>(got), at);
             }
         }
     }
     ::close(memory);
     std::memset(needles->scan, 0, sizeof needles->scan);
+}
+
+// As VisitMemory, over a file (a core dump); the addresses are offsets in it.
+bool VisitFile(const std::string &path, std::size_t overlap, const ChunkVisitor &visit) {
+    const int file = ::open(path.c_str(), O_RDONLY);
+    if (file < 0) {
+        return false;
+    }
+    for (off_t at = 0;; at += static_cast<off_t>(SCAN_CHUNK)) {
+        const ssize_t got = ::pread(file, needles->scan, SCAN_CHUNK + overlap, at);
+        if (got <= 0) {
+            break;
+        }
+        visit(needles->scan, static_cast<std::size_t>(got), static_cast<std::uintptr_t>(at));
+    }
+    ::close(file);
+    std::memset(needles->scan, 0, sizeof needles->scan);
+    return true;
+}
+
+ChunkVisitor Occurrences(const void *needle, std::size_t length,
+                         std::vector<std::uintptr_t> &found) {
+    return [needle, length, &found](const unsigned char *data, std::size_t size,
+                                    std::uintptr_t address) {
+        const unsigned char *from = data;
+        const unsigned char *end = data + size;
+        while (const void *hit =
+                   ::memmem(from, static_cast<std::size_t>(end - from), needle, length)) {
+            const auto *place = static_cast<const unsigned char *>(hit);
+            found.push_back(address + static_cast<std::uintptr_t>(place - data));
+            from = place + 1;
+        }
+    };
+}
+
+// Where the needle occurs in the process's memory, outside the needles' own mapping.
+std::vector<std::uintptr_t> Find(const void *needle, std::size_t length) {
+    std::vector<std::uintptr_t> found;
+    VisitMemory(length - 1, Occurrences(needle, length, found));
+    return found;
+}
+
+std::uint64_t FirstWord(const unsigned char *bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The picture's pieces that are looked for, by their first eight bytes.
+class PictureWindows {
+  public:
+    PictureWindows() {
+        for (std::size_t at = 0; at + PICTURE_WINDOW <= needles->pictureLength;
+             at += PICTURE_STEP) {
+            const unsigned char *window = needles->picture + at;
+            if (Distinct(window) >= PICTURE_WINDOW_DISTINCT &&
+                ::memmem(needles->clean, needles->cleanLength, window, PICTURE_WINDOW) == nullptr) {
+                byFirstWord[FirstWord(window)].push_back(at);
+            }
+        }
+    }
+    std::size_t Count() const {
+        std::size_t count = 0;
+        for (const auto &entry : byFirstWord) {
+            count += entry.second.size();
+        }
+        return count;
+    }
+    // Adds where a piece occurs to found.
+    ChunkVisitor Occurrences(std::vector<std::uintptr_t> &found) const {
+        return [this, &found](const unsigned char *data, std::size_t size, std::uintptr_t address) {
+            for (std::size_t at = 0; at + PICTURE_WINDOW <= size; ++at) {
+                const auto candidates = byFirstWord.find(FirstWord(data + at));
+                if (candidates == byFirstWord.end()) {
+                    continue;
+                }
+                for (std::size_t offset : candidates->second) {
+                    if (std::memcmp(data + at, needles->picture + offset, PICTURE_WINDOW) == 0) {
+                        found.push_back(address + at);
+                        break;
+                    }
+                }
+            }
+        };
+    }
+
+  private:
+    static std::size_t Distinct(const unsigned char *window) {
+        bool seen[256] = {};
+        std::size_t distinct = 0;
+        for (std::size_t at = 0; at < PICTURE_WINDOW; ++at) {
+            distinct += seen[window[at]] ? 0 : 1;
+            seen[window[at]] = true;
+        }
+        return distinct;
+    }
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byFirstWord;
+};
+
+// Where pieces of the picture as the record holds it occur in the process's memory.
+std::vector<std::uintptr_t> FindPicture(const PictureWindows &windows) {
+    std::vector<std::uintptr_t> found;
+    VisitMemory(PICTURE_WINDOW - 1, windows.Occurrences(found));
     return found;
 }
 
@@ -342,6 +458,65 @@ int SetKeyFrom(const unsigned char *key) {
     return result;
 }
 
+// Dumps the process's core with gcore into folder, as a crash report would take it; the dump's
+// path, or empty where gcore failed.
+std::string DumpCore(const std::string &folder, const std::string &name) {
+    const std::string prefix = folder + "/" + name;
+    const std::string process = std::to_string(::getpid());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execlp("gcore", "gcore", "-o", prefix.c_str(), process.c_str(),
+                 static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return "";
+    }
+    return prefix + "." + process;
+}
+
+// What a core dump taken now holds: no copy of the record's plain fields, of the picture as
+// the record holds it, of the key's bytes or of its keystream, whether or not the key is set.
+void CheckCoreDump(const std::string &folder, const std::string &when,
+                   const PictureWindows &windows) {
+    const char *scanCore = std::getenv("VIZIZOVIVE_SCAN_CORE");
+    if (scanCore == nullptr || *scanCore == '\0') {
+        return;
+    }
+    const std::string core = DumpCore(folder, "core");
+    Report(!core.empty(), "gcore dumps the host " + when);
+    if (core.empty()) {
+        return;
+    }
+    std::vector<std::uintptr_t> marker, pieces, key, keystream;
+    const ChunkVisitor visitors[] = {
+        Occurrences(needles->marker, needles->markerLength, marker),
+        windows.Occurrences(pieces),
+        Occurrences(needles->key, 32, key),
+        Occurrences(needles->key + 224, 32, key),
+        Occurrences(needles->keystream, 64, keystream),
+    };
+    const bool read =
+        VisitFile(core, sizeof needles->marker,
+                  [&visitors](const unsigned char *data, std::size_t size, std::uintptr_t at) {
+                      for (const ChunkVisitor &visit : visitors) {
+                          visit(data, size, at);
+                      }
+                  });
+    ::unlink(core.c_str());
+    Report(read && marker.empty() && pieces.empty(),
+           "its dump holds no copy of the plain fields (" + std::to_string(marker.size()) +
+               ") nor of the picture (" + std::to_string(pieces.size()) + ")");
+    Report(read && key.empty() && keystream.empty(),
+           "nor of the key (" + std::to_string(key.size()) + ") or its keystream (" +
+               std::to_string(keystream.size()) + ")");
+}
+
 }  // namespace
 
 // The library's SaveGifAsGif resolves here first, the program's symbols coming before those of
@@ -355,23 +530,26 @@ extern "C" __attribute__((visibility("default"))) int SaveGifAsGif(const char *s
 }
 
 int main(int argc, char **argv) {
-    if (argc < 7) {
+    if (argc < 8) {
         std::fprintf(stderr,
-                     "usage: secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER OUT "
+                     "usage: secret_scan_host LIBRARY INPUT KEY OTHER-KEY MARKER PICTURE OUT "
                      "[EARLIER-INPUT...]\n");
         return 100;
     }
     const std::string library = argv[1];
     const std::string input = argv[2];
-    const std::string out = argv[6];
+    const std::string out = argv[7];
+    constexpr int FIRST_EARLIER = 8;
     needles = static_cast<Needles *>(::mmap(nullptr, sizeof(Needles), PROT_READ | PROT_WRITE,
                                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     std::size_t got = 0;
     if (needles == MAP_FAILED || !ReadRaw(argv[3], needles->key, KEY_LENGTH, got) ||
         got != KEY_LENGTH || !ReadRaw(argv[4], needles->otherKey, KEY_LENGTH, got) ||
         got != KEY_LENGTH ||
-        !ReadRaw(argv[5], needles->marker, sizeof needles->marker, needles->markerLength)) {
-        std::fprintf(stderr, "secret_scan_host: cannot read the keys or the marker\n");
+        !ReadRaw(argv[5], needles->marker, sizeof needles->marker, needles->markerLength) ||
+        !ReadRaw(argv[6], needles->picture, sizeof needles->picture, needles->pictureLength) ||
+        ::madvise(needles, sizeof(Needles), MADV_DONTDUMP) != 0) {
+        std::fprintf(stderr, "secret_scan_host: cannot read the keys, the marker or the picture\n");
         return 100;
     }
     Rc4Keystream(needles->key, KEY_LENGTH, needles->keystream, sizeof needles->keystream);
@@ -391,13 +569,23 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "secret_scan_host: the library's functions are not found\n");
         return 100;
     }
+    // What the re-saver makes of the picture lies in every output: only the rest is a leftover.
+    const std::string clean = out + "/clean.gif";
+    if (realResaver(argv[6], clean.c_str()) != 0 ||
+        !ReadRaw(clean.c_str(), needles->clean, sizeof needles->clean, needles->cleanLength)) {
+        std::fprintf(stderr, "secret_scan_host: the picture cannot be re-saved\n");
+        return 100;
+    }
+    const PictureWindows windows;
+    Report(windows.Count() > 0, "the picture has " + std::to_string(windows.Count()) +
+                                    " pieces that its re-saved form does not hold");
 
     Report(SetKeyFrom(needles->key) == 0, "the key is set");
     const bool keyInLockedPages = AllInside(Find(needles->key, 32), DontDumpRegions());
     Report(keyInLockedPages, "every copy of the set key lies in pages left out of core dumps");
     bool earlierConverted = true;
     bool earlierLeftNothing = true;
-    for (int earlier = 7; earlier < argc; ++earlier) {
+    for (int earlier = FIRST_EARLIER; earlier < argc; ++earlier) {
         const std::string output = out + "/earlier-" + std::to_string(earlier) + ".txt";
         earlierConverted = convert(argv[earlier], output.c_str()) == 0 && earlierConverted;
         earlierLeftNothing = !StackBelowHoldsMarker() && earlierLeftNothing;
@@ -410,6 +598,8 @@ int main(int argc, char **argv) {
     Report(!RegistersHoldMarker(), "nor in the vector registers");
     Report(NoneFound(Find(needles->marker, needles->markerLength)),
            "after a conversion no copy of the record's plain fields is left");
+    Report(NoneFound(FindPicture(windows)), "nor of the seal picture as the record holds it");
+    CheckCoreDump(out, "after a conversion, its key still set", windows);
     Report(AllInside(Find(needles->keystream, 64), DontDumpRegions()),
            "the kept keystream lies in pages left out of core dumps");
 
@@ -420,6 +610,8 @@ int main(int argc, char **argv) {
     Report(setKey(nullptr, 0) == 0, "KTSetPayloadKey(NULL, 0) drops the key and gives 0");
     Report(CopiesOfKey(needles->otherKey) == 0 && Find(needles->otherKeystream, 64).empty(),
            "after the key is dropped no byte of it or its keystream is left");
+    Report(NoneFound(FindPicture(windows)), "nor any piece of the seal picture");
+    CheckCoreDump(out, "after the key is dropped", windows);
 
     SetKeyFrom(needles->key);
     changeKeyInResaver = true;
@@ -439,5 +631,7 @@ int main(int argc, char **argv) {
            "and no byte of the key or its keystream is left");
     Report(NoneFound(Find(needles->marker, needles->markerLength)),
            "nor of the record's plain fields");
+    Report(NoneFound(FindPicture(windows)), "nor of the seal picture");
+    CheckCoreDump(out, "after dlclose", windows);
     return failures;
 }
