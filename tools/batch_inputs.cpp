@@ -123,6 +123,23 @@ bool IsOtherUsersLink(const fs::path &path, std::string &why) {
     return true;
 }
 
+// Whether a link's target can be reached; why not, where it cannot: nothing there, or the
+// system's refusal (the kernel's fs.protected_symlinks refuses another user's link in a
+// sticky folder that anyone may write, even to root).
+bool LeadsSomewhere(const fs::path &link, std::string &why) {
+    std::error_code error;
+    const fs::file_status target = fs::status(link, error);
+    if (target.type() == fs::file_type::not_found) {
+        why = "a symbolic link to nothing";
+        return false;
+    }
+    if (error) {
+        why = "a symbolic link that cannot be followed: " + error.message();
+        return false;
+    }
+    return true;
+}
+
 void RequireFolder(const fs::path &folder) {
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) {
@@ -187,9 +204,9 @@ Inputs InputsFromFolder(const BatchOptions &options) {
             continue;
         }
         std::string why;
-        if (entry.is_symlink(ignored) && !fs::exists(entry.path(), ignored)) {
-            inputs.skipped.push_back({entry.path(), "a symbolic link to nothing"});
-        } else if (!options.followLinks && IsOtherUsersLink(entry.path(), why)) {
+        if (!options.followLinks && IsOtherUsersLink(entry.path(), why)) {
+            inputs.skipped.push_back({entry.path(), why});
+        } else if (entry.is_symlink(ignored) && !LeadsSomewhere(entry.path(), why)) {
             inputs.skipped.push_back({entry.path(), why});
         } else if (entry.is_directory(ignored)) {
             inputs.skipped.push_back({entry.path(), "a symbolic link to a folder, not followed"});

@@ -153,7 +153,9 @@ FolderWalk OpenFolderOfPath(int base, const std::string &folderText) {
         if (errno == ENOSYS || errno == EPERM) {
             // No openat2 here (or a filter forbids it): every path goes part by part.
             kernelResolvesWithoutLinks.store(false, std::memory_order_relaxed);
-        } else if (errno != ELOOP && errno != EXDEV) {
+        } else if (errno != ELOOP && errno != EXDEV && errno != EACCES) {
+            // EACCES may be the kernel's own refusal of a link (fs.protected_symlinks), which
+            // the walk by parts names; a folder that may not be searched fails there as here.
             FolderWalk walk;
             walk.error = errno;
             return walk;

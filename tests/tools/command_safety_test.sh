@@ -235,9 +235,17 @@ if useradd --no-create-home --user-group --shell /usr/sbin/nologin "$other" 2> /
         grep -q "stolen.txt: a symbolic link of another user (uid" "$work/stdout"
     check "so no output of the record she cannot read is made" \
         test ! -e "$work/among/drop-out/stolen.txt" -a -e "$work/among/drop-out/mine.txt"
-    check "--follow-links follows it" bash -c "'$vizizovive' batch '$work/among/drop' -o \
-        '$work/among/followed' --follow-links --progress none > /dev/null &&
-        test -e '$work/among/followed/stolen.txt'"
+    if [ "$(cat /proc/sys/fs/protected_symlinks 2> /dev/null)" = 1 ]; then
+        # The kernel itself refuses her link in a sticky folder that anyone may write.
+        check "--follow-links lists her link as one the kernel will not follow" bash -c \
+            "'$vizizovive' batch '$work/among/drop' -o '$work/among/followed' --follow-links \
+            --progress none | grep -q 'stolen.txt: a symbolic link that cannot be followed: \
+Permission denied' && test ! -e '$work/among/followed/stolen.txt'"
+    else
+        check "--follow-links follows it" bash -c "'$vizizovive' batch '$work/among/drop' -o \
+            '$work/among/followed' --follow-links --progress none > /dev/null &&
+            test -e '$work/among/followed/stolen.txt'"
+    fi
 else
     skip "batch among other users" "no unprivileged user could be made (useradd needs root)"
 fi
