@@ -38,7 +38,7 @@ class BlockReader {
                 return false;
             }
             const std::size_t step = std::min(count - copied, end - at);
-            std::memcpy(out + copied, piece.data() + at, step);
+            std::memcpy(out + copied, piece.Data() + at, step);
             copied += step;
             at += step;
         }
@@ -59,12 +59,13 @@ class BlockReader {
   private:
     bool Refill() {
         at = 0;
-        end = file.Read(piece.data(), piece.size());
+        end = file.Read(piece.Data(), piece.Size());
+        piece.Written(end);
         return end > 0;
     }
 
     PictureReader &file;
-    Bytes piece;  // the deciphered picture's bytes: wiped when it goes
+    PictureRoom piece;
     std::size_t at = 0;
     std::size_t end = 0;
 };

@@ -285,7 +285,10 @@ int Resave(const char *source, const char *destination) {
     if (!PixelsFitColorMaps(decoded.gif)) {
         return HW_ERROR_CANNOT_KEEP;
     }
+    // The re-saved picture is about as long as the original: its room is taken once, and
+    // grows (to new pages, the former ones wiped) only for one that comes out longer.
     Bytes encoded;
+    encoded.reserve(original.size());
     if (!Encode(decoded.gif, encoded)) {
         return HW_ERROR_CANNOT_KEEP;
     }
