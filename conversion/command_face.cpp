@@ -95,8 +95,8 @@ InputRecord DecodeInputText(std::string inputText, const Key &key) {
         DecodedRecord stages{record, decoded.picture, decoded.signature};
         decoded.status = DecodeRecord(inputText, key.Bytes(), stages);
         decoded.fields.assign(stages.fields.begin(), stages.fields.end());
-        decoded.pictureResaved = stages.pictureResaved;
-        decoded.resaverResult = stages.resaverResult;
+        decoded.pictureResaved = stages.progress.pictureResaved;
+        decoded.resaverResult = stages.progress.resaverResult;
         return decoded;
     });
 }
@@ -112,7 +112,9 @@ Status UnwrapPayloadField(std::size_t field, std::string_view text, const Key &k
 ResavedPicture ResavePicture(std::string picture) {
     return Guarded([&] {
         ResavedPicture resaved;
-        const Status status = vizizovive::ResavePicture(picture, resaved.resaverResult);
+        int systemError = 0;
+        const Status status =
+            vizizovive::ResavePicture(picture, resaved.resaverResult, systemError);
         if (!status.Ok()) {
             throw FaceError(std::string("the picture cannot be re-saved: ") + status.what);
         }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "HandWriteDll.h"
+
 #include "conversion/input_text.h"
 #include "conversion/key_lookup.h"
 #include "conversion/record_decoding.h"
@@ -15,16 +17,31 @@ namespace vizizovive {
 
 namespace {
 
+// 107 where a clean picture is asked for and the re-saver did not make this one clean.
+Status CheckPictureIsClean(const ConversionOptions &options, const ConversionProgress &progress) {
+    if (options.requireCleanPicture && progress.resaverResult != HW_OK) {
+        return {KT_RESULT_PICTURE_NOT_CLEAN, "the seal picture was not re-saved clean", 0};
+    }
+    return {};
+}
+
 // The input text in the buffers, decoded under the key of the present setting, into the base64
 // text of its document in its place.
-Status ConvertInputText(ConversionScratch &buffers) {
+Status ConvertInputText(ConversionScratch &buffers, const ConversionOptions &options,
+                        ConversionProgress &progress) {
     PayloadKey key;
+    progress.stage = KT_STAGE_KEY;
     LoadPayloadKey(key);
-    DecodedRecord record{buffers.record, buffers.picture, buffers.signature};
-    const Status decoded = DecodeRecord(buffers.text, key, record);
+    DecodedRecord record{buffers.record, buffers.picture, buffers.signature, progress};
+    Status decoded = DecodeRecord(buffers.text, key, record);
+    if (decoded.Ok()) {
+        progress.stage = KT_STAGE_PICTURE;
+        decoded = CheckPictureIsClean(options, progress);
+    }
     if (!decoded.Ok()) {
         return decoded;
     }
+    progress.stage = KT_STAGE_DOCUMENT;
     BuildSealInfoDocument(record, buffers.document);
     // The fields are views into the record; a large record and picture go before the output,
     // the largest buffer, is made (a large input text went once it was unwrapped).
@@ -37,35 +54,42 @@ Status ConvertInputText(ConversionScratch &buffers) {
 
 }  // namespace
 
-Status ConvertFile(const char *inputPath, const char *outputPath) {
+Status ConvertFile(const char *inputPath, const char *outputPath, const ConversionOptions &options,
+                   ConversionProgress &progress) {
     ScratchLease lease;
     ConversionScratch &buffers = lease.Buffers();
 
+    progress.stage = KT_STAGE_INPUT;
     ReadInputText(inputPath, buffers.text);
     platform::WriteTraceLine(TRACE_INPUT_READ);
 
-    const Status converted = ConvertInputText(buffers);
+    const Status converted = ConvertInputText(buffers, options, progress);
     if (!converted.Ok()) {
         return converted;
     }
+    progress.stage = KT_STAGE_OUTPUT;
     platform::WriteFileWhole(outputPath, buffers.text);
     platform::WriteTraceLine(TRACE_SUCCESS);
+    progress.stage = KT_STAGE_DONE;
     return {};
 }
 
-Status ConvertText(const char *input, std::size_t inputLength, std::string &output) {
+Status ConvertText(const char *input, std::size_t inputLength, std::string &output,
+                   const ConversionOptions &options, ConversionProgress &progress) {
     ScratchLease lease;
     ConversionScratch &buffers = lease.Buffers();
 
     const void *zero = inputLength > 0 ? std::memchr(input, '\0', inputLength) : nullptr;
     buffers.text.assign(input, zero != nullptr ? static_cast<const char *>(zero) - input
                                                : static_cast<std::ptrdiff_t>(inputLength));
-    const Status converted = ConvertInputText(buffers);
+    const Status converted = ConvertInputText(buffers, options, progress);
     if (!converted.Ok()) {
         return converted;
     }
+    progress.stage = KT_STAGE_OUTPUT;
     output.assign(buffers.text);
     platform::WriteTraceLine(TRACE_SUCCESS);
+    progress.stage = KT_STAGE_DONE;
     return {};
 }
 

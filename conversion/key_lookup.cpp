@@ -21,9 +21,11 @@ std::string KeyFilePath() {
     return platform::ModuleFolder() + PAYLOAD_KEY_FILE_NAME;
 }
 
-[[noreturn]] void RaiseKeyFileError(const std::string &path, const std::string &problem) {
-    throw platform::PlatformError("Payload key file \"" + platform::ShownPath(path) +
-                                  "\": " + problem);
+[[noreturn]] void RaiseKeyFileError(const std::string &path,
+                                    const platform::SystemReason &problem) {
+    const std::string shown = platform::ShownPath(path);
+    throw platform::PlatformError("Payload key file \"" + shown + "\": " + problem.text,
+                                  problem.error, shown);
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ void ReadPayloadKeyFile(const std::string &path, PayloadKey &key) {
         file.Close();
     } catch (const platform::FileError &error) {
         WipeSecret(key.MutableBytes(), PAYLOAD_KEY_LENGTH);
-        RaiseKeyFileError(path, error.Reason());
+        RaiseKeyFileError(path, error.Why());
     }
     if (length != PAYLOAD_KEY_LENGTH) {
         WipeSecret(key.MutableBytes(), PAYLOAD_KEY_LENGTH);

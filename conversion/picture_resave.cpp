@@ -65,7 +65,7 @@ std::string PictureKeptReason(int resaverResult, int systemError) {
     }
 }
 
-Status ResavePicture(std::string &picture, int &resaverResult) {
+Status ResavePicture(std::string &picture, int &resaverResult, int &systemError) {
     std::string guidText;
     if (!platform::MakeGuidText(guidText).Ok()) {
         return {KT_RESULT_NO_TEMP_NAME, "no GUID could be made for the picture's file", 0};
@@ -99,7 +99,7 @@ Status ResavePicture(std::string &picture, int &resaverResult) {
     // it was written, and is embedded so.
     platform::ClearSystemError();
     resaverResult = platform::ActiveGifResaver()(path.c_str(), path.c_str());
-    const int systemError = platform::LastSystemError();
+    systemError = resaverResult != HW_OK ? platform::LastSystemError() : 0;
 
     // Read with sharing: the picture is this conversion's own, and a re-saver that still holds
     // it open does not keep it from being read.

@@ -91,18 +91,24 @@ Status CheckSignatureSize(const std::string &signature) {
 }
 
 Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord &decoded) {
+    ConversionProgress &progress = decoded.progress;
+    progress.stage = KT_STAGE_UNWRAP;
     Status status = UnwrapRecord(inputText, key, decoded.record);
     if (status.Ok()) {
+        progress.stage = KT_STAGE_SPLIT;
         status = SplitRecord(decoded.record, decoded.fields);
     }
     if (status.Ok()) {
+        progress.stage = KT_STAGE_PICTURE;
         status = UnwrapPictureField(decoded.fields[RECORD_SEAL_IMAGE], key, decoded.picture);
     }
     if (status.Ok()) {
-        status = ResavePicture(decoded.picture, decoded.resaverResult);
-        decoded.pictureResaved = status.Ok();
+        status =
+            ResavePicture(decoded.picture, progress.resaverResult, progress.resaverSystemError);
+        progress.pictureResaved = status.Ok();
     }
     if (status.Ok()) {
+        progress.stage = KT_STAGE_SIGNATURE;
         status = UnwrapSignatureField(decoded.fields[RECORD_SIGNATURE], key, decoded.signature);
     }
     if (status.Ok()) {

@@ -8,25 +8,48 @@
 #include <string>
 #include <string_view>
 
+#include "VIZizoVive.h"
 #include "encodings/fields.h"
 #include "platform/status.h"
 #include "secrets/payload_key.h"
 
 namespace vizizovive {
 
+// How far a conversion came, for its outcome, kept where its caller reads it however the
+// conversion ends (an exception included): the stage it is in and what the re-saver said of
+// the picture.
+struct ConversionProgress {
+    int stage = KT_STAGE_INPUT;   // a KT_STAGE_ code
+    bool pictureResaved = false;  // whether the picture went through the re-saver
+    int resaverResult = 0;        // what SaveGifAsGif returned for it then
+    int resaverSystemError = 0;   // the system's error it left then; 0 for none
+};
+
 // A decoded record, in buffers that the caller owns (the conversion's come from its pool and
 // are wiped when it ends). The fields are views into record.
 struct DecodedRecord {
     DecodedRecord(std::string &recordBuffer, std::string &pictureBuffer,
                   std::string &signatureBuffer)
-        : record(recordBuffer), picture(pictureBuffer), signature(signatureBuffer) {}
+        : DecodedRecord(recordBuffer, pictureBuffer, signatureBuffer, ownProgress) {}
+    DecodedRecord(std::string &recordBuffer, std::string &pictureBuffer,
+                  std::string &signatureBuffer, ConversionProgress &progressKept)
+        : record(recordBuffer),
+          picture(pictureBuffer),
+          signature(signatureBuffer),
+          progress(progressKept) {}
+    DecodedRecord(const DecodedRecord &) = delete;
+    DecodedRecord &operator=(const DecodedRecord &) = delete;
 
     std::string &record;     // the unwrapped record, up to its own first zero byte
     std::string &picture;    // the picture, as the re-saver left it
     std::string &signature;  // the signature's bytes
     FieldViews fields;
-    bool pictureResaved = false;  // whether the picture went through the re-saver
-    int resaverResult = 0;        // what SaveGifAsGif returned for it then
+
+  private:
+    ConversionProgress ownProgress;  // where the caller keeps none
+
+  public:
+    ConversionProgress &progress;
 };
 
 // Every stage in order, stopping at the first that refuses; decoded holds what the stages

@@ -1,6 +1,7 @@
 // The exported functions: the conversions from files and from memory, which turn every failure
 // into its result code and trace, the buffers they hand out, and the settings a host may make.
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 #include "VIZizoVive.h"
 #include "conversion/convert.h"
 #include "conversion/trace_lines.h"
+#include "export/outcome.h"
+#include "platform/error.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
 #include "secrets/host_key.h"
@@ -39,19 +42,82 @@ int Refuse(const Status &status) {
     return status.code;
 }
 
-// A conversion's result code. The system's failures and a lack of memory leave the conversion
-// as exceptions, which become a Status here, once. Everything the conversion holds is released
-// by its owners as the error leaves it, before a clause here runs.
-template <typename Conversion>
-int Converted(Conversion convert) {
-    try {
-        const Status converted = convert();
-        return converted.Ok() ? KT_RESULT_OK : Refuse(converted);
-    } catch (const std::bad_alloc &) {
-        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR, "Out of memory.", 0});
-    } catch (const std::exception &error) {
-        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR, error.what(), 0});
+// The outcome's message of a refusal that is not a 404: the result's text, with what the
+// stage said and where.
+void SetRefusalMessage(const Status &status, CallEnd &end) {
+    if (*status.what == '\0') {
+        end.SetMessage(KTResultText(status.code));
+    } else if (status.where > 0) {
+        std::snprintf(end.message, sizeof end.message, "%s (%s, at byte %zu)",
+                      KTResultText(status.code), status.what, status.where);
+    } else {
+        std::snprintf(end.message, sizeof end.message, "%s (%s)", KTResultText(status.code),
+                      status.what);
     }
+}
+
+int RefuseWith(const Status &status, CallEnd &end) {
+    end.result = status.code;
+    if (status.code == KT_RESULT_FILE_OR_MEMORY_ERROR) {
+        end.SetMessage(status.what);
+    } else {
+        SetRefusalMessage(status, end);
+    }
+    return Refuse(status);
+}
+
+// A refused argument of the function name: nothing is converted.
+int RefuseArgument(const char *name, const char *what, CallEnd &end) {
+    char description[TRACE_DESCRIPTION_ROOM / 4];  // a function's name and a few words
+    std::snprintf(description, sizeof description, "%s: %s", name, what);
+    end.stage = KT_STAGE_ARGUMENTS;
+    return RefuseWith({KT_RESULT_FILE_OR_MEMORY_ERROR, description, 0}, end);
+}
+
+// A conversion's result code, with how it ended in end. The system's failures and a lack of
+// memory leave the conversion as exceptions, which become a Status here, once. Everything the
+// conversion holds is released by its owners as the error leaves it, before a clause here runs.
+template <typename Conversion>
+int Converted(Conversion convert, CallEnd &end) {
+    try {
+        const Status converted = convert(end.progress);
+        end.stage = end.progress.stage;
+        if (converted.Ok()) {
+            end.SetMessage(KTResultText(KT_RESULT_OK));
+            return KT_RESULT_OK;
+        }
+        return RefuseWith(converted, end);
+    } catch (const std::bad_alloc &) {
+        end.stage = end.progress.stage;
+        return RefuseWith({KT_RESULT_FILE_OR_MEMORY_ERROR, "Out of memory.", 0}, end);
+    } catch (const platform::PlatformError &error) {
+        end.stage = end.progress.stage;
+        end.systemError = error.SystemError();
+        end.SetPath(error.Concerns());
+        return RefuseWith({KT_RESULT_FILE_OR_MEMORY_ERROR, error.what(), 0}, end);
+    } catch (const std::exception &error) {
+        end.stage = end.progress.stage;
+        return RefuseWith({KT_RESULT_FILE_OR_MEMORY_ERROR, error.what(), 0}, end);
+    }
+}
+
+constexpr unsigned int KNOWN_OPTIONS = KT_OPTION_REQUIRE_CLEAN_PICTURE;
+
+// What the host's options and outcome allow: null where the call may go on, else why not.
+const char *ArgumentRefusal(unsigned int options, const KTOutcome *outcome) {
+    if (!OutcomeAccepted(outcome)) {
+        return "the outcome's size is smaller than this version's KTOutcome";
+    }
+    if ((options & ~KNOWN_OPTIONS) != 0) {
+        return "an option is not one of the KT_OPTION_ flags";
+    }
+    return nullptr;
+}
+
+ConversionOptions OptionsOf(unsigned int options) {
+    ConversionOptions made;
+    made.requireCleanPicture = (options & KT_OPTION_REQUIRE_CLEAN_PICTURE) != 0;
+    return made;
 }
 
 // A buffer handed to the host holds its size in a header before the text, so that
@@ -75,23 +141,39 @@ char *HandOut(const std::string &text) {
 
 using namespace vizizovive;
 
-extern "C" KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath,
-                                                        const char *outputPath) {
+namespace vizizovive {
+
+namespace {
+
+// The conversion from file to file, for every export of it: name is the function the host
+// called, which the refusal of a null path names.
+int ConvertFileFor(const char *name, const char *inputPath, const char *outputPath,
+                   unsigned int options, KTOutcome *outcome) {
     platform::WriteTraceLine(TRACE_START);
-    if (inputPath == nullptr || outputPath == nullptr) {
-        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR,
-                       inputPath == nullptr
-                           ? "KTConverToBStyleMergeData: inputPath is a null pointer"
-                           : "KTConverToBStyleMergeData: outputPath is a null pointer",
-                       0});
+    CallEnd end;
+    int result = 0;
+    if (const char *refusal = ArgumentRefusal(options, outcome)) {
+        result = RefuseArgument(name, refusal, end);
+    } else if (inputPath == nullptr || outputPath == nullptr) {
+        result = RefuseArgument(
+            name,
+            inputPath == nullptr ? "inputPath is a null pointer" : "outputPath is a null pointer",
+            end);
+    } else {
+        result = Converted(
+            [&](ConversionProgress &progress) {
+                return ConvertFile(inputPath, outputPath, OptionsOf(options), progress);
+            },
+            end);
+        WipeConversionLeftovers();
     }
-    const int result = Converted([&] { return ConvertFile(inputPath, outputPath); });
-    WipeConversionLeftovers();
+    ReportOutcome(end, OutcomeAccepted(outcome) ? outcome : nullptr);
     return result;
 }
 
-extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char **output,
-                                              size_t *outputLength) {
+// The conversion from memory to a handed-out buffer, for every export of it.
+int ConvertBufferFor(const char *name, const char *input, size_t inputLength, char **output,
+                     size_t *outputLength, unsigned int options, KTOutcome *outcome) {
     platform::WriteTraceLine(TRACE_START);
     // Set before any check: a host that frees *output after every call must never meet the
     // buffer of an earlier one.
@@ -101,25 +183,66 @@ extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLen
     if (outputLength != nullptr) {
         *outputLength = 0;
     }
-    if (output == nullptr || outputLength == nullptr || (input == nullptr && inputLength > 0)) {
-        return Refuse({KT_RESULT_FILE_OR_MEMORY_ERROR,
-                       input == nullptr && inputLength > 0
-                           ? "KTConvertBuffer: input is a null pointer"
-                           : "KTConvertBuffer: output or outputLength is a null pointer",
-                       0});
+    CallEnd end;
+    int result = 0;
+    if (const char *refusal = ArgumentRefusal(options, outcome)) {
+        result = RefuseArgument(name, refusal, end);
+    } else if (output == nullptr || outputLength == nullptr ||
+               (input == nullptr && inputLength > 0)) {
+        result = RefuseArgument(name,
+                                input == nullptr && inputLength > 0
+                                    ? "input is a null pointer"
+                                    : "output or outputLength is a null pointer",
+                                end);
+    } else {
+        std::string text;
+        result = Converted(
+            [&](ConversionProgress &progress) {
+                const Status converted =
+                    ConvertText(input, inputLength, text, OptionsOf(options), progress);
+                if (converted.Ok()) {
+                    *output = HandOut(text);
+                    *outputLength = text.size();
+                }
+                return converted;
+            },
+            end);
+        WipeString(text);
+        WipeConversionLeftovers();
     }
-    std::string text;
-    const int result = Converted([&] {
-        const Status converted = ConvertText(input, inputLength, text);
-        if (converted.Ok()) {
-            *output = HandOut(text);
-            *outputLength = text.size();
-        }
-        return converted;
-    });
-    WipeString(text);
-    WipeConversionLeftovers();
+    ReportOutcome(end, OutcomeAccepted(outcome) ? outcome : nullptr);
     return result;
+}
+
+}  // namespace
+
+}  // namespace vizizovive
+
+extern "C" KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath,
+                                                        const char *outputPath) {
+    return ConvertFileFor("KTConverToBStyleMergeData", inputPath, outputPath, 0, nullptr);
+}
+
+extern "C" KT_API int KT_CALL KTConvertFileEx(const char *inputPath, const char *outputPath,
+                                              unsigned int options, KTOutcome *outcome) {
+    return ConvertFileFor("KTConvertFileEx", inputPath, outputPath, options, outcome);
+}
+
+extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char **output,
+                                              size_t *outputLength) {
+    return ConvertBufferFor("KTConvertBuffer", input, inputLength, output, outputLength, 0,
+                            nullptr);
+}
+
+extern "C" KT_API int KT_CALL KTConvertBufferEx(const char *input, size_t inputLength,
+                                                char **output, size_t *outputLength,
+                                                unsigned int options, KTOutcome *outcome) {
+    return ConvertBufferFor("KTConvertBufferEx", input, inputLength, output, outputLength, options,
+                            outcome);
+}
+
+extern "C" KT_API int KT_CALL KTLastOutcome(KTOutcome *outcome) {
+    return CopyLastOutcome(outcome) ? 0 : 1;
 }
 
 extern "C" KT_API void KT_CALL KTFreeBuffer(char *buffer) {

@@ -15,9 +15,12 @@ extern "C" KT_API const char *KT_CALL KTResultText(int result) {
             return "no unique name could be made for the temporary image file";
         case KT_RESULT_SIGNATURE_REFUSED:
             return "field 17, the signature, does not unwrap or has more than 6144 bytes";
+        case KT_RESULT_PICTURE_NOT_CLEAN:
+            return "the seal picture was not re-saved clean, and a clean one was asked for";
         case KT_RESULT_FILE_OR_MEMORY_ERROR:
-            return "a file or memory operation failed, the key file is missing or wrong, or a "
-                   "path is null; the trace line before the result says which";
+            return "a file or memory operation failed (the input, the key file, the temporary "
+                   "folder, the output or memory; or an argument was refused): the outcome's "
+                   "message and the trace line before the result say which";
         default:
             return "unknown result";
     }

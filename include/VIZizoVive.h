@@ -87,8 +87,13 @@ extern "C" {
  * opener; the key file is missing, not 360 bytes, not a regular file, writable by others than
  * its owner or owned by another user than the process's or root; the temporary folder cannot
  * be written; the output may not be written or replaced (see the file comment); a disk is
- * full; memory ran out, or the document would pass 2 GiB; or a path argument is null. */
+ * full; memory ran out, or the document would pass 2 GiB; or an argument is null (or, for the
+ * functions of version 1.1, an outcome's size or an option is not one of theirs). */
 #define KT_RESULT_FILE_OR_MEMORY_ERROR 404
+/** Since 1.1, only where the host asks for it (KT_OPTION_REQUIRE_CLEAN_PICTURE): the seal
+ * picture was not re-saved clean (not a GIF, declined by the re-saver, or the re-save failed),
+ * so it would have gone into the output with whatever it hides. No output is written. */
+#define KT_RESULT_PICTURE_NOT_CLEAN 107
 /** @} */
 
 /** Length in bytes of the payload key. */
@@ -213,6 +218,108 @@ KT_API const char *KT_CALL KTVersion(void);
  * @return 0 on success; nonzero (keeping the former code page) for any other value.
  */
 KT_API int KT_CALL KTSetCodePage(int codePage);
+
+/** @name Version 1.1: the outcome of a conversion
+ * What a host learns of a conversion besides its result code, without a trace sink: the stage
+ * that decided it, the system's error, the file it concerns, a one-line message and what became
+ * of the seal picture. The functions of this part are in the version node VIZIZOVIVE_1.1 (on
+ * Linux; KTVersion() "1.1.0" or later everywhere); those above are in VIZIZOVIVE_1.
+ * @{ */
+
+/** The stage of a conversion that decided its result (KTOutcome::stage). */
+#define KT_STAGE_NONE 0      /**< no conversion yet on this thread (KTLastOutcome only) */
+#define KT_STAGE_ARGUMENTS 1 /**< an argument was refused (null, an outcome's size, an option) */
+#define KT_STAGE_INPUT 2     /**< reading the input file */
+#define KT_STAGE_KEY 3       /**< finding and reading the payload key */
+#define KT_STAGE_UNWRAP 4    /**< unwrapping the input text into the record (101) */
+#define KT_STAGE_SPLIT 5     /**< splitting the record into its fields (104) */
+#define KT_STAGE_PICTURE 6   /**< the picture: unwrapped (102), its file (105), re-saved (107) */
+#define KT_STAGE_SIGNATURE 7 /**< the signature (106) */
+#define KT_STAGE_DOCUMENT 8  /**< building the document (404 for want of memory) */
+#define KT_STAGE_OUTPUT 9    /**< writing the output file or buffer */
+#define KT_STAGE_DONE 10     /**< the conversion succeeded (result 0) */
+
+/** What became of the seal picture (KTOutcome::picture). */
+#define KT_PICTURE_NONE 0          /**< the conversion ended before the re-saver had it */
+#define KT_PICTURE_CLEAN 1         /**< re-saved: only what shows was kept */
+#define KT_PICTURE_NOT_GIF 2       /**< kept as it came: not a GIF that decodes */
+#define KT_PICTURE_DECLINED 3      /**< kept as it came: beyond the re-saver's budget */
+#define KT_PICTURE_RESAVE_FAILED 4 /**< kept as it came: the re-save failed (pictureReason) */
+
+/** Options of KTConvertFileEx and KTConvertBufferEx, or-ed together; 0 for none. */
+/** A picture that was not re-saved clean fails the conversion with KT_RESULT_PICTURE_NOT_CLEAN
+ * and writes no output; without it such a picture is embedded as it came, and the result is 0. */
+#define KT_OPTION_REQUIRE_CLEAN_PICTURE 0x1u
+
+/** Room of each text of an outcome, its zero byte included. */
+#define KT_OUTCOME_TEXT_ROOM 1024
+
+/**
+ * How a conversion ended. The host sets size to sizeof(KTOutcome) before the call, so that a
+ * later library, whose outcome may be longer, fills only what this one holds; every other
+ * field is the library's to fill. The texts are UTF-8 (on Windows converted from the ANSI code
+ * page), with control bytes and bytes that are not UTF-8 shown as \xNN (a backslash stays as
+ * it is), zero-terminated, cut at a character's end to fit their room.
+ */
+typedef struct KTOutcome {
+    size_t size;     /**< set by the host: sizeof(KTOutcome) */
+    int result;      /**< the result code the call returned */
+    int stage;       /**< a KT_STAGE_ code: the stage that decided the result */
+    int systemError; /**< errno (POSIX) or GetLastError() (Windows) of the system call that
+                          failed, for a 404 that a system call caused; 0 otherwise */
+    int picture;     /**< a KT_PICTURE_ code */
+    char path[KT_OUTCOME_TEXT_ROOM];          /**< the file or folder the failure concerns, as the
+                                                   message names it (a path of over 400 bytes with
+                                                   "..." in its middle); "" for none */
+    char message[KT_OUTCOME_TEXT_ROOM];       /**< one line: for a 404 the trace line that names the
+                                                   cause, else the result's text with the detail */
+    char pictureReason[KT_OUTCOME_TEXT_ROOM]; /**< why the picture was kept as it came, as the
+                                                   trace line says it; "" when it was clean */
+} KTOutcome;
+
+/**
+ * Converts as KTConverToBStyleMergeData converts, with options, and fills outcome.
+ *
+ * @param inputPath  as for KTConverToBStyleMergeData.
+ * @param outputPath as for KTConverToBStyleMergeData.
+ * @param options    KT_OPTION_ flags or-ed together, or 0; an unknown flag gives 404 (stage
+ *                   KT_STAGE_ARGUMENTS) and converts nothing.
+ * @param outcome    filled before the call returns, or null for none. Its size must be at least
+ *                   sizeof(KTOutcome) of version 1.1; a smaller one gives 404 and converts
+ *                   nothing.
+ * @return the result code, as in outcome->result.
+ *
+ * The trace lines are those of KTConverToBStyleMergeData. Example:
+ * @code
+ *   KTOutcome outcome = {sizeof outcome};
+ *   if (KTConvertFileEx("in.txt", "out.txt", KT_OPTION_REQUIRE_CLEAN_PICTURE, &outcome) != 0)
+ *       fprintf(stderr, "stage %d, errno %d: %s\n", outcome.stage, outcome.systemError,
+ *               outcome.message);
+ * @endcode
+ */
+KT_API int KT_CALL KTConvertFileEx(const char *inputPath, const char *outputPath,
+                                   unsigned int options, KTOutcome *outcome);
+
+/**
+ * Converts as KTConvertBuffer converts, with options, and fills outcome; the arguments and the
+ * buffer's rules are those of KTConvertBuffer and KTConvertFileEx.
+ */
+KT_API int KT_CALL KTConvertBufferEx(const char *input, size_t inputLength, char **output,
+                                     size_t *outputLength, unsigned int options,
+                                     KTOutcome *outcome);
+
+/**
+ * The outcome of the last conversion on the calling thread, by any of the conversion
+ * functions, KTConverToBStyleMergeData and KTConvertBuffer included: for a host that keeps
+ * calling the classic functions.
+ *
+ * @param outcome filled, its size set by the host as for KTConvertFileEx; with stage
+ *                KT_STAGE_NONE where the thread has not converted yet.
+ * @return 0; nonzero (filling nothing) for a null outcome or one whose size is too small.
+ */
+KT_API int KT_CALL KTLastOutcome(KTOutcome *outcome);
+
+/** @} */
 
 #ifdef __cplusplus
 }

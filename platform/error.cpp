@@ -51,17 +51,23 @@ std::string ComposeFileDescription(FileOperation operation, const std::string &p
 
 }  // namespace
 
-FileError::FileError(FileOperation operation, const std::string &path, const std::string &reason,
+FileError::FileError(FileOperation operation, const std::string &path, SystemReason reason,
                      bool nameTaken)
-    : PlatformError(ComposeFileDescription(operation, path, reason)),
+    : PlatformError(ComposeFileDescription(operation, path, reason.text), reason.error,
+                    ShownPath(path)),
       failedOperation(operation),
-      systemReason(reason),
+      systemReason(std::move(reason)),
       newNameTaken(nameTaken) {}
 
+SystemReason ReasonOf(int error) {
+    return {error, SystemErrorText(error)};
+}
+
 void RaiseTemporaryFileError(const std::string &folder, const std::string &shownPath,
-                             const std::string &reason) {
+                             const SystemReason &reason) {
     throw PlatformError("Cannot create a temporary file in folder \"" + ShownPath(folder) +
-                        "\" beside \"" + ShownPath(shownPath) + "\": " + reason);
+                            "\" beside \"" + ShownPath(shownPath) + "\": " + reason.text,
+                        reason.error, ShownPath(folder));
 }
 
 }  // namespace vizizovive::platform

@@ -8,14 +8,35 @@
 
 namespace vizizovive::platform {
 
+// The system's reason for a failure: its number (errno on POSIX, GetLastError on Windows) and
+// its words. A reason of the library's own, where no system call failed, has the number 0.
+struct SystemReason {
+    SystemReason(std::string words) : text(std::move(words)) {}  // NOLINT: a reason of our own
+    SystemReason(const char *words) : text(words) {}             // NOLINT: a reason of our own
+    SystemReason(int number, std::string words) : error(number), text(std::move(words)) {}
+    int error = 0;
+    std::string text;
+};
+
+// The system's reason for the error number.
+SystemReason ReasonOf(int error);
+
 class PlatformError : public std::exception {
   public:
-    explicit PlatformError(std::string text) : description(std::move(text)) {}
+    // concerns: the file or folder the failure concerns, as the description shows it.
+    explicit PlatformError(std::string text, int systemError = 0, std::string concerns = "")
+        : description(std::move(text)), error(systemError), concerned(std::move(concerns)) {}
 
     const char *what() const noexcept override { return description.c_str(); }
+    // The system's error number that caused it; 0 for none.
+    int SystemError() const { return error; }
+    // The file or folder it concerns, as the description shows it; "" for none.
+    const std::string &Concerns() const { return concerned; }
 
   private:
     std::string description;
+    int error;
+    std::string concerned;
 };
 
 // A path as a description shows it: whole up to ERROR_SHOWN_PATH_LIMIT bytes, else its start
@@ -30,18 +51,19 @@ enum class FileOperation { Open, Create, Length, Read, Write, Close, Rename, Del
 // and the system's reason.
 class FileError : public PlatformError {
   public:
-    FileError(FileOperation operation, const std::string &path, const std::string &reason,
+    FileError(FileOperation operation, const std::string &path, SystemReason reason,
               bool nameTaken = false);
 
     FileOperation Operation() const { return failedOperation; }
     // A new file could not be made because the name is already taken.
     bool NameTaken() const { return newNameTaken; }
     // The system's reason alone, without the operation and the file.
-    const std::string &Reason() const { return systemReason; }
+    const std::string &Reason() const { return systemReason.text; }
+    const SystemReason &Why() const { return systemReason; }
 
   private:
     FileOperation failedOperation;
-    std::string systemReason;
+    SystemReason systemReason;
     bool newNameTaken;
 };
 
@@ -54,6 +76,6 @@ std::string SystemErrorText(int error);
 
 // No temporary file could be made in folder beside the file at shownPath.
 [[noreturn]] void RaiseTemporaryFileError(const std::string &folder, const std::string &shownPath,
-                                          const std::string &reason);
+                                          const SystemReason &reason);
 
 }  // namespace vizizovive::platform

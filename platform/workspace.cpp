@@ -62,9 +62,11 @@ void RemoveDeadWorkspaces(const std::string &parent, const std::string &ownIdent
     }
 }
 
-[[noreturn]] void RaiseWorkspaceError(const std::string &parent, const std::string &reason) {
-    throw PlatformError("Cannot make a private folder in the temporary folder \"" +
-                        ShownPath(parent.empty() ? "." : parent) + "\": " + reason);
+[[noreturn]] void RaiseWorkspaceError(const std::string &parent, const SystemReason &reason) {
+    const std::string shown = ShownPath(parent.empty() ? "." : parent);
+    throw PlatformError(
+        "Cannot make a private folder in the temporary folder \"" + shown + "\": " + reason.text,
+        reason.error, shown);
 }
 
 // Every workspace this process made, removed when the library is unloaded or the process
@@ -118,7 +120,7 @@ std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::s
     for (int attempt = 1;; ++attempt) {
         const std::string root =
             parent + WORKSPACE_PREFIX + identity + "-" + RandomHexDigits(WORKSPACE_RANDOM_DIGITS);
-        std::string reason;
+        SystemReason reason("");
         const ws::FolderMaking made = ws::MakePrivateFolder(root, reason);
         if (made == ws::FolderMaking::Made) {
             workspace->root = root + ws::Separator();
@@ -212,7 +214,7 @@ void PictureFolderLease::Lease(unsigned long process, bool lookAgain) {
         // A look again makes the folder whatever the workspace remembers: what removed one
         // may have removed others.
         if (!chosen.slotMade[taken] || lookAgain) {
-            std::string reason;
+            SystemReason reason("");
             if (ws::MakePrivateFolder(made, reason) == ws::FolderMaking::Failed) {
                 RaiseWorkspaceError(parent, reason);
             }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/held_folder.h"
 
 namespace vizizovive::platform {
@@ -71,7 +72,7 @@ bool ProcessRuns(unsigned long processId, unsigned long long startTime);
 // Makes a folder that only this user may list or enter: made, or its name is taken, or it
 // failed for the system's reason.
 enum class FolderMaking { Made, NameTaken, Failed };
-FolderMaking MakePrivateFolder(const std::string &path, std::string &reason);
+FolderMaking MakePrivateFolder(const std::string &path, SystemReason &reason);
 bool FolderExists(const std::string &path);
 // The names in a folder that start with prefix and are folders of this user.
 std::vector<std::string> OwnFoldersStartingWith(const std::string &folder, const char *prefix);

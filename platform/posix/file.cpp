@@ -15,10 +15,6 @@ namespace vizizovive::platform {
 
 namespace {
 
-std::string SystemReason(int error) {
-    return std::strerror(error);
-}
-
 int OpenFlags(OpenMode mode) {
     switch (mode) {
         case OpenMode::ReadExisting:
@@ -110,7 +106,7 @@ void File::OpenAt(int base, const char *name, const char *path, OpenMode mode,
     int descriptor = ::openat(base, name, OpenFlags(mode) | O_CLOEXEC, Permissions(mode));
     if (descriptor < 0) {
         const int error = errno;
-        throw FileError(request.operation, request.shownName, SystemReason(error),
+        throw FileError(request.operation, request.shownName, ReasonOf(error),
                         request.creating && error == EEXIST);
     }
     int refusal = 0;
@@ -137,7 +133,7 @@ void File::OpenAt(int base, const char *name, const char *path, OpenMode mode,
         }
         throw FileError(
             request.operation, request.shownName,
-            refusal == EBUSY ? "the file is in use by another opener" : SystemReason(refusal));
+            refusal == EBUSY ? "the file is in use by another opener" : ReasonOf(refusal));
     }
     fileDescriptor = descriptor;
     shownName.swap(request.shownName);
@@ -151,8 +147,7 @@ std::uint64_t File::GetLength() {
     }
     struct stat status {};
     if (fileDescriptor < 0 || ::fstat(fileDescriptor, &status) != 0) {
-        throw FileError(FileOperation::Length, "",
-                        SystemReason(fileDescriptor < 0 ? EBADF : errno));
+        throw FileError(FileOperation::Length, "", ReasonOf(fileDescriptor < 0 ? EBADF : errno));
     }
     return static_cast<std::uint64_t>(status.st_size);
 }
@@ -167,7 +162,7 @@ std::size_t File::Read(void *buffer, std::size_t count) {
             continue;
         }
         if (got < 0) {
-            throw FileError(FileOperation::Read, "", SystemReason(errno));
+            throw FileError(FileOperation::Read, "", ReasonOf(errno));
         }
         if (got == 0) {
             break;
@@ -187,8 +182,7 @@ void File::Write(const void *buffer, std::size_t count) {
             continue;
         }
         if (put <= 0) {
-            throw FileError(FileOperation::Write, shownName,
-                            SystemReason(put < 0 ? errno : ENOSPC));
+            throw FileError(FileOperation::Write, shownName, ReasonOf(put < 0 ? errno : ENOSPC));
         }
         total += static_cast<std::size_t>(put);
     }
@@ -205,14 +199,14 @@ void File::Close() {
     const int error = errno;
     RaiseIfFaultInjected(FileOperation::Close, shownName.c_str(), "");
     if (closed != 0) {
-        throw FileError(FileOperation::Close, "", SystemReason(error));
+        throw FileError(FileOperation::Close, "", ReasonOf(error));
     }
 }
 
 std::string File::SecretFileRefusal() const {
     struct stat status {};
     if (::fstat(fileDescriptor, &status) != 0) {
-        return SystemReason(errno);
+        return SystemErrorText(errno);
     }
     if (!S_ISREG(status.st_mode)) {
         return "is not a regular file";
@@ -248,7 +242,7 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
     const char *shown = shownPath != nullptr ? shownPath : destination;
     RaiseIfFaultInjected(FileOperation::Rename, destination, shown);
     if (std::rename(source, destination) != 0) {
-        throw FileError(FileOperation::Rename, shown, SystemReason(errno));
+        throw FileError(FileOperation::Rename, shown, ReasonOf(errno));
     }
 }
 
@@ -261,7 +255,7 @@ int LastSystemError() {
 }
 
 std::string SystemErrorText(int error) {
-    return SystemReason(error);
+    return std::strerror(error);
 }
 
 std::string FolderOfPath(const std::string &path) {

@@ -30,10 +30,6 @@ constexpr int OUTPUT_TEMPORARY_NAME_ATTEMPTS = 8;
 // A new output gets what the umask allows of these.
 constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
-std::string Reason(int error) {
-    return std::strerror(error);
-}
-
 class Descriptor {
   public:
     explicit Descriptor(int descriptor = -1) : value(descriptor) {}
@@ -87,13 +83,16 @@ bool MayUse(const struct stat &entry, const struct stat &folder) {
                                         const std::string &shown) {
     const char *what = S_ISLNK(entry.st_mode) ? "a symbolic link" : "a file";
     throw PlatformError("Cannot write to file \"" + ShownPath(shown) + "\": it is " + what +
-                        " of another user in the folder \"" + ShownPath(place.folderText) +
-                        "\", which other users may write");
+                            " of another user in the folder \"" + ShownPath(place.folderText) +
+                            "\", which other users may write",
+                        0, ShownPath(shown));
 }
 
 [[noreturn]] void RaiseFolderError(const Place &place, const std::string &shown) {
+    const SystemReason reason = ReasonOf(errno);
     throw PlatformError("Cannot open folder \"" + ShownPath(place.folderText) + "\" of file \"" +
-                        ShownPath(shown) + "\": " + Reason(errno));
+                            ShownPath(shown) + "\": " + reason.text,
+                        reason.error, ShownPath(shown));
 }
 
 // The folder that path names its last part in, as the path gives it, and that part; false when
@@ -110,15 +109,16 @@ bool SplitPath(const std::string &path, std::string &folderText, std::string &na
 Place OpenPlace(int base, const std::string &path, const std::string &shown) {
     Place place;
     if (!SplitPath(path, place.folderText, place.name)) {
-        throw FileError(FileOperation::Create, shown, Reason(EISDIR));
+        throw FileError(FileOperation::Create, shown, ReasonOf(EISDIR));
     }
     const FolderWalk walk = OpenFolderOfPath(base, place.folderText);
     if (!walk.refusedLink.empty()) {
         throw PlatformError("Cannot open folder \"" + ShownPath(place.folderText) +
-                            "\" of file \"" + ShownPath(shown) + "\": \"" +
-                            ShownPath(walk.refusedLink) +
-                            "\" on the way is a symbolic link of another user in a folder that "
-                            "other users may write");
+                                "\" of file \"" + ShownPath(shown) + "\": \"" +
+                                ShownPath(walk.refusedLink) +
+                                "\" on the way is a symbolic link of another user in a folder that "
+                                "other users may write",
+                            0, ShownPath(shown));
     }
     place.folder = Descriptor(walk.descriptor);
     if (!place.folder.Valid()) {
@@ -159,7 +159,7 @@ Entry LookAt(const Place &place, const std::string &shown) {
         if (entry.file.Valid()) {
             entry.exists = entry.writable = ::fstat(entry.file.Get(), &entry.status) == 0;
             if (!entry.exists) {
-                throw FileError(FileOperation::Create, shown, Reason(errno));
+                throw FileError(FileOperation::Create, shown, ReasonOf(errno));
             }
             return entry;
         }
@@ -167,7 +167,7 @@ Entry LookAt(const Place &place, const std::string &shown) {
             return entry;
         }
         if (errno != ELOOP && errno != ENXIO && errno != EISDIR) {
-            throw FileError(FileOperation::Create, shown, Reason(errno));
+            throw FileError(FileOperation::Create, shown, ReasonOf(errno));
         }
     }
     entry.file = Descriptor(
@@ -176,11 +176,11 @@ Entry LookAt(const Place &place, const std::string &shown) {
         if (errno == ENOENT) {
             return entry;
         }
-        throw FileError(FileOperation::Create, shown, Reason(errno));
+        throw FileError(FileOperation::Create, shown, ReasonOf(errno));
     }
     entry.exists = ::fstat(entry.file.Get(), &entry.status) == 0;
     if (!entry.exists) {
-        throw FileError(FileOperation::Create, shown, Reason(errno));
+        throw FileError(FileOperation::Create, shown, ReasonOf(errno));
     }
     return entry;
 }
@@ -190,7 +190,7 @@ std::string ReadLinkText(const Descriptor &link, const std::string &shown) {
     for (;;) {
         const ssize_t length = ::readlinkat(link.Get(), "", &text[0], text.size());
         if (length < 0) {
-            throw FileError(FileOperation::Create, shown, Reason(errno));
+            throw FileError(FileOperation::Create, shown, ReasonOf(errno));
         }
         if (static_cast<std::size_t>(length) < text.size()) {
             text.resize(static_cast<std::size_t>(length));
@@ -209,7 +209,7 @@ void WriteAll(int descriptor, const std::string &text, const std::string &shown)
             continue;
         }
         if (put <= 0) {
-            throw FileError(FileOperation::Write, shown, Reason(put < 0 ? errno : ENOSPC));
+            throw FileError(FileOperation::Write, shown, ReasonOf(put < 0 ? errno : ENOSPC));
         }
         total += static_cast<std::size_t>(put);
     }
@@ -219,7 +219,7 @@ void CloseWritten(Descriptor &file, const std::string &shown) {
     const int error = file.Close();
     RaiseIfFaultInjected(FileOperation::Close, shown.c_str(), "");
     if (error != 0) {
-        throw FileError(FileOperation::Close, "", Reason(error));
+        throw FileError(FileOperation::Close, "", ReasonOf(error));
     }
 }
 
@@ -331,7 +331,7 @@ void NameStagedFile(const Place &place, Staged &staged, const std::string &shown
             // A swap allocates nothing, so the name just made is always known to the removal.
             staged.temporaryName.swap(name);
         } else if (error != EEXIST || attempt == OUTPUT_TEMPORARY_NAME_ATTEMPTS) {
-            RaiseTemporaryFileError(place.folderText, shown, Reason(error));
+            RaiseTemporaryFileError(place.folderText, shown, ReasonOf(error));
         }
     }
 }
@@ -370,7 +370,7 @@ bool PutNew(const Place &place, Staged &staged, const std::string &shown, const 
         return false;
     }
     if (error != 0) {
-        throw FileError(FileOperation::Rename, shown, Reason(error));
+        throw FileError(FileOperation::Rename, shown, ReasonOf(error));
     }
     CloseNewlyNamed(staged.file, place.folder.Get(), place.name, shown);
     return true;
@@ -380,7 +380,7 @@ bool PutNew(const Place &place, Staged &staged, const std::string &shown, const 
 bool WriteNew(const Place &place, const std::string &shown, const std::string &text) {
     Staged staged = MakeNewOutputFile(place, shown);
     if (!staged.file.Valid()) {
-        throw FileError(FileOperation::Create, shown, Reason(staged.error));
+        throw FileError(FileOperation::Create, shown, ReasonOf(staged.error));
     }
     return PutNew(place, staged, shown, text);
 }
@@ -409,7 +409,7 @@ bool TryWriteNew(const Place &place, const std::string &shown, const std::string
 
 void WriteInPlace(Descriptor &target, const std::string &shown, const std::string &text) {
     if (::ftruncate(target.Get(), 0) != 0) {
-        throw FileError(FileOperation::Write, shown, Reason(errno));
+        throw FileError(FileOperation::Write, shown, ReasonOf(errno));
     }
     WriteAll(target.Get(), text, shown);
     CloseWritten(target, shown);
@@ -432,7 +432,7 @@ void CopyPermissions(int file, const struct stat &former, const std::string &sho
         }
     }
     if (::fchmod(file, former.st_mode & 0777) != 0) {
-        throw FileError(FileOperation::Write, shown, Reason(errno));
+        throw FileError(FileOperation::Write, shown, ReasonOf(errno));
     }
 }
 
@@ -456,10 +456,10 @@ Descriptor OpenForWriting(const Place &place, Entry &entry, const std::string &s
         if (errno == ELOOP || errno == ENOENT) {
             return target;
         }
-        throw FileError(FileOperation::Create, shown, Reason(errno));
+        throw FileError(FileOperation::Create, shown, ReasonOf(errno));
     }
     if (::fstat(target.Get(), &opened) != 0) {
-        throw FileError(FileOperation::Create, shown, Reason(errno));
+        throw FileError(FileOperation::Create, shown, ReasonOf(errno));
     }
     return target;
 }
@@ -487,13 +487,13 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
             WriteInPlace(target, shown, text);
             return true;
         }
-        RaiseTemporaryFileError(place.folderText, shown, Reason(staged.error));
+        RaiseTemporaryFileError(place.folderText, shown, ReasonOf(staged.error));
     }
     StagedNameRemoval removal(place, staged);
     if (!holdsText) {
         WriteAll(staged.file.Get(), text, shown);
     } else if (::fchmod(staged.file.Get(), S_IRUSR | S_IWUSR) != 0) {
-        throw FileError(FileOperation::Write, shown, Reason(errno));
+        throw FileError(FileOperation::Write, shown, ReasonOf(errno));
     }
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
     // Under its staged name the file is its owner's alone; it takes the former one's rights
@@ -513,7 +513,7 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
         WriteInPlace(target, shown, text);
         return true;
     }
-    throw FileError(FileOperation::Rename, shown, Reason(error));
+    throw FileError(FileOperation::Rename, shown, ReasonOf(error));
 }
 
 // A device, a pipe or a folder: opened as it is (a pipe waits for its reader) and written
@@ -564,7 +564,7 @@ bool WriteOnce(const std::string &shown, const std::string &text) {
         const std::string linkText = ReadLinkText(entry.file, shown);
         place = OpenPlace(place.folder.Get(), linkText, shown);
     }
-    throw FileError(FileOperation::Create, shown, Reason(ELOOP));
+    throw FileError(FileOperation::Create, shown, ReasonOf(ELOOP));
 }
 
 }  // namespace

@@ -130,9 +130,9 @@ bool ProcessRuns(unsigned long processId, unsigned long long startTime) {
     return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
-FolderMaking MakePrivateFolder(const std::string &path, std::string &reason) {
+FolderMaking MakePrivateFolder(const std::string &path, SystemReason &reason) {
     if (::mkdir(path.c_str(), S_IRWXU) != 0) {
-        reason = std::strerror(errno);
+        reason = ReasonOf(errno);
         return errno == EEXIST ? FolderMaking::NameTaken : FolderMaking::Failed;
     }
     return FolderMaking::Made;

@@ -13,8 +13,8 @@ namespace {
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t FILE_LARGEST_TRANSFER = 0x40000000;
 
-std::string LastErrorText() {
-    return WindowsErrorText(GetLastError());
+SystemReason LastErrorReason() {
+    return ReasonOf(static_cast<int>(GetLastError()));
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     }
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError(
-            request.operation, request.shownName, WindowsErrorText(error),
+            request.operation, request.shownName, ReasonOf(static_cast<int>(error)),
             request.creating && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS));
     }
     fileHandle = handle;
@@ -108,7 +108,7 @@ std::uint64_t File::GetLength() {
     RaiseIfFaultInjected(FileOperation::Length, shownName.c_str(), "");
     LARGE_INTEGER size{};
     if (fileHandle == nullptr || !GetFileSizeEx(fileHandle, &size)) {
-        throw FileError(FileOperation::Length, "", LastErrorText());
+        throw FileError(FileOperation::Length, "", LastErrorReason());
     }
     return static_cast<std::uint64_t>(size.QuadPart);
 }
@@ -122,7 +122,7 @@ std::size_t File::Read(void *buffer, std::size_t count) {
             count - total < FILE_LARGEST_TRANSFER ? count - total : FILE_LARGEST_TRANSFER;
         DWORD got = 0;
         if (!ReadFile(fileHandle, next + total, static_cast<DWORD>(want), &got, nullptr)) {
-            throw FileError(FileOperation::Read, "", LastErrorText());
+            throw FileError(FileOperation::Read, "", LastErrorReason());
         }
         if (got == 0) {
             break;
@@ -142,7 +142,7 @@ void File::Write(const void *buffer, std::size_t count) {
         DWORD put = 0;
         if (!WriteFile(fileHandle, next + total, static_cast<DWORD>(want), &put, nullptr) ||
             put == 0) {
-            throw FileError(FileOperation::Write, shownName, LastErrorText());
+            throw FileError(FileOperation::Write, shownName, LastErrorReason());
         }
         total += put;
     }
@@ -159,7 +159,7 @@ void File::Close() {
     const DWORD error = GetLastError();
     RaiseIfFaultInjected(FileOperation::Close, shownName.c_str(), "");
     if (!closed) {
-        throw FileError(FileOperation::Close, "", WindowsErrorText(error));
+        throw FileError(FileOperation::Close, "", ReasonOf(static_cast<int>(error)));
     }
 }
 
@@ -203,7 +203,7 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
     RaiseIfFaultInjected(FileOperation::Rename, destination, shown);
     if (!MoveFileExW(WidePath(source).c_str(), WidePath(destination).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw FileError(FileOperation::Rename, shown, LastErrorText());
+        throw FileError(FileOperation::Rename, shown, LastErrorReason());
     }
 }
 

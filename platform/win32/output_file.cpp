@@ -59,7 +59,7 @@ OutputTarget FindOutputTarget(const char *path) {
             }
         }
         if (refusal != 0) {
-            throw FileError(FileOperation::Create, path, WindowsErrorText(refusal));
+            throw FileError(FileOperation::Create, path, ReasonOf(static_cast<int>(refusal)));
         }
     }
     return found;
@@ -81,7 +81,7 @@ void CreateTemporaryBeside(const char *target, std::string &temporary, File &fil
         } catch (const FileError &error) {
             if (!error.NameTaken() || attempt == OUTPUT_TEMPORARY_NAME_ATTEMPTS) {
                 const std::string folder = FolderOfPath(target);
-                RaiseTemporaryFileError(folder.empty() ? "." : folder, target, error.Reason());
+                RaiseTemporaryFileError(folder.empty() ? "." : folder, target, error.Why());
             }
         }
     }
@@ -111,7 +111,7 @@ void WriteFileWhole(const char *path, const std::string &text) {
     try {
         file.Write(text.data(), text.size());
     } catch (const FileError &error) {
-        throw FileError(FileOperation::Write, path, error.Reason());
+        throw FileError(FileOperation::Write, path, error.Why());
     }
     file.Close();
     MoveFileReplacing(temporary.c_str(), path, path);

@@ -97,10 +97,10 @@ bool ProcessRuns(unsigned long processId, unsigned long long startTime) {
 
 // The user's own temporary folder gives the folder its owner's rights only, as it gives every
 // file in it.
-FolderMaking MakePrivateFolder(const std::string &path, std::string &reason) {
+FolderMaking MakePrivateFolder(const std::string &path, SystemReason &reason) {
     if (!CreateDirectoryW(WidePath(path.c_str()).c_str(), nullptr)) {
         const DWORD error = GetLastError();
-        reason = WindowsErrorText(error);
+        reason = ReasonOf(static_cast<int>(error));
         return error == ERROR_ALREADY_EXISTS ? FolderMaking::NameTaken : FolderMaking::Failed;
     }
     return FolderMaking::Made;

@@ -779,13 +779,13 @@ TEST(Version, TheLibraryAnswersWithTheHeadersVersion) {
 
 TEST(ResultText, NamesEveryCodeAndOnlyThose) {
     std::set<std::string> texts;
-    for (int code : {0, 101, 102, 104, 105, 106, 404}) {
+    for (int code : {0, 101, 102, 104, 105, 106, 107, 404}) {
         const std::string text = KTResultText(code);
         EXPECT_NE(text, "unknown result") << code;
         texts.insert(text);
     }
-    EXPECT_EQ(texts.size(), 7u) << "each code has its own text";
-    for (int code : {-1, 1, 103, 107, 405, 1 << 30}) {
+    EXPECT_EQ(texts.size(), 8u) << "each code has its own text";
+    for (int code : {-1, 1, 103, 108, 405, 1 << 30}) {
         EXPECT_STREQ(KTResultText(code), "unknown result") << code;
     }
     EXPECT_EQ(KTResultText(104), KTResultText(104)) << "static, not made per call";
