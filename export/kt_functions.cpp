@@ -14,6 +14,9 @@
 #include "platform/error.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
+#ifdef _WIN32
+#include "platform/win32/wide_path.h"
+#endif
 #include "secrets/host_key.h"
 #include "secrets/leftover_wipe.h"
 #include "secrets/secret_memory.h"
@@ -146,14 +149,17 @@ namespace vizizovive {
 namespace {
 
 // The conversion from file to file, for every export of it: name is the function the host
-// called, which the refusal of a null path names.
+// called, which the refusal of a null path names; pathRefusal says why the host's paths could
+// not be taken, where they could not.
 int ConvertFileFor(const char *name, const char *inputPath, const char *outputPath,
-                   unsigned int options, KTOutcome *outcome) {
+                   unsigned int options, KTOutcome *outcome, const char *pathRefusal = nullptr) {
     platform::WriteTraceLine(TRACE_START);
     CallEnd end;
     int result = 0;
     if (const char *refusal = ArgumentRefusal(options, outcome)) {
         result = RefuseArgument(name, refusal, end);
+    } else if (pathRefusal != nullptr) {
+        result = RefuseArgument(name, pathRefusal, end);
     } else if (inputPath == nullptr || outputPath == nullptr) {
         result = RefuseArgument(
             name,
@@ -227,6 +233,38 @@ extern "C" KT_API int KT_CALL KTConvertFileEx(const char *inputPath, const char 
                                               unsigned int options, KTOutcome *outcome) {
     return ConvertFileFor("KTConvertFileEx", inputPath, outputPath, options, outcome);
 }
+
+#ifdef _WIN32
+namespace vizizovive {
+namespace {
+
+// A host's UTF-16 paths, carried marked (see platform/win32/wide_path.h) to CreateFileW.
+int ConvertWideFor(const char *name, const wchar_t *inputPath, const wchar_t *outputPath,
+                   unsigned int options, KTOutcome *outcome) {
+    const std::string input = inputPath != nullptr ? platform::MarkedPath(inputPath) : "";
+    const std::string output = outputPath != nullptr ? platform::MarkedPath(outputPath) : "";
+    const char *refusal =
+        (inputPath != nullptr && input.empty()) || (outputPath != nullptr && output.empty())
+            ? "a path is not valid UTF-16"
+            : nullptr;
+    return ConvertFileFor(name, inputPath != nullptr ? input.c_str() : nullptr,
+                          outputPath != nullptr ? output.c_str() : nullptr, options, outcome,
+                          refusal);
+}
+
+}  // namespace
+}  // namespace vizizovive
+
+extern "C" KT_API int KT_CALL KTConverToBStyleMergeDataW(const wchar_t *inputPath,
+                                                         const wchar_t *outputPath) {
+    return ConvertWideFor("KTConverToBStyleMergeDataW", inputPath, outputPath, 0, nullptr);
+}
+
+extern "C" KT_API int KT_CALL KTConvertFileExW(const wchar_t *inputPath, const wchar_t *outputPath,
+                                               unsigned int options, KTOutcome *outcome) {
+    return ConvertWideFor("KTConvertFileExW", inputPath, outputPath, options, outcome);
+}
+#endif
 
 extern "C" KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char **output,
                                               size_t *outputLength) {

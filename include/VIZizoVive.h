@@ -319,6 +319,23 @@ KT_API int KT_CALL KTConvertBufferEx(const char *input, size_t inputLength, char
  */
 KT_API int KT_CALL KTLastOutcome(KTOutcome *outcome);
 
+#if defined(_WIN32)
+/**
+ * Windows only, since 1.1: KTConverToBStyleMergeData and KTConvertFileEx with UTF-16 paths,
+ * which reach the system's wide functions as they are (long ones with the \\?\ prefix),
+ * whatever the ANSI code page: for hosts whose paths hold characters that it cannot (C#, Delphi,
+ * C++ with wchar_t paths). A path that is not valid UTF-16 gives 404 (KT_STAGE_ARGUMENTS). The
+ * trace lines and the outcome's texts show such a path in the ANSI code page, with "?" for what
+ * it cannot hold. Example:
+ * @code
+ *   KTConverToBStyleMergeDataW(L"\u6570\u636e\\in.txt", L"\u7ed3\u679c\\out.txt");
+ * @endcode
+ */
+KT_API int KT_CALL KTConverToBStyleMergeDataW(const wchar_t *inputPath, const wchar_t *outputPath);
+KT_API int KT_CALL KTConvertFileExW(const wchar_t *inputPath, const wchar_t *outputPath,
+                                    unsigned int options, KTOutcome *outcome);
+#endif
+
 /** @} */
 
 #ifdef __cplusplus

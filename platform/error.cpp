@@ -28,7 +28,8 @@ const char *OperationVerb(FileOperation operation) {
 
 }  // namespace
 
-std::string ShownPath(const std::string &path) {
+std::string ShownPath(const std::string &givenPath) {
+    const std::string path = PathInSystemText(givenPath);
     if (path.size() <= ERROR_SHOWN_PATH_LIMIT) {
         return path;
     }

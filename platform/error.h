@@ -39,11 +39,15 @@ class PlatformError : public std::exception {
     std::string concerned;
 };
 
-// A path as a description shows it: whole up to ERROR_SHOWN_PATH_LIMIT bytes, else its start
-// and its end around "...", so that a description of the longest paths still fits a trace line
-// with its reason.
+// A path as a description shows it: in the system's text (on Windows a path given in UTF-16 in
+// the ANSI code page, "?" for what it cannot hold), whole up to ERROR_SHOWN_PATH_LIMIT bytes,
+// else its start and its end around "...", so that a description of the longest paths still
+// fits a trace line with its reason.
 constexpr std::size_t ERROR_SHOWN_PATH_LIMIT = 400;
 std::string ShownPath(const std::string &path);
+
+// The path in the system's text, as ShownPath shows it before it is shortened.
+std::string PathInSystemText(const std::string &path);
 
 enum class FileOperation { Open, Create, Length, Read, Write, Close, Rename, Delete };
 

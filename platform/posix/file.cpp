@@ -254,6 +254,10 @@ int LastSystemError() {
     return errno;
 }
 
+std::string PathInSystemText(const std::string &path) {
+    return path;
+}
+
 std::string SystemErrorText(int error) {
     return std::strerror(error);
 }

@@ -208,14 +208,16 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
 }
 
 // Either separator ends the folder; a 0x5C that is the trail byte of a double-byte character
-// does not.
+// does not (a marked path is UTF-8, where no byte of a character is one).
 std::string FolderOfPath(const std::string &path) {
-    std::string::size_type end = 0;
-    for (std::string::size_type i = 0; i < path.size(); ++i) {
+    const bool marked = IsMarkedPath(path.c_str());
+    const std::string::size_type driveColon = marked ? 2 : 1;
+    std::string::size_type end = marked ? 1 : 0;
+    for (std::string::size_type i = end; i < path.size(); ++i) {
         const auto byte = static_cast<unsigned char>(path[i]);
-        if (IsDBCSLeadByte(byte) && i + 1 < path.size()) {
+        if (!marked && IsDBCSLeadByte(byte) && i + 1 < path.size()) {
             ++i;
-        } else if (byte == '\\' || byte == '/' || (byte == ':' && i == 1)) {
+        } else if (byte == '\\' || byte == '/' || (byte == ':' && i == driveColon)) {
             end = i + 1;
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/win32/wide_path.h"
 
+#include "platform/error.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -12,13 +14,13 @@ namespace {
 // file name of 8.3, hence MAX_PATH - 12.
 constexpr std::size_t WIDE_PATH_SHORT_ENOUGH = MAX_PATH - 12;
 
-std::wstring FromAnsi(const char *text) {
-    const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+std::wstring FromCodePage(const char *text, UINT codePage) {
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
     if (length <= 0) {
         return std::wstring();
     }
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, &wide[0], length);
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, &wide[0], length);
     wide.resize(static_cast<std::size_t>(length - 1));
     return wide;
 }
@@ -52,6 +54,22 @@ std::string ToAnsi(const std::wstring &wide) {
 
 }  // namespace
 
+std::string PathInSystemText(const std::string &path) {
+    if (!IsMarkedPath(path.c_str())) {
+        return path;
+    }
+    const std::wstring wide = FromCodePage(path.c_str() + 1, CP_UTF8);
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &text[0], length, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(length - 1));
+    return text;
+}
+
 std::string AnsiPath(const std::wstring &wide) {
     std::string text = ToAnsi(wide);
     if (!text.empty()) {
@@ -63,8 +81,22 @@ std::string AnsiPath(const std::wstring &wide) {
                                                    : ToAnsi(std::wstring(shortPath.data(), length));
 }
 
+std::string MarkedPath(const wchar_t *path) {
+    const int length =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, path, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string marked(static_cast<std::size_t>(length), '\0');
+    marked[0] = UTF16_PATH_MARK;
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, path, -1, &marked[1], length, nullptr,
+                        nullptr);
+    return marked;
+}
+
 std::wstring WidePath(const char *path) {
-    std::wstring wide = FromAnsi(path);
+    std::wstring wide =
+        IsMarkedPath(path) ? FromCodePage(path + 1, CP_UTF8) : FromCodePage(path, CP_ACP);
     if (wide.size() < WIDE_PATH_SHORT_ENOUGH || wide.compare(0, 4, L"\\\\?\\") == 0 ||
         wide.compare(0, 4, L"\\\\.\\") == 0) {
         return wide;

@@ -50,7 +50,7 @@ endfunction()
 read_tables(${VIZIZOVIVE} vizizovive)
 exported_names("${vizizovive}" names)
 expect_equal("VIZizoVive.dll exports" "${names}"
-    "KTConverToBStyleMergeData;KTConvertBuffer;KTConvertBufferEx;KTConvertFileEx;KTFreeBuffer;KTLastOutcome;KTResultText;KTSetCodePage;KTSetPayloadKey;KTSetTraceSink;KTVersion")
+    "KTConverToBStyleMergeData;KTConverToBStyleMergeDataW;KTConvertBuffer;KTConvertBufferEx;KTConvertFileEx;KTConvertFileExW;KTFreeBuffer;KTLastOutcome;KTResultText;KTSetCodePage;KTSetPayloadKey;KTSetTraceSink;KTVersion")
 check_imports("${vizizovive}" "${system_dlls};HandWriteDll.dll")
 string(REGEX MATCH "DLL Name: HandWriteDll.dll\n[^\n]*\n[ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+([^\n]+)"
        found "${vizizovive}")

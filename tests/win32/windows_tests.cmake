@@ -39,6 +39,11 @@ add_executable(host_loads_library win32/host_loads_library.c)
 vizizovive_target(host_loads_library)
 target_link_options(host_loads_library PRIVATE -static-libgcc -static)
 
+add_executable(wide_path_host win32/wide_path_host.c)
+vizizovive_target(wide_path_host)
+target_link_libraries(wide_path_host PRIVATE VIZizoVive)
+target_link_options(wide_path_host PRIVATE -municode -static-libgcc -static)
+
 add_executable(version_info_host win32/version_info_host.c)
 vizizovive_target(version_info_host)
 target_link_libraries(version_info_host PRIVATE version)
@@ -121,6 +126,12 @@ if(VIZIZOVIVE_LINUX_BUILD)
                 $<TARGET_FILE:host_loads_library> ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
                 ${PROJECT_SOURCE_DIR}/examples)
     set_tests_properties(code_page_936_on_a_western_system_under_wine PROPERTIES
+        FIXTURES_REQUIRED wine)
+    add_test(NAME wide_paths_on_a_western_system_under_wine
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/wide_paths_under_wine.sh ${wine_run}
+                $<TARGET_FILE:wide_path_host> $<TARGET_FILE:host_loads_library>
+                ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(wide_paths_on_a_western_system_under_wine PROPERTIES
         FIXTURES_REQUIRED wine)
     if(TARGET vizizovive_kit)
         if(CMAKE_SIZEOF_VOID_P EQUAL 8)
