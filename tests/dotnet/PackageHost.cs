@@ -26,7 +26,13 @@ static class PackageHost
     static readonly Dictionary<int, Type> exceptionOf = new Dictionary<int, Type> {
         {101, typeof(InputNotUnwrappedException)}, {102, typeof(ImageNotUnwrappedException)},
         {104, typeof(TooFewFieldsException)}, {106, typeof(SignatureRefusedException)},
-        {404, typeof(FileOrMemoryException)},
+        {107, typeof(PictureNotCleanException)}, {404, typeof(FileOrMemoryException)},
+    };
+
+    // The stage that decides each refused record, read from the outcome.
+    static readonly Dictionary<int, Stage> stageOf = new Dictionary<int, Stage> {
+        {101, Stage.Unwrap}, {102, Stage.Picture}, {104, Stage.Split}, {106, Stage.Signature},
+        {107, Stage.Picture}, {404, Stage.Input},
     };
 
     static int Main(string[] args)
@@ -49,9 +55,11 @@ static class PackageHost
         GC.Collect();
         GC.WaitForPendingFinalizers();
         string output = Path.Combine(folder, "out.txt");
-        SealConverter.Convert(input, output);
+        Outcome converted = SealConverter.Convert(input, output);
         Check("the conversion is byte-identical to the C host's",
               File.ReadAllBytes(output).SequenceEqual(expected));
+        Check("the outcome says the picture was cleaned",
+              converted.Stage == Stage.Done && converted.Picture == PictureFate.Clean);
         Check("the trace event heard the end", heard.Contains("Convert...End..."));
         SealConverter.TraceLine -= listener;
         Check("from memory too",
@@ -61,7 +69,8 @@ static class PackageHost
             int code = int.Parse(bad.Substring(0, bad.IndexOf('=')));
             string path = bad.Substring(bad.IndexOf('=') + 1);
             File.WriteAllText(output, "former output");
-            ConversionException error = Refusal(() => SealConverter.Convert(path, output));
+            ConversionException error =
+                Refusal(() => SealConverter.Convert(path, output, requireCleanPicture: code == 107));
             Check(code + ": refused", error != null);
             if (error == null) continue;
             Check(code + ": code", error.Code == code && (int)error.Result == code);
@@ -69,8 +78,18 @@ static class PackageHost
             Check(code + ": the library's text", error.ResultText == SealConverter.ResultText(code) &&
                                                  error.ResultText != "unknown result");
             Check(code + ": the former output stays", File.ReadAllText(output) == "former output");
+            Check(code + ": the stage", error.Stage == stageOf[code]);
+            Check(code + ": one line", !error.Cause.Contains("\n"));
             if (code == 404) {
-                Check("404: the cause names the file", error.Cause != null && error.Cause.Contains(path));
+                Check("404: the cause names the file", error.Cause.Contains(path) && error.Path == path);
+                Check("404: the system's error (ENOENT)", error.SystemError == 2);
+            } else {
+                Check(code + ": no system error", error.SystemError == 0);
+            }
+            if (code == 107) {
+                Check("107: the picture was kept as it came", error.Picture == PictureFate.NotGif);
+                Check("107: without the flag it converts",
+                      SealConverter.Convert(path, output).Picture == PictureFate.NotGif);
             }
         }
         Check("ResultText knows unknown codes", SealConverter.ResultText(7) == "unknown result");

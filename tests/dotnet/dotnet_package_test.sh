@@ -36,7 +36,13 @@ cp "$examples/input.txt" "$work/input.txt"
 source "$(dirname "$0")/../refused_records.sh"
 make_refused_records "$command" "$examples" "$work/refused"
 
-LD_LIBRARY_PATH=$work/runtime mono "$work/host/PackageHost.exe" "$examples/demo.key" \
-    "$work/input.txt" "$work/c-host.txt" "$work/convert" "$version" \
+# With the default sink on standard error: the package takes it only while a handler listens.
+LD_LIBRARY_PATH=$work/runtime VIZIZOVIVE_TRACE=stderr mono "$work/host/PackageHost.exe" \
+    "$examples/demo.key" "$work/input.txt" "$work/c-host.txt" "$work/convert" "$version" \
     "101=$work/refused/101.in" "102=$work/refused/102.in" "104=$work/refused/104.in" \
-    "106=$work/refused/106.in" "404=$work/refused/404.in"
+    "106=$work/refused/106.in" "107=$work/refused/107.in" "404=$work/refused/404.in" \
+    2> "$work/trace.err"
+if ! grep -q "^Convert...End...$" "$work/trace.err"; then
+    echo "FAILED: the package kept the library's trace sink without a handler"
+    exit 1
+fi

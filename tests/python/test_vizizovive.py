@@ -10,7 +10,7 @@ import threading
 import pytest
 
 import vizizovive
-from vizizovive import ConversionError, Result
+from vizizovive import ConversionError, Picture, Result, Stage
 
 EXAMPLES = pathlib.Path(os.environ["VIZIZOVIVE_EXAMPLES"])
 C_HOST = os.environ["VIZIZOVIVE_C_HOST"]
@@ -42,7 +42,8 @@ def c_host_output(record, tmp_path):
 
 def test_a_conversion_is_byte_identical_to_the_c_hosts(record, tmp_path):
     expected = c_host_output(record, tmp_path)
-    vizizovive.convert(record, tmp_path / "python.txt")
+    outcome = vizizovive.convert(record, tmp_path / "python.txt")
+    assert (outcome.code, outcome.stage, outcome.picture) == (Result.OK, Stage.DONE, Picture.CLEAN)
     assert (tmp_path / "python.txt").read_bytes() == expected
     assert vizizovive.convert_text(record.read_bytes()) == expected
     # bytes and str paths alike
@@ -73,6 +74,60 @@ def test_each_failure_raises_its_code_text_and_cause(code, tmp_path):
         with pytest.raises(ConversionError) as from_memory:
             vizizovive.convert_text(path.read_bytes())
         assert from_memory.value.code is code
+
+
+@pytest.mark.parametrize("make, stage, errno_", [
+    (lambda tmp: tmp / "missing.txt", Stage.INPUT, __import__("errno").ENOENT),
+    (lambda tmp: REFUSED / "104.in", Stage.SPLIT, 0),
+])
+def test_the_stage_and_errno_of_a_failure_come_from_the_outcome(make, stage, errno_, tmp_path):
+    path = make(tmp_path)
+    with pytest.raises(ConversionError) as raised:
+        vizizovive.convert(path, tmp_path / "out.txt")
+    error = raised.value
+    assert (error.stage, error.errno, error.picture) == (stage, errno_, Picture.NONE)
+    assert error.path == (str(path) if stage == Stage.INPUT else "")
+    assert "\n" not in error.message
+
+
+def test_a_clean_picture_can_be_asked_for(tmp_path):
+    record = REFUSED / "107.in"
+    outcome = vizizovive.convert(record, tmp_path / "kept.txt")
+    assert outcome.picture is Picture.NOT_GIF and outcome.picture_reason
+    with pytest.raises(ConversionError) as raised:
+        vizizovive.convert(record, tmp_path / "clean.txt", require_clean_picture=True)
+    assert raised.value.code is Result.PICTURE_NOT_CLEAN
+    assert raised.value.stage is Stage.PICTURE
+    assert not (tmp_path / "clean.txt").exists()
+    with pytest.raises(ConversionError):
+        vizizovive.convert_text(record.read_bytes(), require_clean_picture=True)
+
+
+def run_python(script, **environment):
+    merged = {key: value for key, value in os.environ.items() if key != "VIZIZOVIVE_LIBRARY"}
+    merged.update(environment)
+    return subprocess.run([sys.executable, "-c", script], env=merged, capture_output=True,
+                          text=True)
+
+
+def test_importing_has_no_side_effect_and_the_first_use_finds_no_library(tmp_path):
+    missing = str(tmp_path / "no-such-library.so")
+    imported = run_python("import vizizovive; help(vizizovive.convert)",
+                          VIZIZOVIVE_LIBRARY=missing)
+    assert imported.returncode == 0, imported.stderr
+    used = run_python("import vizizovive; vizizovive.convert('a', 'b')",
+                      VIZIZOVIVE_LIBRARY=missing)
+    assert used.returncode != 0 and "LibraryNotFound" in used.stderr
+
+
+def test_the_package_leaves_the_librarys_trace_sink_alone(record, tmp_path):
+    script = ("import vizizovive; vizizovive.set_payload_key(open(%r, 'rb').read()); "
+              "vizizovive.convert(%r, %r)" % (str(EXAMPLES / "demo.key"), str(record),
+                                              str(tmp_path / "out.txt")))
+    ran = run_python(script, VIZIZOVIVE_LIBRARY=os.environ["VIZIZOVIVE_LIBRARY"],
+                     VIZIZOVIVE_TRACE="stderr")
+    assert ran.returncode == 0, ran.stderr
+    assert "Convert...End..." in ran.stderr
 
 
 def test_the_code_no_temp_name_has_its_text():
