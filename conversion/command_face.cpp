@@ -167,18 +167,7 @@ Base64Stop WhereInputTextStops(const std::string &inputText) {
     return stop;
 }
 
-bool IsProgressTraceLine(const std::string &line) {
-    return vizizovive::IsProgressTraceLine(line);
-}
-
-bool SaysPictureKept(const std::vector<std::string> &traceLines) {
-    for (const std::string &line : traceLines) {
-        if (line.rfind(TRACE_PICTURE_KEPT, 0) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
+const char *const PICTURE_KEPT_LINE_START = TRACE_PICTURE_KEPT;
 
 bool IsKnownCodePage(int codePage) {
     return platform::IsKnownCodePage(codePage);

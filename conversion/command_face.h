@@ -106,11 +106,8 @@ struct Base64Stop {
 };
 Base64Stop WhereInputTextStops(const std::string &inputText);
 
-// Whether a trace line only marks the conversion's progress and says nothing of a cause.
-bool IsProgressTraceLine(const std::string &line);
-
-// Whether a conversion's trace says that its seal picture went into the output unchanged.
-bool SaysPictureKept(const std::vector<std::string> &traceLines);
+// The start of the library's words for a picture embedded as it came, before why.
+extern const char *const PICTURE_KEPT_LINE_START;
 
 // Whether KTSetCodePage takes the code page.
 bool IsKnownCodePage(int codePage);

@@ -15,12 +15,6 @@ std::string ResultTraceLine(int resultCode) {
     return std::string(TRACE_RULE_LENGTH, '=') + std::to_string(resultCode);
 }
 
-bool IsProgressTraceLine(std::string_view line) {
-    return line == TRACE_SUCCESS ||
-           (line.size() > TRACE_RULE_LENGTH &&
-            line.substr(0, TRACE_RULE_LENGTH).find_first_not_of('=') == std::string_view::npos);
-}
-
 void TraceResult(int resultCode) {
     platform::WriteTraceLine(ResultTraceLine(resultCode).c_str());
 }

@@ -17,8 +17,4 @@ std::string ResultTraceLine(int resultCode);
 
 void TraceResult(int resultCode);
 
-// Whether a trace line only marks the conversion's progress (the start, the input read, a
-// result code, the success line) and says nothing of a cause.
-bool IsProgressTraceLine(std::string_view line);
-
 }  // namespace vizizovive

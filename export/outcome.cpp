@@ -38,10 +38,15 @@ void CopyCut(const char *text, char (&room)[KT_OUTCOME_TEXT_ROOM]) noexcept {
     room[KT_OUTCOME_TEXT_ROOM - 1] = '\0';
 }
 
+// How a text is shown: as the trace sink shows a line (a backslash doubled, so that a name
+// holding the text "\x0A" cannot pass for an escaped line break), or as a path that a host
+// compares with its own (a backslash as it is: Windows paths hold them).
+enum class Backslash { Doubled, Kept };
+
 // Copies the system's text into room as UTF-8, with control bytes shown as the trace sink shows
-// them and bytes that are not UTF-8 as \xNN, cut at a character's end. A backslash stays as it
-// is: the texts name Windows paths, which a host reads as they are. Allocates nothing.
-void PutText(const char *systemText, char (&room)[KT_OUTCOME_TEXT_ROOM]) {
+// them and bytes that are not UTF-8 as \xNN, cut at a character's end. Allocates nothing.
+void PutText(const char *systemText, char (&room)[KT_OUTCOME_TEXT_ROOM],
+             Backslash backslash = Backslash::Doubled) {
     char converted[platform::UTF8_ROOM_PER_BYTE * KT_OUTCOME_TEXT_ROOM];
     const std::string_view text(
         converted, platform::SystemTextAsUtf8(systemText, std::strlen(systemText), converted,
@@ -51,7 +56,7 @@ void PutText(const char *systemText, char (&room)[KT_OUTCOME_TEXT_ROOM]) {
         char shown[platform::SHOWN_CHARACTER_ROOM + 1] = {};
         std::size_t shownLength = 0;
         std::size_t taken = 1;
-        if (text[at] == '\\') {
+        if (text[at] == '\\' && backslash == Backslash::Kept) {
             shown[0] = '\\';
             shownLength = 1;
         } else if (platform::Utf8CharacterLength(text.data(), text.size(), at) == 0) {
@@ -106,7 +111,7 @@ void ReportOutcome(const CallEnd &end, KTOutcome *host) {
     made.stage = end.stage;
     made.systemError = end.systemError;
     made.picture = PictureFate(end.progress);
-    PutText(end.path, made.path);
+    PutText(end.path, made.path, Backslash::Kept);
     PutText(end.message, made.message);
     if (made.picture != KT_PICTURE_NONE && made.picture != KT_PICTURE_CLEAN) {
         try {

@@ -258,8 +258,10 @@ KT_API int KT_CALL KTSetCodePage(int codePage);
  * How a conversion ended. The host sets size to sizeof(KTOutcome) before the call, so that a
  * later library, whose outcome may be longer, fills only what this one holds; every other
  * field is the library's to fill. The texts are UTF-8 (on Windows converted from the ANSI code
- * page), with control bytes and bytes that are not UTF-8 shown as \xNN (a backslash stays as
- * it is), zero-terminated, cut at a character's end to fit their room.
+ * page), with control bytes and bytes that are not UTF-8 shown as \xNN, zero-terminated, cut at
+ * a character's end to fit their room; message and pictureReason show a backslash doubled, as
+ * the trace sink does (so that a name holding the text "\x0A" cannot pass for a line break),
+ * path shows it as it is.
  */
 typedef struct KTOutcome {
     size_t size;     /**< set by the host: sizeof(KTOutcome) */

@@ -38,11 +38,16 @@ class FailureStreak {
             count = 0;
             return;
         }
-        const std::string cause = CauseOf(job.report.reason);
+        // One cause: the same stage and system error (a full disk when writing the output),
+        // or for a failure without one, the same words.
+        const std::string cause =
+            job.report.systemError != 0
+                ? std::to_string(job.report.stage) + "/" + std::to_string(job.report.systemError)
+                : job.report.reason;
         count = cause == last ? count + 1 : 1;
         last = cause;
         if (count >= FAILURE_STREAK_LIMIT && stoppedBy.empty()) {
-            stoppedBy = cause;
+            stoppedBy = CauseOf(job.report.reason);
             stopped.store(true);
         }
     }
@@ -78,13 +83,13 @@ void ConvertOne(Job &job, const BatchOptions &options, Progress &progress, Failu
         std::error_code ignored;
         fs::create_directories(job.output.parent_path(), ignored);
     });
-    TraceRecorder::BeginConversion();
-    job.result = KTConverToBStyleMergeData(job.input.c_str(), job.output.c_str());
-    job.report = ReportConversion(job.result, job.input.string());
-    job.pictureKept =
-        job.result == KT_RESULT_OK && face::SaysPictureKept(TraceRecorder::ConversionLines());
-    job.pictureRefused = job.pictureKept && options.requireCleanPictures;
-    ++(job.result == KT_RESULT_OK && !job.pictureRefused ? progress.converted : progress.failed);
+    KTOutcome outcome = NewOutcome();
+    job.result = KTConvertFileEx(job.input.c_str(), job.output.c_str(),
+                                 options.requireCleanPictures ? KT_OPTION_REQUIRE_CLEAN_PICTURE : 0,
+                                 &outcome);
+    job.report = ReportConversion(outcome, job.input.string());
+    job.pictureKept = job.result == KT_RESULT_OK && PictureKept(job.report);
+    ++(job.result == KT_RESULT_OK ? progress.converted : progress.failed);
     streak.Add(job);
 }
 
@@ -222,7 +227,6 @@ int RunBatch(const BatchOptions &options) {
     {
         InterruptWatch watch;
         const OutputModeLimit outputMode(inputPaths);
-        TraceRecorder recorder(false);
         ProgressReporter reporter(progress,
                                   options.json || options.quiet ? "none" : options.progress);
         ConvertAll(inputs.jobs, options, threads, progress, streak);
@@ -262,7 +266,8 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
         "0 only when every input converted (or was kept), 1 when some failed or there were no "
         "inputs, 2 for a usage error or an output folder that cannot be written. An output whose "
         "seal picture is embedded unchanged (not a GIF, declined, or a re-save that failed) is "
-        "counted apart; with --require-clean-pictures it is a failure, though written."));
+        "counted apart; with --require-clean-pictures it is a failure (result 107) and no "
+        "output is written for it."));
     command->add_option("FOLDER", options->folder, "folder of input files");
     command->add_option("--list", options->listFile,
                         "file naming one input path a line ('-': standard input)");
@@ -283,8 +288,9 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
                       "keep an output that is already whole merge data (checked by decoding "
                       "it, not by its name alone) and count it apart; the others are converted");
     command->add_flag("--require-clean-pictures", options->requireCleanPictures,
-                      "count an output whose seal picture is embedded unchanged (with whatever "
-                      "it hides) as a failure: exit status 1; the output is still written");
+                      "refuse an input whose seal picture the re-saver did not make clean (it "
+                      "would be embedded with whatever it hides): result 107, no output for it, "
+                      "exit status 1");
     command->add_flag("--allow-shared-output", options->allowSharedOutput,
                       "write into an output folder that another user owns or that others may "
                       "write (refused otherwise, since they could put links or files under the "

@@ -42,8 +42,7 @@ struct Job {
     std::filesystem::path output;
     int result = JOB_NOT_CONVERTED;  // the conversion's result, or JOB_KEPT
     ResultReport report;
-    bool pictureKept = false;     // converted with the seal picture embedded unchanged
-    bool pictureRefused = false;  // and counted a failure for it (--require-clean-pictures)
+    bool pictureKept = false;  // converted with the seal picture embedded unchanged
 };
 
 struct Skipped {

@@ -13,9 +13,7 @@ namespace vizizovive::tools {
 namespace {
 
 bool Failed(const Job &job) {
-    return (job.result != KT_RESULT_OK && job.result != JOB_NOT_CONVERTED &&
-            job.result != JOB_KEPT) ||
-           job.pictureRefused;
+    return job.result != KT_RESULT_OK && job.result != JOB_NOT_CONVERTED && job.result != JOB_KEPT;
 }
 
 // What is left to do after the batch stopped early.
@@ -37,7 +35,6 @@ Summary Summarize(const std::vector<Job> &jobs) {
         summary.notConverted += job.result == JOB_NOT_CONVERTED;
         summary.kept += job.result == JOB_KEPT;
         summary.picturesKept += job.pictureKept;
-        summary.picturesRefused += job.pictureRefused;
     }
     return summary;
 }
@@ -53,8 +50,9 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
         std::printf("\npictures embedded unchanged:\n");
         for (const Job &job : inputs.jobs) {
             if (job.pictureKept) {
+                // The reason comes shown for a terminal already.
                 std::printf("%s: %s\n", Printable(job.input.string()).c_str(),
-                            Printable(job.report.reason).c_str());
+                            job.report.reason.c_str());
             }
         }
     }
@@ -83,8 +81,7 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
     }
     const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
     std::printf("\n%s: %zu converted, %zu failed, %s%zu skipped, in %s\n",
-                Counted(inputs.jobs.size(), "input").c_str(), converted - summary.picturesRefused,
-                summary.failed,
+                Counted(inputs.jobs.size(), "input").c_str(), converted, summary.failed,
                 summary.kept > 0 ? (std::to_string(summary.kept) + " kept, ").c_str() : "",
                 inputs.skipped.size(), Duration(ending.elapsed).c_str());
     if (!ending.stoppedBy.empty()) {
@@ -128,7 +125,7 @@ void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending
     }
     const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
     PrintJson({{"inputs", inputs.jobs.size()},
-               {"converted", converted - summary.picturesRefused},
+               {"converted", converted},
                {"pictures_unchanged", picturesKept},
                {"failed", summary.failed},
                {"kept", summary.kept},

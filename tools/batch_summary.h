@@ -16,9 +16,8 @@ struct Summary {
     std::size_t failed = 0;
     std::size_t notConverted = 0;
     std::size_t kept = 0;
-    std::size_t picturesKept = 0;     // converted with the seal picture embedded unchanged
-    std::size_t picturesRefused = 0;  // of those, failures by --require-clean-pictures
-    std::size_t filtered = 0;         // skipped entries that --include and --exclude left out
+    std::size_t picturesKept = 0;  // converted with the seal picture embedded unchanged
+    std::size_t filtered = 0;      // skipped entries that --include and --exclude left out
 };
 
 Summary Summarize(const std::vector<Job> &jobs);

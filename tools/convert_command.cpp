@@ -39,10 +39,11 @@ Conversion ConvertStandardInput(const ConvertOptions &options) {
     char *converted = nullptr;
     std::size_t length = 0;
     Conversion conversion;
-    conversion.result = KTConvertBuffer(text.data(), text.size(), &converted, &length);
+    KTOutcome outcome = NewOutcome();
+    conversion.result =
+        KTConvertBufferEx(text.data(), text.size(), &converted, &length, 0, &outcome);
     const std::unique_ptr<char, void (*)(char *)> owned(converted, KTFreeBuffer);
-    conversion.report = ReportResult(conversion.result, TraceRecorder::ConversionLines(),
-                                     text.substr(0, text.find('\0')));
+    conversion.report = ReportResult(outcome, text.substr(0, text.find('\0')));
     if (conversion.result == KT_RESULT_OK) {
         WriteBytes(options.output, std::string(converted, length));
     }
@@ -57,8 +58,9 @@ Conversion ConvertInputFile(const ConvertOptions &options) {
         toStandardOutput ? std::make_unique<ScratchFile>() : nullptr;
     const std::string outputPath = output ? output->Path() : options.output;
     Conversion conversion;
-    conversion.result = KTConverToBStyleMergeData(options.input.c_str(), outputPath.c_str());
-    conversion.report = ReportConversion(conversion.result, options.input);
+    KTOutcome outcome = NewOutcome();
+    conversion.result = KTConvertFileEx(options.input.c_str(), outputPath.c_str(), 0, &outcome);
+    conversion.report = ReportConversion(outcome, options.input);
     if (toStandardOutput && conversion.result == KT_RESULT_OK) {
         WriteBytes(STANDARD_STREAM, ReadBytes(outputPath, "output"));
     }
@@ -77,8 +79,7 @@ int RunConvert(const ConvertOptions &options) {
     // with it.
     InterruptWatch watch;
     const OutputModeLimit outputMode({options.input});
-    TraceRecorder recorder(options.verbose);
-    TraceRecorder::BeginConversion();
+    const TraceEcho echo(options.verbose);
     const Conversion conversion =
         IsStandardStream(options.input) ? ConvertStandardInput(options) : ConvertInputFile(options);
     const int result = conversion.result;

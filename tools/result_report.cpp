@@ -18,16 +18,11 @@ const char WRONG_KEY_HINT[] =
 
 namespace {
 
-thread_local std::vector<std::string> threadLines;
-bool echoLines = false;
 std::mutex echoLock;
 
-void KT_CALL RecordLine(const char *line) {
-    threadLines.emplace_back(line);
-    if (echoLines) {
-        std::lock_guard<std::mutex> guard(echoLock);
-        std::cerr << Printable(line) << "\n";
-    }
+void KT_CALL EchoLine(const char *line) {
+    std::lock_guard<std::mutex> guard(echoLock);
+    std::cerr << Printable(line) << "\n";
 }
 
 // The folder the picture's workspace lies in, as the library chooses it.
@@ -36,17 +31,11 @@ std::string TemporaryFolderInUse() {
     return configured != nullptr && *configured != '\0' ? configured : "/tmp";
 }
 
-// A 404 whose trace line names the picture's file or workspace failed in the temporary folder.
-bool IsTemporaryFolderFailure(const std::string &reason) {
-    return reason.find("_PIC") != std::string::npos ||
-           reason.find("vzv-work-") != std::string::npos ||
-           reason.find("temporary folder") != std::string::npos;
-}
-
-std::string HintFor(int result, const std::string &reason, const std::string &inputBytes) {
-    switch (result) {
+std::string HintFor(const KTOutcome &outcome, const std::string &inputBytes) {
+    switch (outcome.result) {
         case KT_RESULT_FILE_OR_MEMORY_ERROR:
-            return IsTemporaryFolderFailure(reason)
+            // The picture's only files are its workspace's, in the temporary folder.
+            return outcome.stage == KT_STAGE_PICTURE
                        ? "the seal picture goes through the temporary folder \"" +
                              TemporaryFolderInUse() +
                              "\", which is full or cannot be written; TMPDIR names another"
@@ -73,21 +62,26 @@ std::string ResultMeaning(int result) {
                                                     : KTResultText(result);
 }
 
-TraceRecorder::TraceRecorder(bool echo) {
-    echoLines = echo;
-    KTSetTraceSink(RecordLine);
+TraceEcho::TraceEcho(bool echo) : on(echo) {
+    if (on) {
+        KTSetTraceSink(EchoLine);
+    }
 }
 
-TraceRecorder::~TraceRecorder() {
-    KTSetTraceSink(nullptr);
+TraceEcho::~TraceEcho() {
+    if (on) {
+        KTSetTraceSink(nullptr);
+    }
 }
 
-void TraceRecorder::BeginConversion() {
-    threadLines.clear();
+KTOutcome NewOutcome() {
+    KTOutcome outcome{};
+    outcome.size = sizeof outcome;
+    return outcome;
 }
 
-const std::vector<std::string> &TraceRecorder::ConversionLines() {
-    return threadLines;
+bool PictureKept(const ResultReport &report) {
+    return report.picture != KT_PICTURE_NONE && report.picture != KT_PICTURE_CLEAN;
 }
 
 // The decoder says where the text leaves strict base64; the byte there tells the usual cause.
@@ -119,26 +113,66 @@ std::string WhyNotBase64(const std::string &bytes) {
     return std::string("the text is not strict base64: byte ") + shown + at;
 }
 
-ResultReport ReportResult(int result, const std::vector<std::string> &traceLines,
-                          const std::string &inputBytes) {
-    ResultReport report;
-    report.result = result;
-    report.meaning = ResultMeaning(result);
-    for (auto line = traceLines.rbegin(); line != traceLines.rend(); ++line) {
-        if (!face::IsProgressTraceLine(*line)) {
-            report.reason = *line;
-            break;
-        }
+namespace {
+
+// What says why: the outcome's message for a 404, the library's words on a picture that was
+// not cleaned (embedded as it came, or refused for it).
+std::string ReasonOf(const KTOutcome &outcome) {
+    if (outcome.result == KT_RESULT_FILE_OR_MEMORY_ERROR) {
+        return outcome.message;
     }
-    if (result != KT_RESULT_OK) {
-        report.hint = HintFor(result, report.reason, inputBytes);
+    if (outcome.result == KT_RESULT_PICTURE_NOT_CLEAN) {
+        return outcome.pictureReason;
+    }
+    const bool kept = outcome.picture != KT_PICTURE_NONE && outcome.picture != KT_PICTURE_CLEAN;
+    if (kept && outcome.result == KT_RESULT_OK) {
+        return std::string(face::PICTURE_KEPT_LINE_START) + outcome.pictureReason;
+    }
+    return std::string();
+}
+
+const char *StageName(int stage) {
+    static const char *const NAMES[] = {"none",     "arguments", "input",   "key",
+                                        "unwrap",   "split",     "picture", "signature",
+                                        "document", "output",    "done"};
+    return stage >= 0 && stage < static_cast<int>(sizeof NAMES / sizeof NAMES[0]) ? NAMES[stage]
+                                                                                  : "unknown";
+}
+
+nlohmann::ordered_json PictureName(int picture) {
+    switch (picture) {
+        case KT_PICTURE_CLEAN:
+            return "clean";
+        case KT_PICTURE_NOT_GIF:
+            return "not_gif";
+        case KT_PICTURE_DECLINED:
+            return "declined";
+        case KT_PICTURE_RESAVE_FAILED:
+            return "resave_failed";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+ResultReport ReportResult(const KTOutcome &outcome, const std::string &inputBytes) {
+    ResultReport report;
+    report.result = outcome.result;
+    report.meaning = ResultMeaning(outcome.result);
+    report.reason = ReasonOf(outcome);
+    report.stage = outcome.stage;
+    report.systemError = outcome.systemError;
+    report.picture = outcome.picture;
+    if (outcome.result != KT_RESULT_OK) {
+        report.hint = HintFor(outcome, inputBytes);
     }
     return report;
 }
 
-ResultReport ReportConversion(int result, const std::string &inputPath) {
+ResultReport ReportConversion(const KTOutcome &outcome, const std::string &inputPath) {
     std::string inputBytes;
-    if (result == KT_RESULT_INPUT_NOT_UNWRAPPED) {
+    if (outcome.result == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         try {
             // As the conversion read it: up to its first zero byte, and no further.
             inputBytes = face::ReadInputText(inputPath, "input file");
@@ -146,18 +180,19 @@ ResultReport ReportConversion(int result, const std::string &inputPath) {
             // The input went since the conversion read it: no hint from its bytes.
         }
     }
-    return ReportResult(result, TraceRecorder::ConversionLines(), inputBytes);
+    return ReportResult(outcome, inputBytes);
 }
 
+// The reason comes shown for a terminal already, as the library shows its lines.
 std::string ReportLine(const ResultReport &report) {
-    std::string line = "result " + std::to_string(report.result) + ": " + report.meaning;
+    std::string line = Printable("result " + std::to_string(report.result) + ": " + report.meaning);
     if (!report.reason.empty()) {
         line += ": " + report.reason;
     }
     if (!report.hint.empty()) {
-        line += "; " + report.hint;
+        line += "; " + Printable(report.hint);
     }
-    return Printable(line);
+    return line;
 }
 
 nlohmann::ordered_json ReportJson(const ResultReport &report) {
@@ -166,6 +201,9 @@ nlohmann::ordered_json ReportJson(const ResultReport &report) {
         report.reason.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(report.reason);
     json["hint"] =
         report.hint.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(report.hint);
+    json["stage"] = StageName(report.stage);
+    json["errno"] = report.systemError;
+    json["picture"] = PictureName(report.picture);
     return json;
 }
 

@@ -1,27 +1,30 @@
-// What a conversion's result means for the operator: the library's text for the code, the
-// trace line that says why, and what usually causes it. convert, batch and open share it.
+// What a conversion's result means for the operator, from the library's outcome of it: the
+// library's text for the code, the outcome's message that says why, and what usually causes it.
+// convert, batch and open share it.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
+
+#include "VIZizoVive.h"
 
 namespace vizizovive::tools {
 
-// Collects the trace lines of the conversions that run on each thread; with echo, each line
-// also goes to standard error as it comes.
-class TraceRecorder {
+// With -v, every trace line goes to standard error as it comes, shown as the library's default
+// sink shows it; otherwise the library's sink is left as it is.
+class TraceEcho {
   public:
-    explicit TraceRecorder(bool echo);
-    ~TraceRecorder();
-    TraceRecorder(const TraceRecorder &) = delete;
-    TraceRecorder &operator=(const TraceRecorder &) = delete;
+    explicit TraceEcho(bool on);
+    ~TraceEcho();
+    TraceEcho(const TraceEcho &) = delete;
+    TraceEcho &operator=(const TraceEcho &) = delete;
 
-    // Forgets this thread's lines; the next conversion on it starts afresh.
-    static void BeginConversion();
-    // The lines of this thread's conversion since BeginConversion.
-    static const std::vector<std::string> &ConversionLines();
+  private:
+    bool on;
 };
+
+// A KTOutcome ready for a conversion.
+KTOutcome NewOutcome();
 
 // What a result code means to the command's user: the library's text, but for 404 without the
 // key, which the command has checked itself.
@@ -30,17 +33,21 @@ std::string ResultMeaning(int result);
 struct ResultReport {
     int result = 0;
     std::string meaning;  // the library's text for the code
-    std::string reason;   // the trace line that says why, when there is one
+    std::string reason;   // what says why, shown for a terminal already; "" for none
     std::string hint;     // what usually causes it, when that is known
+    int stage = KT_STAGE_NONE;
+    int systemError = 0;
+    int picture = KT_PICTURE_NONE;
 };
 
-// inputBytes: the input file's bytes, which tell the likely cause of a 101.
-ResultReport ReportResult(int result, const std::vector<std::string> &traceLines,
-                          const std::string &inputBytes);
+// Whether the conversion embedded its seal picture as it came.
+bool PictureKept(const ResultReport &report);
 
-// The report of the conversion that just ran on this thread, from its trace lines (and, for a
-// 101, the input's bytes).
-ResultReport ReportConversion(int result, const std::string &inputPath);
+// inputBytes: the input file's bytes, which tell the likely cause of a 101.
+ResultReport ReportResult(const KTOutcome &outcome, const std::string &inputBytes);
+
+// The report of a conversion of the file at inputPath (whose bytes tell the cause of a 101).
+ResultReport ReportConversion(const KTOutcome &outcome, const std::string &inputPath);
 
 // "result 104: the record has fewer than 21 fields (...); a wrong key ...", printable.
 std::string ReportLine(const ResultReport &report);

@@ -350,6 +350,8 @@ TEST_F(Outcome, TextsAreOneLineOfUtf8) {
     EXPECT_NE(std::string(oddOutcome.path).find("odd\\xB0\\x0A\\name"), std::string::npos)
         << oddOutcome.path;
     EXPECT_EQ(std::strchr(oddOutcome.message, '\n'), nullptr);
+    EXPECT_NE(std::string(oddOutcome.message).find("odd\\xB0\\x0A\\\\name"), std::string::npos)
+        << oddOutcome.message;
 #endif
     const std::string deep = work.File(std::string(900, 'd'));
     KTOutcome outcome{};

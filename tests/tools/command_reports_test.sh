@@ -175,8 +175,14 @@ check "with --require-clean-pictures it exits 1" test "$(status_of "$vizizovive"
     "$work/unclean/in" -o "$work/unclean/strict" --key "$key" --progress none \
     --require-clean-pictures)" -eq 1
 check "counting it a failure" says "^2 inputs: 1 converted, 1 failed"
-check "among the failed inputs" bash -c "sed -n '/^failed inputs:/,/^\$/p' '$work/stdout' |
-    grep -q 'png.txt: result 0: .*embedded unchanged'"
+check "among the failed inputs, with why" bash -c "sed -n '/^failed inputs:/,/^\$/p' \
+    '$work/stdout' | grep -q 'png.txt: result 107: .*: not a GIF that decodes$'"
+check "and writes no output for it" test ! -e "$work/unclean/strict/png.txt" -a \
+    -e "$work/unclean/strict/clean.txt"
+check "batch --json gives the stage, errno and picture of a failure" bash -c "'$vizizovive' \
+    batch '$work/unclean/in' -o '$work/unclean/strict-json' --key '$key' --json \
+    --require-clean-pictures | jq -e '.failures[0] | .result == 107 and .stage == \"picture\"
+    and .errno == 0 and .picture == \"not_gif\"'"
 
 # Help: by command, with what was probably meant; man pages from the same texts.
 check "help convert shows convert's usage" bash -c "'$vizizovive' help convert | grep -q \
