@@ -172,8 +172,8 @@ KT_API int KT_CALL KTSetPayloadKey(const unsigned char *key, int length);
  *
  * The sink is called on the thread of the conversion that writes the line, so it may be called
  * from several threads at once. For a 404 the line before the result's end is the cause (the
- * error's description, naming the file where there is one): the library keeps no "last error"
- * of its own, the sink carries it.
+ * error's description, naming the file where there is one); the same is in the outcome's
+ * message (KTConvertFileEx, KTLastOutcome), which needs no sink.
  */
 typedef void(KT_CALL *KTTraceSink)(const char *line);
 
