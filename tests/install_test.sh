@@ -50,6 +50,15 @@ cc -std=c99 -Wall -Wextra -Werror -o "$work/host-rpath" "$source/examples/host/h
 "$work/host-rpath" "$source/examples/demo.key" "$input" "$work/out-rpath.txt" 2> /dev/null |
     grep -qx "result 0"
 cmp -s "$work/out-cmake.txt" "$work/out-rpath.txt"
+# A host built against the 1.0 header (kept in tests/consumers/header-1.0) links and runs
+# against this library: its functions keep their version node.
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror -I"$source/tests/consumers/header-1.0" -o "$work/host-1.0" \
+    "$source/examples/host/host.c" $(pkg-config --cflags --libs vizizovive)
+LD_LIBRARY_PATH=$libdir "$work/host-1.0" "$source/examples/demo.key" "$input" \
+    "$work/out-1.0.txt" 2> /dev/null | grep -qx "result 0"
+cmp -s "$work/out-cmake.txt" "$work/out-1.0.txt"
+objdump -T "$work/host-1.0" | grep KTConverToBStyleMergeData | grep -qF "(VIZIZOVIVE_1)"
 grep -q "^prefix=$prefix$" "$libdir/pkgconfig/vizizovive.pc"
 pkg-config --cflags vizizovive | grep -q -- "-I$prefix/include"
 

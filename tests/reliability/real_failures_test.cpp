@@ -79,6 +79,20 @@ TEST_F(ConversionTest, AFullTemporaryFolderEmbedsThePictureUnchangedAndSaysWhy) 
                         "again (No space left on device)"),
               lines.end())
         << lines[lines.size() - 2];
+    KTOutcome outcome{};
+    outcome.size = sizeof outcome;
+    ASSERT_EQ(KTLastOutcome(&outcome), 0);
+    EXPECT_EQ(outcome.picture, KT_PICTURE_RESAVE_FAILED);
+    EXPECT_STREQ(outcome.pictureReason,
+                 "HandWriteDll could not write it again (No space left on device)");
+
+    // Asked for a clean picture, the same conversion fails with 107 and writes no output.
+    std::remove(output.c_str());
+    EXPECT_EQ(KTConvertFileEx(input.c_str(), output.c_str(), KT_OPTION_REQUIRE_CLEAN_PICTURE,
+                              &outcome),
+              KT_RESULT_PICTURE_NOT_CLEAN);
+    EXPECT_EQ(outcome.picture, KT_PICTURE_RESAVE_FAILED);
+    EXPECT_FALSE(FileExists(output));
 }
 
 TEST_F(ConversionTest, AFolderWhereNoFileCanBeMadeIs404) {

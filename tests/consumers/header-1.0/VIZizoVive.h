@@ -1,0 +1,223 @@
+// The public header as version 1.0.0 shipped it, kept so that a test builds a host against it
+// and runs it with the present library.
+/**
+ * @file VIZizoVive.h
+ * VIZizoVive: converts one electronic-seal record into B-style merge data.
+ *
+ * A host calls KTConverToBStyleMergeData with the path of an input file (base64 text of an
+ * RC4-enciphered seal record) and the path of the output file to write (one base64 line of the
+ * "sealinfo" XML document). The call returns one of the KT_RESULT_ codes below.
+ *
+ * Threads: conversions may run on any number of threads at once, each with its own paths. The
+ * settings (KTSetPayloadKey, KTSetTraceSink, KTSetCodePage) may be changed at any time, also
+ * while conversions run: nothing breaks, but a conversion that is running may use the former
+ * or the new value, so change them between conversions where that matters.
+ *
+ * Paths: zero-terminated 8-bit strings, passed to the system as they are: bytes on POSIX, the
+ * ANSI code page of the process on Windows.
+ *
+ * Files a conversion touches: it reads the input (refusing other openers while it does; on
+ * Windows it waits up to a second for one that holds it a moment), no further than its first
+ * zero byte; it writes the seal picture into the process's private workspace below the
+ * temporary folder (TMPDIR, else /tmp, on POSIX; GetTempPath on Windows): a folder of mode
+ * 0700 with an unpredictable name, removed when the library is unloaded or the process exits,
+ * and by the next process of the same user when the process was killed; the picture itself is
+ * deleted before the call returns. It writes the output to a new file beside the output path
+ * (on Linux a new output is a file without a name until it is whole), which replaces the
+ * output only when it is complete; the output's folder is opened once, through no link that
+ * another user could have put on the path (on Linux a link in a folder that other users may
+ * write is followed only when it is its folder's owner's or the process's user's), and every
+ * step is taken relative to it, so that what is checked is what is written.
+ *
+ * The output: a symbolic link at the output path stays and leads to the new content; a device
+ * or pipe there is written into; a former output keeps its permission bits (and its owner and
+ * group where the process may set them, as a write in place would). A former output
+ * that the process may not write (by its effective ids; read-only on Windows) gives 404 and
+ * stays as it was. In a sticky, world-writable folder such as /tmp, links are followed and
+ * files replaced only as the kernel's fs.protected_symlinks and fs.protected_regular allow,
+ * whatever those settings are: another user's link there is not followed and another user's
+ * file is neither replaced nor written (404). Where no file can be made beside a former output
+ * that may be written (its folder is not writable, it is a file mounted on its own), it is
+ * written in place, as a truncating open writes it: such an output is not whole-or-nothing.
+ * A hard link to a former output keeps the former content.
+ */
+#ifndef VIZIZOVIVE_H
+#define VIZIZOVIVE_H
+
+#include <stddef.h>
+
+#include "VIZizoVive_version.h"
+
+#if defined(_WIN32)
+#define KT_CALL __cdecl
+#if defined(VIZIZOVIVE_BUILDING)
+#define KT_API __declspec(dllexport)
+#elif defined(VIZIZOVIVE_STATIC)
+#define KT_API
+#else
+#define KT_API __declspec(dllimport)
+#endif
+#else
+#define KT_CALL
+#define KT_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** @name Result codes of KTConverToBStyleMergeData
+ * Every code but 0 leaves a former output file as it was and writes no output. The trace line
+ * before the result says which cause it was (see KTSetTraceSink).
+ * @{ */
+/** The output file has been written. */
+#define KT_RESULT_OK 0
+/** The input text does not unwrap: the file is empty (or starts with a zero byte), or it is not
+ * strict base64 (another alphabet, a byte-order mark, a truncated text). */
+#define KT_RESULT_INPUT_NOT_UNWRAPPED 101
+/** Field 20, the seal image, is empty or not strict base64. */
+#define KT_RESULT_IMAGE_NOT_UNWRAPPED 102
+/** The record has fewer than 21 fields. A wrong key is the usual cause: the text unwraps, but
+ * into bytes that hold no separators. */
+#define KT_RESULT_TOO_FEW_FIELDS 104
+/** No unique name could be made for the temporary image file (the system's GUID service
+ * failed). */
+#define KT_RESULT_NO_TEMP_NAME 105
+/** Field 17, the signature, is empty or not strict base64, or has more than 6,144 bytes. */
+#define KT_RESULT_SIGNATURE_REFUSED 106
+/** A file or memory operation failed: the input is missing or unreadable or held by another
+ * opener; the key file is missing, not 360 bytes, not a regular file, writable by others than
+ * its owner or owned by another user than the process's or root; the temporary folder cannot
+ * be written; the output may not be written or replaced (see the file comment); a disk is
+ * full; memory ran out, or the document would pass 2 GiB; or a path argument is null. */
+#define KT_RESULT_FILE_OR_MEMORY_ERROR 404
+/** @} */
+
+/** Length in bytes of the payload key. */
+#define KT_PAYLOAD_KEY_LENGTH 360
+
+/**
+ * Converts the record in inputPath into merge data at outputPath.
+ *
+ * @param inputPath  the input file; must exist.
+ * @param outputPath the output file to create or replace.
+ * @return one of the KT_RESULT_ codes. The output file appears whole or not at all: on any
+ *         result but KT_RESULT_OK a file already at outputPath is left as it was.
+ *
+ * The payload key is the host's (KTSetPayloadKey), else the file that the environment variable
+ * VIZIZOVIVE_KEY_FILE names, else VIZizoVive.key in the folder of the library file. A key file
+ * is read, with shared access, by every conversion that needs it: a replaced key file is the
+ * key of the next conversion. As OpenSSH requires of its keys, a key file must be a regular
+ * file that no one but its owner may write, owned by the process's user or root; otherwise the
+ * conversion gives 404 with a trace line that names the file and the reason.
+ *
+ * What the library keeps between calls: the RC4 keystream of the key last used (up to 256 KiB,
+ * with the 256 key bytes its schedule reads; as secret as the key: in locked memory kept out of
+ * core dumps, wiped when the last conversion that uses it ends after another key was set or
+ * dropped, and when the library is unloaded; never traced), and the buffers of finished
+ * conversions, kept for their capacity (a buffer that grew past 1 MiB is let go) and wiped when
+ * each conversion ends, so no deciphered record, picture or document stays in them.
+ */
+KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath, const char *outputPath);
+
+/**
+ * Converts an input text held in memory, as KTConverToBStyleMergeData converts an input file,
+ * for a host that has the record in memory: no input or output file is read or written (the
+ * seal picture still passes through its private file for the re-saver).
+ *
+ * @param input        the input text; it ends at its first zero byte, as a file's text does.
+ *                     May be null only with inputLength 0.
+ * @param inputLength  the bytes at input.
+ * @param output       receives, on result 0, a new buffer holding the output text (what the
+ *                     output file would hold) and a zero byte after it; null otherwise, also
+ *                     when the call is refused.
+ * @param outputLength receives the output text's length (the zero byte not counted); 0 when
+ *                     *output is null.
+ * @return the result codes of KTConverToBStyleMergeData, with the same trace lines, except
+ *         "==========================================1", which marks an input file read.
+ *         404 for a null output or outputLength, or a null input with a length.
+ *
+ * The buffer holds the deciphered document's base64 text: free it with KTFreeBuffer, which
+ * wipes it first, and never with free().
+ */
+KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char **output,
+                                   size_t *outputLength);
+
+/**
+ * Wipes and frees a buffer that KTConvertBuffer gave; null does nothing.
+ */
+KT_API void KT_CALL KTFreeBuffer(char *buffer);
+
+/**
+ * Sets the payload key for the process.
+ *
+ * @param key    KT_PAYLOAD_KEY_LENGTH bytes; they are copied into locked memory kept out of core
+ *               dumps, so the host may wipe or free its buffer when the call returns. Null with
+ *               length 0 drops the host's key: the former key and its keystream are wiped, and
+ *               the key file is the key again.
+ * @param length KT_PAYLOAD_KEY_LENGTH, or 0 with a null key.
+ * @return 0 on success (also when a key is dropped); nonzero (keeping the former key) for a
+ *         null key with another length, or a key of another length.
+ */
+KT_API int KT_CALL KTSetPayloadKey(const unsigned char *key, int length);
+
+/**
+ * A receiver of trace lines.
+ *
+ * @param line one whole line, zero-terminated, without a line end. It is valid only during the
+ *             call: a sink that keeps it must copy it.
+ *
+ * The sink is called on the thread of the conversion that writes the line, so it may be called
+ * from several threads at once. For a 404 the line before the result's end is the cause (the
+ * error's description, naming the file where there is one): the library keeps no "last error"
+ * of its own, the sink carries it.
+ */
+typedef void(KT_CALL *KTTraceSink)(const char *line);
+
+/**
+ * Receives every trace line in place of the default channel.
+ *
+ * @param sink the receiver, which must stay callable until it is replaced; null restores the
+ *             default. The default is the debugger output (OutputDebugStringA) on Windows, and
+ *             on POSIX nothing at all unless the environment variable VIZIZOVIVE_TRACE is
+ *             "stderr", which sends the lines to standard error with control bytes shown as
+ *             \xNN (so a path holding a line break cannot forge a line).
+ */
+KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink);
+
+/**
+ * The text of a result code.
+ *
+ * @param result a result of KTConverToBStyleMergeData.
+ * @return a static English sentence, never freed and never changed; "unknown result" for a code
+ *         that is not one of the KT_RESULT_ codes.
+ */
+KT_API const char *KT_CALL KTResultText(int result);
+
+/**
+ * The version of the library that is loaded.
+ *
+ * @return a static text "MAJOR.MINOR.PATCH"; the header's own version is VIZIZOVIVE_VERSION_TEXT
+ *         (and VIZIZOVIVE_VERSION_MAJOR, _MINOR, _PATCH).
+ */
+KT_API const char *KT_CALL KTVersion(void);
+
+/**
+ * Sets the code page of record texts, which decides where characters begin when the record is
+ * split, escaped and read back. Until a host sets one it is the system's: the ANSI code page on
+ * Windows, 936 on POSIX. A Windows host whose system code page is another (1252 on a Western
+ * server) sets 936 to convert the records of a Chinese producer as a Chinese system does.
+ *
+ * @param codePage one of the double-byte code pages 932, 936, 949, 950 and 1361, whose lead
+ *                 byte and the byte after it are one character, or of the single-byte code
+ *                 pages 437, 720, 737, 775, 850, 852, 855, 857, 858, 860 to 866, 869, 874, 1250 to
+ *                 1258, 20127, 28591 to 28599, 28603 and 28605.
+ * @return 0 on success; nonzero (keeping the former code page) for any other value.
+ */
+KT_API int KT_CALL KTSetCodePage(int codePage);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VIZIZOVIVE_H */
