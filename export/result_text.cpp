@@ -18,9 +18,8 @@ extern "C" KT_API const char *KT_CALL KTResultText(int result) {
         case KT_RESULT_PICTURE_NOT_CLEAN:
             return "the seal picture was not re-saved clean, and a clean one was asked for";
         case KT_RESULT_FILE_OR_MEMORY_ERROR:
-            return "a file or memory operation failed (the input, the key file, the temporary "
-                   "folder, the output or memory; or an argument was refused): the outcome's "
-                   "message and the trace line before the result say which";
+            // Which one, the outcome's message and the trace line before the result say.
+            return "a file or memory operation failed";
         default:
             return "unknown result";
     }

@@ -309,6 +309,15 @@ KT_API int KT_CALL KTConvertFileEx(const char *inputPath, const char *outputPath
 KT_API int KT_CALL KTConvertBufferEx(const char *input, size_t inputLength, char **output,
                                      size_t *outputLength, unsigned int options,
                                      KTOutcome *outcome);
+/* Example:
+ *   KTOutcome outcome = {sizeof outcome};
+ *   char *merged = NULL;
+ *   size_t length = 0;
+ *   if (KTConvertBufferEx(text, textLength, &merged, &length, 0, &outcome) == 0 &&
+ *       outcome.picture != KT_PICTURE_CLEAN)
+ *       log("picture kept as it came: %s", outcome.pictureReason);
+ *   KTFreeBuffer(merged);
+ */
 
 /**
  * The outcome of the last conversion on the calling thread, by any of the conversion
@@ -320,6 +329,13 @@ KT_API int KT_CALL KTConvertBufferEx(const char *input, size_t inputLength, char
  * @return 0; nonzero (filling nothing) for a null outcome or one whose size is too small.
  */
 KT_API int KT_CALL KTLastOutcome(KTOutcome *outcome);
+/* Example, after a classic call on the same thread:
+ *   if (KTConverToBStyleMergeData(in, out) == KT_RESULT_FILE_OR_MEMORY_ERROR) {
+ *       KTOutcome outcome = {sizeof outcome};
+ *       if (KTLastOutcome(&outcome) == 0 && outcome.stage == KT_STAGE_KEY)
+ *           alert_operator(outcome.message);
+ *   }
+ */
 
 #if defined(_WIN32)
 /**

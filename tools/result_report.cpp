@@ -57,9 +57,7 @@ std::string HintFor(const KTOutcome &outcome, const std::string &inputBytes) {
 }  // namespace
 
 std::string ResultMeaning(int result) {
-    // The command has read the key itself before any conversion, so a 404 is never the key's.
-    return result == KT_RESULT_FILE_OR_MEMORY_ERROR ? "a file or memory operation failed"
-                                                    : KTResultText(result);
+    return KTResultText(result);
 }
 
 TraceEcho::TraceEcho(bool echo) : on(echo) {

@@ -26,8 +26,7 @@ class TraceEcho {
 // A KTOutcome ready for a conversion.
 KTOutcome NewOutcome();
 
-// What a result code means to the command's user: the library's text, but for 404 without the
-// key, which the command has checked itself.
+// What a result code means to the command's user: the library's text for it.
 std::string ResultMeaning(int result);
 
 struct ResultReport {

@@ -88,9 +88,9 @@ TEST_F(ConversionTest, AFullTemporaryFolderEmbedsThePictureUnchangedAndSaysWhy) 
 
     // Asked for a clean picture, the same conversion fails with 107 and writes no output.
     std::remove(output.c_str());
-    EXPECT_EQ(KTConvertFileEx(input.c_str(), output.c_str(), KT_OPTION_REQUIRE_CLEAN_PICTURE,
-                              &outcome),
-              KT_RESULT_PICTURE_NOT_CLEAN);
+    EXPECT_EQ(
+        KTConvertFileEx(input.c_str(), output.c_str(), KT_OPTION_REQUIRE_CLEAN_PICTURE, &outcome),
+        KT_RESULT_PICTURE_NOT_CLEAN);
     EXPECT_EQ(outcome.picture, KT_PICTURE_RESAVE_FAILED);
     EXPECT_FALSE(FileExists(output));
 }
