@@ -122,6 +122,11 @@ extern "C" {
  * each conversion ends, so no deciphered record, picture or document stays in them.
  */
 KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath, const char *outputPath);
+/* Example:
+ *   int result = KTConverToBStyleMergeData("record.txt", "merge-data.txt");
+ *   if (result != KT_RESULT_OK)
+ *       fprintf(stderr, "%d: %s\n", result, KTResultText(result));
+ */
 
 /**
  * Converts an input text held in memory, as KTConverToBStyleMergeData converts an input file,
@@ -150,6 +155,13 @@ KT_API int KT_CALL KTConvertBuffer(const char *input, size_t inputLength, char *
  * Wipes and frees a buffer that KTConvertBuffer gave; null does nothing.
  */
 KT_API void KT_CALL KTFreeBuffer(char *buffer);
+/* Example:
+ *   char *merged = NULL;
+ *   size_t length = 0;
+ *   if (KTConvertBuffer(text, textLength, &merged, &length) == KT_RESULT_OK)
+ *       send(merged, length);
+ *   KTFreeBuffer(merged);  (also after a failure: merged is then null)
+ */
 
 /**
  * Sets the payload key for the process.
@@ -163,6 +175,12 @@ KT_API void KT_CALL KTFreeBuffer(char *buffer);
  *         null key with another length, or a key of another length.
  */
 KT_API int KT_CALL KTSetPayloadKey(const unsigned char *key, int length);
+/* Example:
+ *   unsigned char key[KT_PAYLOAD_KEY_LENGTH];  (read from where the host keeps it)
+ *   if (KTSetPayloadKey(key, KT_PAYLOAD_KEY_LENGTH) != 0) ...;
+ *   memset(key, 0, sizeof key);                (the library has its own copy)
+ *   KTSetPayloadKey(NULL, 0);                  (later: the key file is the key again)
+ */
 
 /**
  * A receiver of trace lines.
@@ -187,6 +205,11 @@ typedef void(KT_CALL *KTTraceSink)(const char *line);
  *             \xNN (so a path holding a line break cannot forge a line).
  */
 KT_API void KT_CALL KTSetTraceSink(KTTraceSink sink);
+/* Example:
+ *   static void KT_CALL ToLog(const char *line) { log_line(line); }  (on any thread)
+ *   KTSetTraceSink(ToLog);
+ *   KTSetTraceSink(NULL);  (the default channel again)
+ */
 
 /**
  * The text of a result code.
@@ -204,6 +227,10 @@ KT_API const char *KT_CALL KTResultText(int result);
  *         (and VIZIZOVIVE_VERSION_MAJOR, _MINOR, _PATCH).
  */
 KT_API const char *KT_CALL KTVersion(void);
+/* Example:
+ *   if (strcmp(KTVersion(), VIZIZOVIVE_VERSION_TEXT) != 0)
+ *       fprintf(stderr, "built against %s, running %s\n", VIZIZOVIVE_VERSION_TEXT, KTVersion());
+ */
 
 /**
  * Sets the code page of record texts, which decides where characters begin when the record is
@@ -218,6 +245,9 @@ KT_API const char *KT_CALL KTVersion(void);
  * @return 0 on success; nonzero (keeping the former code page) for any other value.
  */
 KT_API int KT_CALL KTSetCodePage(int codePage);
+/* Example, on a Western Windows server converting a Chinese producer's records:
+ *   KTSetCodePage(936);
+ */
 
 /** @name Version 1.1: the outcome of a conversion
  * What a host learns of a conversion besides its result code, without a trace sink: the stage
