@@ -243,7 +243,7 @@ int RunBatch(const BatchOptions &options) {
     if (signal != 0) {
         return 128 + signal;
     }
-    return summary.failed == 0 && ending.stoppedBy.empty() ? 0 : 1;
+    return summary.failed == 0 && inputs.unreadable.empty() && ending.stoppedBy.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -191,39 +191,56 @@ Inputs InputsFromFolder(const BatchOptions &options) {
         std::string relative;
     };
     std::vector<Found> found;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        const fs::directory_entry &entry = *walk;
-        std::error_code ignored;
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-            if (fs::equivalent(entry.path(), outputFolder, ignored)) {
-                walk.disable_recursion_pending();
-                inputs.skipped.push_back({entry.path(), "the output folder"});
+    // Folder by folder, so that one that cannot be listed (another user's, mode 000) is a
+    // failure of its own, listed once, and the walk goes on with the others.
+    std::vector<fs::path> folders{folder};
+    while (!folders.empty()) {
+        const fs::path current = std::move(folders.back());
+        folders.pop_back();
+        std::error_code error;
+        fs::directory_iterator listing(current, error);
+        for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
+            const fs::directory_entry &entry = *listing;
+            std::error_code ignored;
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+                if (fs::equivalent(entry.path(), outputFolder, ignored)) {
+                    inputs.skipped.push_back({entry.path(), "the output folder"});
+                } else {
+                    folders.push_back(entry.path());
+                }
+                continue;
             }
-            continue;
-        }
-        std::string why;
-        if (!options.followLinks && IsOtherUsersLink(entry.path(), why)) {
-            inputs.skipped.push_back({entry.path(), why});
-        } else if (entry.is_symlink(ignored) && !LeadsSomewhere(entry.path(), why)) {
-            inputs.skipped.push_back({entry.path(), why});
-        } else if (entry.is_directory(ignored)) {
-            inputs.skipped.push_back({entry.path(), "a symbolic link to a folder, not followed"});
-        } else if (!entry.is_regular_file(ignored)) {
-            inputs.skipped.push_back({entry.path(), "not a regular file"});
-        } else {
-            std::string relative = RelativeInWalk(entry.path().native(), folder.native());
-            if (!filters.Pass(relative, why)) {
-                inputs.skipped.push_back({entry.path(), why, true});
+            std::string why;
+            if (!options.followLinks && IsOtherUsersLink(entry.path(), why)) {
+                inputs.skipped.push_back({entry.path(), why});
+            } else if (entry.is_symlink(ignored) && !LeadsSomewhere(entry.path(), why)) {
+                inputs.skipped.push_back({entry.path(), why});
+            } else if (entry.is_directory(ignored)) {
+                inputs.skipped.push_back(
+                    {entry.path(), "a symbolic link to a folder, not followed"});
+            } else if (!entry.is_regular_file(ignored)) {
+                inputs.skipped.push_back({entry.path(), "not a regular file"});
             } else {
-                found.push_back({entry.path().native(), std::move(relative)});
+                std::string relative = RelativeInWalk(entry.path().native(), folder.native());
+                if (!filters.Pass(relative, why)) {
+                    inputs.skipped.push_back({entry.path(), why, true});
+                } else {
+                    found.push_back({entry.path().native(), std::move(relative)});
+                }
             }
         }
+        if (error && current == folder) {
+            throw CommandError("input folder " + Quoted(folder) + ": " + error.message());
+        }
+        if (error) {
+            inputs.unreadable.push_back(
+                {current, "a folder that cannot be read: " + error.message()});
+        }
     }
-    if (error) {
-        throw CommandError("input folder " + Quoted(folder) + ": " + error.message());
-    }
+    std::sort(inputs.unreadable.begin(), inputs.unreadable.end(),
+              [](const Skipped &a, const Skipped &b) {
+                  return InPathOrder(a.path.native(), b.path.native());
+              });
     std::sort(found.begin(), found.end(),
               [](const Found &a, const Found &b) { return InPathOrder(a.input, b.input); });
     inputs.jobs.reserve(found.size());

@@ -54,6 +54,7 @@ struct Skipped {
 struct Inputs {
     std::vector<Job> jobs;
     std::vector<Skipped> skipped;
+    std::vector<Skipped> unreadable;  // folders of the input tree that could not be listed
     std::vector<std::string> unmatchedFilters;  // "--exclude 'x'" for each that matched nothing
 };
 

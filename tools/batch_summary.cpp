@@ -65,6 +65,12 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
             }
         }
     }
+    if (!inputs.unreadable.empty()) {
+        std::printf("\nunreadable (their inputs were not converted):\n");
+        for (const Skipped &folder : inputs.unreadable) {
+            std::printf("%s: %s\n", Printable(folder.path.string()).c_str(), folder.why.c_str());
+        }
+    }
     std::size_t filtered = 0;
     bool headed = false;
     for (const Skipped &skipped : inputs.skipped) {
@@ -80,10 +86,14 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
                     Counted(filtered, "input").c_str());
     }
     const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
-    std::printf("\n%s: %zu converted, %zu failed, %s%zu skipped, in %s\n",
+    const std::string unreadable =
+        inputs.unreadable.empty()
+            ? std::string()
+            : ", " + Counted(inputs.unreadable.size(), "folder") + " unreadable";
+    std::printf("\n%s: %zu converted, %zu failed, %s%zu skipped%s, in %s\n",
                 Counted(inputs.jobs.size(), "input").c_str(), converted, summary.failed,
                 summary.kept > 0 ? (std::to_string(summary.kept) + " kept, ").c_str() : "",
-                inputs.skipped.size(), Duration(ending.elapsed).c_str());
+                inputs.skipped.size(), unreadable.c_str(), Duration(ending.elapsed).c_str());
     if (!ending.stoppedBy.empty()) {
         std::printf(
             "stopped: the last inputs failed one after another with \"%s\"; %s not "
@@ -115,6 +125,10 @@ void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending
     for (const Skipped &entry : inputs.skipped) {
         skipped.push_back({{"path", entry.path.string()}, {"why", entry.why}});
     }
+    nlohmann::ordered_json unreadable = nlohmann::ordered_json::array();
+    for (const Skipped &folder : inputs.unreadable) {
+        unreadable.push_back({{"path", folder.path.string()}, {"why", folder.why}});
+    }
     nlohmann::ordered_json picturesKept = nlohmann::ordered_json::array();
     for (const Job &job : inputs.jobs) {
         if (job.pictureKept) {
@@ -131,6 +145,7 @@ void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending
                {"kept", summary.kept},
                {"not_converted", summary.notConverted},
                {"skipped", skipped},
+               {"unreadable", unreadable},
                {"counts", counts},
                {"failures", failures},
                {"elapsed_seconds", ending.elapsed},

@@ -128,9 +128,13 @@ OutputModeLimit::OutputModeLimit(const std::vector<std::string> &inputs) {
             allowed &= status.st_mode & 0777;
         }
     }
+    // Only what other users may read or write is held back: the owner's bits, and the search
+    // bits of the folders made meanwhile (the library's picture workspace, the output folders),
+    // stay as the umask gives them, or the process could not use the folders it makes.
+    constexpr mode_t OTHERS_READ_WRITE = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
     const mode_t umaskNow = ::umask(0);
     former = umaskNow;
-    ::umask(umaskNow | (~allowed & 0777));
+    ::umask(umaskNow | (~allowed & OTHERS_READ_WRITE));
 }
 
 OutputModeLimit::~OutputModeLimit() {

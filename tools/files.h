@@ -43,9 +43,10 @@ void RefuseTwoStandardInputs(const std::vector<NamedFile> &reads);
 // command turns standard input into a file for the library, or takes its output to copy to
 // standard output.
 // New outputs no more readable than the inputs they hold: while the object lives, the process's
-// umask also takes away every permission bit that one of the inputs lacks (a new output gets
-// what the umask allows). Only regular files count: a pipe or a terminal has no readers to keep.
-// The umask is the process's, so one scope serves all the conversions of a run.
+// umask also takes away every read or write bit of the group and others that one of the inputs
+// lacks (a new output gets what the umask allows); the owner's bits and the search bits stay. Only
+// regular files count: a pipe or a terminal has no readers to keep. The umask is the process's, so
+// one scope serves all the conversions of a run.
 class OutputModeLimit {
   public:
     explicit OutputModeLimit(const std::vector<std::string> &inputs);

@@ -246,6 +246,27 @@ Permission denied' && test ! -e '$work/among/followed/stolen.txt'"
             '$work/among/followed' --follow-links --progress none > /dev/null &&
             test -e '$work/among/followed/stolen.txt'"
     fi
+
+    # As her, over her tree of 2,000 records with a folder and a file she cannot read (mode
+    # 000): the rest converts, each is listed once, and the exit status says not all did.
+    tree=$work/among/tree
+    for folder in $(seq -w 1 20); do
+        mkdir -p "$tree/$folder"
+        for record in $(seq -w 1 100); do
+            cp "$examples/input.txt" "$tree/$folder/$record.txt"
+        done
+    done
+    mkdir "$work/among/her-tmp" "$work/among/her-out"
+    chown -R "$other" "$tree" "$work/among/her-tmp" "$work/among/her-out"
+    chmod 000 "$tree/07" "$tree/12/050.txt"
+    locked_status=$(status_of runuser -u "$other" -- env TMPDIR="$work/among/her-tmp" \
+        "$vizizovive" batch "$tree" -o "$work/among/her-out/tree" --progress none)
+    check "a tree with an unreadable folder and file exits 1" test "$locked_status" -eq 1
+    check "the rest converts" grep -q "^1900 inputs: 1899 converted, 1 failed" "$work/stdout"
+    check "the folder is listed once as unreadable" test "$(grep -c "tree/07: a folder that cannot be read: Permission denied" "$work/stdout")" -eq 1
+    check "the file is listed once as failed" test "$(grep -c "tree/12/050.txt: result 404" "$work/stdout")" -eq 1
+    check "standard error stays short" test "$(wc -l < "$work/stderr")" -le 15
+    check "the summary counts the unreadable folder" grep -q "1 folder unreadable" "$work/stdout"
 else
     skip "batch among other users" "no unprivileged user could be made (useradd needs root)"
 fi
