@@ -1,6 +1,7 @@
 // vizizovive batch: converts many inputs at once, with progress and a summary of result codes.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <string_view>
@@ -129,6 +130,45 @@ Schedule SpreadOverFolders(const std::vector<Job> &jobs) {
     return schedule;
 }
 
+// So many of the first inputs are converted one by one before the threads fan out: when every
+// one of them fails as a wrong key makes a record fail, the key is the cause, and the rest
+// would only fail the same way.
+constexpr std::size_t KEY_PROBE_CONVERSIONS = 5;
+
+// A wrong key deciphers the record into bytes without the separators: fewer than 21 fields.
+bool FailedAsAWrongKeyMakesIt(const Job &job) {
+    return job.result == KT_RESULT_TOO_FEW_FIELDS && job.report.stage == KT_STAGE_SPLIT;
+}
+
+// Converts the first inputs in order on this thread, up to KEY_PROBE_CONVERSIONS conversions
+// (kept outputs do not count); refuses the run when every conversion failed as a wrong key
+// makes it. Returns how many of order it took.
+std::size_t ProbeTheKey(std::vector<Job> &jobs, const std::vector<std::size_t> &order,
+                        const std::function<void(std::size_t)> &convert,
+                        const BatchOptions &options) {
+    std::size_t taken = 0;
+    std::size_t converted = 0;
+    std::size_t wrongKey = 0;
+    while (taken < order.size() && converted < KEY_PROBE_CONVERSIONS &&
+           InterruptWatch::Caught() == 0) {
+        Job &job = jobs[order[taken++]];
+        convert(order[taken - 1]);
+        if (job.result != JOB_KEPT) {
+            ++converted;
+            wrongKey += FailedAsAWrongKeyMakesIt(job);
+        }
+    }
+    if (converted > 0 && wrongKey == converted) {
+        const std::string key = options.key.Path();
+        throw RefusedError(
+            "the key " + (key.empty() ? std::string("set") : Quoted(key)) +
+            " does not open these records: the first " + Counted(converted, "input") +
+            " failed as a wrong key makes them fail (result 104, fewer than 21 fields); "
+            "nothing was converted (check --key or VIZIZOVIVE_KEY_FILE)");
+    }
+    return taken;
+}
+
 // Threads take the inputs in turn; after a signal they take no more, and the conversions
 // already running finish (each cleans up after itself).
 void ConvertAll(std::vector<Job> &jobs, const BatchOptions &options, unsigned threads,
@@ -136,15 +176,17 @@ void ConvertAll(std::vector<Job> &jobs, const BatchOptions &options, unsigned th
     const Schedule schedule = SpreadOverFolders(jobs);
     const std::vector<std::size_t> &order = schedule.order;
     std::vector<std::once_flag> foldersMade(schedule.folders);
-    std::atomic<std::size_t> next{0};
+    const auto convert = [&](std::size_t job) {
+        ConvertOne(jobs[job], options, progress, streak, foldersMade[schedule.folderOf[job]]);
+    };
+    std::atomic<std::size_t> next{ProbeTheKey(jobs, order, convert, options)};
     auto work = [&] {
         while (InterruptWatch::Caught() == 0 && !streak.Stopped()) {
             const std::size_t i = next++;
             if (i >= order.size()) {
                 return;
             }
-            const std::size_t job = order[i];
-            ConvertOne(jobs[job], options, progress, streak, foldersMade[schedule.folderOf[job]]);
+            convert(order[i]);
         }
     };
     std::vector<std::thread> pool;
@@ -229,7 +271,12 @@ int RunBatch(const BatchOptions &options) {
         const OutputModeLimit outputMode(inputPaths);
         ProgressReporter reporter(progress,
                                   options.json || options.quiet ? "none" : options.progress);
-        ConvertAll(inputs.jobs, options, threads, progress, streak);
+        try {
+            ConvertAll(inputs.jobs, options, threads, progress, streak);
+        } catch (const RefusedError &) {
+            reporter.Abandon();
+            throw;
+        }
         reporter.Stop();
         signal = InterruptWatch::Caught();
     }

@@ -90,6 +90,14 @@ ProgressReporter::ProgressReporter(const Progress &progress, const std::string &
     }
 }
 
+void ProgressReporter::Abandon() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        quiet = true;
+    }
+    Stop();
+}
+
 void ProgressReporter::Stop() {
     {
         std::lock_guard<std::mutex> guard(lock);

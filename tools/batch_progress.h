@@ -34,6 +34,8 @@ class ProgressReporter {
     ~ProgressReporter() { Stop(); }
     // Stops the reports and shows the last one.
     void Stop();
+    // Stops the reports without a last one: the run was refused, and its one line says why.
+    void Abandon();
 
   private:
     void Run();

@@ -31,6 +31,18 @@ head -c 360 /dev/zero > "$work/zero.key"
 status_of "$vizizovive" convert "$examples/input.txt" "$work/o.txt" --key "$work/zero.key" \
     > /dev/null
 check "a wrong key is named as the likely cause" says "result 104: .*a wrong key is the usual cause"
+
+# batch with a wrong key over 2,000 records: the first inputs tell, the run stops with one
+# line that names the key, exit status 2, and no output is written.
+mkdir -p "$work/many/in"
+for record in $(seq -w 1 2000); do
+    cp "$examples/input.txt" "$work/many/in/$record.txt"
+done
+check "batch with a wrong key exits 2" test "$(status_of "$vizizovive" batch "$work/many/in" \
+    -o "$work/many/out" --key "$work/zero.key" --progress none)" -eq 2
+check "in one line" test "$(wc -l < "$work/stderr")" -eq 1
+check "that names the key" says "the key \"$work/zero.key\" does not open these records" stderr
+check "and writes no output" test -z "$(ls -A "$work/many/out" 2> /dev/null)"
 : > "$work/empty.txt"
 printf '\xEF\xBB\xBF' > "$work/bom.txt" && cat "$examples/input.txt" >> "$work/bom.txt"
 head -c 1001 "$examples/input.txt" > "$work/truncated.txt"
