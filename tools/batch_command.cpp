@@ -1,6 +1,7 @@
 // vizizovive batch: converts many inputs at once, with progress and a summary of result codes.
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -28,6 +29,9 @@ namespace {
 // So many failures in a row for one cause of the system (a full disk, a folder gone read-only)
 // stop the batch: the inputs after them would only fail the same way.
 constexpr std::size_t FAILURE_STREAK_LIMIT = 20;
+
+// More conversions at once than this only queue on the disk and the folders' locks.
+constexpr long MOST_JOBS = 4096;
 
 // The conversions' failures in a row and their common cause; the cause that stopped the batch
 // once there were FAILURE_STREAK_LIMIT of them.
@@ -321,8 +325,19 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
     command->add_flag("-0,--null", options->nullSeparated,
                       "the --list paths end in NUL bytes (find -print0), not in line ends");
     command->add_option("-o,--output", options->outputFolder, "folder for the outputs")->required();
-    command->add_option("-j,--jobs", options->jobs,
-                        "conversions at once (default, and 0: the number of cores)");
+    command
+        ->add_option("-j,--jobs", options->jobs,
+                     "conversions at once (default, and 0: the number of cores)")
+        ->check(CLI::Validator(
+            [](std::string &value) {
+                char *end = nullptr;
+                const long jobs = std::strtol(value.c_str(), &end, 10);
+                return *end == '\0' && end != value.c_str() && jobs >= 0 && jobs <= MOST_JOBS
+                           ? std::string()
+                           : "takes a number of conversions at once from 0 (one per core) to " +
+                                 std::to_string(MOST_JOBS) + ", not " + value;
+            },
+            ""));
     command->add_option("--include", options->include,
                         "convert only inputs that match this glob: a glob without '/' matches "
                         "the name of the file or of a folder it lies in, one with '/' its path "

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VIZizoVive.h"
 #include "VIZizoVive_version.h"
 #include "conversion/command_face.h"
 #include "tools/command_lookup.h"
@@ -142,7 +143,10 @@ void AddHelpCommand(CLI::App &app, int &exitStatus) {
 int main(int argc, char **argv) {
     CLI::App app("vizizovive: converts electronic-seal records into B-style merge data",
                  PROGRAM_NAME);
-    app.set_version_flag("--version", std::string(PROGRAM_NAME) + " " + VIZIZOVIVE_VERSION_TEXT);
+    // The command's version, and the library's that is loaded (another where the system's
+    // library was updated apart from the command).
+    app.set_version_flag("--version", std::string(PROGRAM_NAME) + " " + VIZIZOVIVE_VERSION_TEXT +
+                                          " (library " + KTVersion() + ")");
     app.require_subcommand(1);
     int exitStatus = 0;
     AddConvertCommand(app, exitStatus);

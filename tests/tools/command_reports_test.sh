@@ -43,6 +43,15 @@ check "batch with a wrong key exits 2" test "$(status_of "$vizizovive" batch "$w
 check "in one line" test "$(wc -l < "$work/stderr")" -eq 1
 check "that names the key" says "the key \"$work/zero.key\" does not open these records" stderr
 check "and writes no output" test -z "$(ls -A "$work/many/out" 2> /dev/null)"
+
+# The versions, and numbers out of range in words.
+check "--version names the command's and the library's version" bash -c \
+    "'$vizizovive' --version | grep -qE '^vizizovive [0-9]+\.[0-9]+\.[0-9]+ \(library [0-9]+\.[0-9]+\.[0-9]+\)$'"
+for jobs in -3 lots 5000; do
+    check "-j $jobs is a usage error in words" test "$(status_of "$vizizovive" batch "$work/many/in" \
+        -o "$work/many/j" -j "$jobs")" -eq 2
+    check "-j $jobs says what it takes" says "--jobs: takes a number of conversions at once from 0 (one per core) to 4096, not $jobs" stderr
+done
 : > "$work/empty.txt"
 printf '\xEF\xBB\xBF' > "$work/bom.txt" && cat "$examples/input.txt" >> "$work/bom.txt"
 head -c 1001 "$examples/input.txt" > "$work/truncated.txt"
