@@ -60,11 +60,7 @@ void PutText(const char *systemText, char (&room)[KT_OUTCOME_TEXT_ROOM],
             shown[0] = '\\';
             shownLength = 1;
         } else if (platform::Utf8CharacterLength(text.data(), text.size(), at) == 0) {
-            static const char DIGITS[] = "0123456789ABCDEF";
-            const auto byte = static_cast<unsigned char>(text[at]);
-            const char escaped[] = {'\\', 'x', DIGITS[byte >> 4], DIGITS[byte & 15]};
-            std::memcpy(shown, escaped, sizeof escaped);
-            shownLength = sizeof escaped;
+            shownLength = platform::ShowByteEscaped(static_cast<unsigned char>(text[at]), shown);
         } else {
             taken = platform::ShowCharacter(text.data(), text.size(), at, shown, shownLength);
         }

@@ -28,7 +28,9 @@ bool IsControlByte(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
 }
 
-std::size_t Escaped(unsigned char byte, char *out) {
+}  // namespace
+
+std::size_t ShowByteEscaped(unsigned char byte, char *out) {
     static const char HEX_DIGITS[] = "0123456789ABCDEF";
     out[0] = '\\';
     out[1] = 'x';
@@ -36,8 +38,6 @@ std::size_t Escaped(unsigned char byte, char *out) {
     out[3] = HEX_DIGITS[byte & 15];
     return 4;
 }
-
-}  // namespace
 
 std::size_t ShowCharacter(const char *text, std::size_t length, std::size_t at, char *out,
                           std::size_t &shownLength) {
@@ -51,7 +51,7 @@ std::size_t ShowCharacter(const char *text, std::size_t length, std::size_t at, 
     if (byte >= 0x80) {
         const std::size_t character = Utf8CharacterLength(text, length, at);
         if (character == 2 && byte == 0xC2 && IsControlByte(bytes[at + 1])) {
-            shownLength = Escaped(bytes[at + 1], out);
+            shownLength = ShowByteEscaped(bytes[at + 1], out);
             return 2;
         }
         if (character > 0) {
@@ -63,7 +63,7 @@ std::size_t ShowCharacter(const char *text, std::size_t length, std::size_t at, 
         }
     }
     if (IsControlByte(byte)) {
-        shownLength = Escaped(byte, out);
+        shownLength = ShowByteEscaped(byte, out);
         return 1;
     }
     out[0] = text[at];

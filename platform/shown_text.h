@@ -19,6 +19,10 @@ std::size_t Utf8CharacterLength(const char *text, std::size_t length, std::size_
 // The most bytes that one character is shown as.
 constexpr std::size_t SHOWN_CHARACTER_ROOM = 4;
 
+// Writes the byte as \xNN (upper-case digits) to out, which has SHOWN_CHARACTER_ROOM bytes;
+// returns how many it wrote.
+std::size_t ShowByteEscaped(unsigned char byte, char *out);
+
 // Writes how the character at text[at] (of length bytes) is shown to out, which has
 // SHOWN_CHARACTER_ROOM bytes, and sets shownLength; returns how many bytes of text it took.
 // Allocates nothing: the trace sink also reports a lack of memory.
