@@ -55,7 +55,7 @@ cp "$source/examples/input.txt" "$work/input.txt"
     --key "$source/examples/demo.key" > /dev/null
 check "the packaged command runs from the scratch root" \
     bash -c "'$work/root/usr/bin/vizizovive' convert '$work/input.txt' '$work/command.txt' \
-        --key '$source/examples/demo.key' | grep -q '^result 0:'"
+        --key '$source/examples/demo.key' 2>&1 | grep -q '^result 0:'"
 check "... and gives the build's output" cmp -s "$work/reference.txt" "$work/command.txt"
 check "its manual page is there" test -s "$work/root/usr/share/man/man1/vizizovive-convert.1.gz"
 

@@ -68,7 +68,7 @@ pkg-config --cflags vizizovive | grep -q -- "-I$prefix/include"
 mv "$prefix" "$work/moved"
 "$work/moved/bin/vizizovive" --help | grep -q "^Usage: vizizovive"
 "$work/moved/bin/vizizovive" convert "$input" "$work/out-moved.txt" \
-    --key "$source/examples/demo.key" | grep -q "^result 0:"
+    --key "$source/examples/demo.key" 2>&1 | grep -q "^result 0:"
 cmp -s "$work/out-cmake.txt" "$work/out-moved.txt"
 # pkg-config finds the moved prefix again with --define-prefix.
 PKG_CONFIG_PATH=$work/moved/${libdir#"$prefix"/}/pkgconfig pkg-config --define-prefix \

@@ -89,14 +89,15 @@ int RunConvert(const ConvertOptions &options) {
                   << " after the conversion finished\n";
         return 128 + signal;
     }
-    // With the output on standard output, the report goes to standard error.
-    std::ostream &reportStream = toStandardOutput ? std::cerr : std::cout;
+    // Standard output carries data only: merge data for "-", or the JSON asked for (on
+    // standard error where the merge data takes standard output). The report line is for the
+    // operator: standard error, so that "convert ... >/dev/null" still says why it failed.
     if (options.json) {
         nlohmann::ordered_json json{{"input", options.input}, {"output", options.output}};
         json.update(ReportJson(report));
-        reportStream << JsonText(json) << "\n";
+        (toStandardOutput ? std::cerr : std::cout) << JsonText(json) << "\n";
     } else if (!options.quiet || result != KT_RESULT_OK) {
-        reportStream << ReportLine(report) << "\n";
+        std::cerr << ReportLine(report) << "\n";
     }
     return result == KT_RESULT_OK ? 0 : 1;
 }
@@ -109,9 +110,10 @@ void AddConvertCommand(CLI::App &app, int &exitStatus) {
         "convert", "Convert one input file into merge data, as a host's call does.");
     command->footer(Wrapped(
         "Runs KTConverToBStyleMergeData on INPUT and OUTPUT and prints the result code, its "
-        "meaning and the likely cause of a failure; with -v the trace lines go to standard "
-        "error as they come. '-' as INPUT reads standard input, as OUTPUT writes the merge data "
-        "to standard output (the report then goes to standard error). An OUTPUT that is the "
+        "meaning and the likely cause of a failure on standard error (with -q only a failure's); "
+        "with -v the trace lines go there too as they come. Standard output carries only data: "
+        "the merge data where OUTPUT is '-', or the --json object. '-' as INPUT reads standard "
+        "input. An OUTPUT that is the "
         "input or the key file (by any name or link) is refused. The key is --key, else the file "
         "that VIZIZOVIVE_KEY_FILE names. On SIGINT or SIGTERM the running conversion finishes "
         "(its output whole or not at all) and the command exits 130 or 143. Exit status 0 only "
@@ -127,11 +129,12 @@ void AddConvertCommand(CLI::App &app, int &exitStatus) {
     options->key.AddOption(*command);
     AddCodePageOption(*command, options->codePage, "code page of the record texts");
     command->add_flag("--json", options->json,
-                      "print the result as a JSON object (input, output, result, meaning, "
-                      "reason, hint)");
+                      "print the result as a JSON object on standard output (input, output, "
+                      "result, meaning, reason, hint, stage, errno, picture)");
     command->add_flag("-v,--verbose", options->verbose,
                       "write the conversion's trace lines to standard error");
-    command->add_flag("-q,--quiet", options->quiet, "print nothing when the conversion succeeds");
+    command->add_flag("-q,--quiet", options->quiet,
+                      "errors only: print nothing when the conversion succeeds");
     command->callback([options, &exitStatus] { exitStatus = RunConvert(*options); });
 }
 

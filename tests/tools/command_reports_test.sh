@@ -30,7 +30,7 @@ seal() {  # FIELDS-JSON OUTPUT [SEAL-OPTIONS...]
 head -c 360 /dev/zero > "$work/zero.key"
 status_of "$vizizovive" convert "$examples/input.txt" "$work/o.txt" --key "$work/zero.key" \
     > /dev/null
-check "a wrong key is named as the likely cause" says "result 104: .*a wrong key is the usual cause"
+check "a wrong key is named as the likely cause" says "result 104: .*a wrong key is the usual cause" stderr
 
 # batch with a wrong key over 2,000 records: the first inputs tell, the run stops with one
 # line that names the key, exit status 2, and no output is written.
@@ -58,12 +58,17 @@ head -c 1001 "$examples/input.txt" > "$work/truncated.txt"
 for case in "empty:the input file is empty" "bom:byte-order mark" "truncated:cut short"; do
     name=${case%%:*}
     status_of "$vizizovive" convert "$work/$name.txt" "$work/o.txt" --key "$key" > /dev/null
-    check "result 101 of the $name input says why" says "result 101: .*${case#*:}"
+    check "result 101 of the $name input says why" says "result 101: .*${case#*:}" stderr
     check "result 101 of the $name input does not blame the key" \
-        bash -c "! grep -q 'under the key' '$work/stdout'"
+        bash -c "! grep -q 'under the key' '$work/stderr'"
 done
 status_of "$vizizovive" convert "$work/missing.txt" "$work/o.txt" --key "$key" > /dev/null
-check "a 404 gives the system's reason" says "result 404: .*missing.txt.*No such file"
+check "a 404 gives the system's reason on standard error" \
+    says "result 404: .*missing.txt.*No such file" stderr
+check "and standard output carries nothing but data" test ! -s "$work/stdout"
+check "convert - - writes only the merge data on standard output" bash -c \
+    "'$vizizovive' convert - - --key '$key' < '$examples/input.txt' 2> /dev/null |
+    '$vizizovive' show - > /dev/null"
 
 # One key rule: --key, then VIZIZOVIVE_KEY_FILE, then none; a bad key stops once.
 check "open takes the key from VIZIZOVIVE_KEY_FILE" test "$(VIZIZOVIVE_KEY_FILE=$key status_of \
@@ -144,8 +149,8 @@ check "no escape byte reaches the terminal" bash -c "! grep -q $'\x1b' '$work/od
 status_of "$vizizovive" convert "$work/a\\x0Ab"$'\x9b'"31m"$'\xc2\x9b'"x.txt" "$work/n.txt" \
     --key "$key" > /dev/null
 check "a name's backslash is shown doubled and its C1 controls as \\xNN" \
-    grep -qF 'a\\x0Ab\x9B31m\x9Bx.txt' "$work/stdout"
-check "no C1 byte reaches the terminal" bash -c "! LC_ALL=C grep -q $'\x9b' '$work/stdout'"
+    grep -qF 'a\\x0Ab\x9B31m\x9Bx.txt' "$work/stderr"
+check "no C1 byte reaches the terminal" bash -c "! LC_ALL=C grep -q $'\x9b' '$work/stderr'"
 
 # batch: filters, skipped entries, reasons, JSON and progress that fits the terminal.
 echo "not a record" > "$work/batch/in/bad.txt"

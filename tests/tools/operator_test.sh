@@ -111,8 +111,8 @@ mount -t tmpfs -o size=8k tmpfs "$work/full-tmp"
 head -c 8192 /dev/zero > "$work/full-tmp/filler" 2> /dev/null
 check "a full temporary folder gives 404" test "$(TMPDIR=$work/full-tmp status_of "$vizizovive" \
     convert "$examples/input.txt" "$work/t.txt")" -eq 1
-check "whose hint names TMPDIR" grep -q "result 404: .*TMPDIR names another" "$work/stdout"
-check "and does not blame the key" bash -c "! grep -q 'key' '$work/stdout'"
+check "whose hint names TMPDIR" grep -q "result 404: .*TMPDIR names another" "$work/stderr"
+check "and does not blame the key" bash -c "! grep -q 'key' '$work/stderr'"
 
 # --dry-run writes nothing; an interrupted batch is finished with --skip-existing, whose
 # outputs are those of single conversions and whose first outputs are not written again.

@@ -24,14 +24,18 @@ check "seal reproduces examples/input.txt" cmp -s "$work/input.txt" "$examples/i
 check "seal breaks the text into CR LF lines of 76" \
     test "$(head -n 1 "$work/input.txt" | tr -d '\r' | wc -c)" -eq 77
 
-# convert: result 0, its meaning on standard output, the trace on standard error.
+# convert: result 0 and its meaning on standard error, nothing on standard output; with -q
+# nothing at all; with -v the trace too.
 check "convert exits 0" test "$(status_of "$vizizovive" convert "$examples/input.txt" \
     "$work/out.txt" --key "$examples/demo.key")" -eq 0
-check "convert is quiet on standard error" test ! -s "$work/stderr"
+check "convert prints the result on standard error" \
+    grep -qx "result 0: the output file has been written" "$work/stderr"
+check "and nothing on standard output" test ! -s "$work/stdout"
+status_of "$vizizovive" convert -q "$examples/input.txt" "$work/out.txt" \
+    --key "$examples/demo.key" > /dev/null
+check "convert -q prints nothing when it succeeds" test ! -s "$work/stdout" -a ! -s "$work/stderr"
 status_of "$vizizovive" convert -v "$examples/input.txt" "$work/out.txt" \
     --key "$examples/demo.key" > /dev/null
-check "convert prints the result" grep -qx "result 0: the output file has been written" \
-    "$work/stdout"
 check "convert -v traces to standard error" grep -qx "Convert...End..." "$work/stderr"
 
 # show: the fifteen elements, the picture written out with the same pixels.
@@ -78,7 +82,7 @@ check "open with another key names result 104" grep -q "^problem: result 104" "$
 echo "former" > "$work/kept.txt"
 check "convert with another key exits 1" test "$(status_of "$vizizovive" convert \
     "$examples/input.txt" "$work/kept.txt" --key "$work/zero.key")" -eq 1
-check "convert names result 104" grep -q "^result 104: " "$work/stdout"
+check "convert names result 104" grep -q "^result 104: " "$work/stderr"
 check "the former output stays" test "$(cat "$work/kept.txt")" = "former"
 
 # Usage errors: the error, then the usage of the command it belongs to, and exit status 2.

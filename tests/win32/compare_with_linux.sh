@@ -57,7 +57,8 @@ printf 'this is not base64!' > "$work/not-base64.in"
 
 # Linux: each case on its own, its result and its trace.
 for name in "${cases[@]}"; do
-    "$vizizovive" convert -v "$work/$name.in" "$work/$name.linux" --key "$key" \
+    # The result as JSON on standard output, the trace alone on standard error.
+    "$vizizovive" convert -v --json "$work/$name.in" "$work/$name.linux" --key "$key" \
         > "$work/$name.result" 2> "$work/$name.linux-trace"
 done
 
@@ -77,7 +78,7 @@ csplit -s -z -f "$work/windows-trace." "$work/windows-trace" '/^================
 
 index=0
 for name in "${cases[@]}"; do
-    linux_result=$(sed -n 's/^result \([0-9]*\):.*/\1/p' "$work/$name.result")
+    linux_result=$(jq -r .result "$work/$name.result" 2> /dev/null)
     windows_result=$(sed -n "s|^Z:$work/$name.in \\([0-9]*\\)\$|\\1|p" "$work/host.out")
     check "$name: result $linux_result on both" test "$linux_result" = "$windows_result"
     if [ "$linux_result" = 0 ]; then
