@@ -12,6 +12,7 @@
 #include "tools/json_output.h"
 #include "tools/key_option.h"
 #include "tools/picture_facts.h"
+#include "tools/file_kind.h"
 #include "tools/result_report.h"
 #include "tools/text_conversion.h"
 
@@ -161,9 +162,14 @@ Json TextFieldJson(const std::string &bytes, int codePage) {
 }
 
 int RunOpen(const OpenOptions &options) {
+    const std::string bytes = ReadInputText(options.input);
+    if (IsMergeData(bytes)) {
+        throw RefusedError("input file \"" + Printable(options.input) +
+                           "\" is merge data (a converted output), not a sealed record: "
+                           "'vizizovive show' reads it");
+    }
     face::Key key;
     options.key.Load(key);
-    const std::string bytes = ReadInputText(options.input);
     const face::InputRecord seen = face::DecodeInputText(bytes, key);
     if (seen.status.code == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         throw CommandError("input file \"" + Printable(options.input) +

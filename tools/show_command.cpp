@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include "conversion/command_face.h"
+#include "tools/file_kind.h"
 #include "tools/commands.h"
 #include "tools/files.h"
 #include "tools/json_output.h"
@@ -28,6 +29,12 @@ struct ShowOptions {
 std::vector<Element> ReadDocument(const std::string &path) {
     const std::string text =
         face::DecodeBase64(ReadBytes(path, "output file"), "output file \"" + path + "\"");
+    if (IsNoDocument(text)) {
+        throw RefusedError("output file \"" + Printable(path) +
+                           "\" holds no merge data: its text decodes to bytes that are no XML, "
+                           "as a sealed record's do; 'vizizovive open' reads a record (with "
+                           "its key)");
+    }
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {

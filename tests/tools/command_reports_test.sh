@@ -44,6 +44,14 @@ check "in one line" test "$(wc -l < "$work/stderr")" -eq 1
 check "that names the key" says "the key \"$work/zero.key\" does not open these records" stderr
 check "and writes no output" test -z "$(ls -A "$work/many/out" 2> /dev/null)"
 
+# The other kind of file: open on merge data and show on a record each name the other command.
+"$vizizovive" convert "$examples/input.txt" "$work/kind-out.txt" --key "$key" -q
+check "open on merge data exits 2" test "$(status_of "$vizizovive" open "$work/kind-out.txt" \
+    --key "$key")" -eq 2
+check "and points to show" says "is merge data (a converted output), not a sealed record: 'vizizovive show' reads it" stderr
+check "show on a record exits 2" test "$(status_of "$vizizovive" show "$examples/input.txt")" -eq 2
+check "and points to open" says "holds no merge data: .*'vizizovive open' reads a record" stderr
+
 # The versions, and numbers out of range in words.
 check "--version names the command's and the library's version" bash -c \
     "'$vizizovive' --version | grep -qE '^vizizovive [0-9]+\.[0-9]+\.[0-9]+ \(library [0-9]+\.[0-9]+\.[0-9]+\)$'"
