@@ -24,6 +24,8 @@ using Json = nlohmann::ordered_json;
 
 struct OpenOptions {
     std::string input;
+    std::string imageOut;      // where the unwrapped picture goes ("" for nowhere)
+    std::string signatureOut;  // and the unwrapped signature
     CommandKey key;
     bool json = false;
     bool quiet = false;
@@ -161,7 +163,49 @@ Json TextFieldJson(const std::string &bytes, int codePage) {
     return Json{{"hex", HexText(bytes)}};
 }
 
+// The payloads as seal took them, for --image-out and --signature-out.
+struct UnwrappedPayloads {
+    std::optional<std::string> picture;
+    std::optional<std::string> signature;
+};
+
+void WritePayload(const std::string &path, const std::optional<std::string> &bytes,
+                  const char *what) {
+    if (path.empty()) {
+        return;
+    }
+    if (!bytes) {
+        throw CommandError(std::string("the ") + what +
+                           " does not unwrap: nothing was written to " + Printable(path));
+    }
+    WriteBytes(path, *bytes);
+}
+
+// Both payload outputs checked before anything is read: neither may be the input or the key,
+// and standard output takes one of them at most, and then no JSON.
+void CheckPayloadOutputs(const OpenOptions &options) {
+    const bool imageToStandardOutput = IsStandardStream(options.imageOut);
+    const bool signatureToStandardOutput = IsStandardStream(options.signatureOut);
+    if (imageToStandardOutput && signatureToStandardOutput) {
+        throw UsageError("--image-out and --signature-out cannot both be standard output");
+    }
+    if ((imageToStandardOutput || signatureToStandardOutput) && options.json) {
+        throw UsageError(
+            "--json writes to standard output: give --image-out or "
+            "--signature-out a file");
+    }
+    RefuseWritingOverReads(
+        {{options.input, "input"}, {options.key.Path(), "--key"}},
+        {{options.imageOut, "--image-out"}, {options.signatureOut, "--signature-out"}});
+}
+
 int RunOpen(const OpenOptions &options) {
+    CheckPayloadOutputs(options);
+    // With a payload on standard output, the listing goes to standard error.
+    std::ostream &listing =
+        IsStandardStream(options.imageOut) || IsStandardStream(options.signatureOut) ? std::cerr
+                                                                                     : std::cout;
+    UnwrappedPayloads payloads;
     const std::string bytes = ReadInputText(options.input);
     if (IsMergeData(bytes)) {
         throw RefusedError("input file \"" + Printable(options.input) +
@@ -194,9 +238,12 @@ int RunOpen(const OpenOptions &options) {
             // What the stage makes of it, also where the conversion stopped before it.
             std::string plain;
             const Status unwrapped = face::UnwrapPayloadField(i, fields[i], key, plain);
-            value = PayloadJson(
-                i, unwrapped.Ok() ? std::optional<std::string>(std::move(plain)) : std::nullopt,
-                fields[i].size(), seen);
+            std::optional<std::string> &kept =
+                use.rule == FieldRule::Picture ? payloads.picture : payloads.signature;
+            if (unwrapped.Ok()) {
+                kept = std::move(plain);
+            }
+            value = PayloadJson(i, kept, fields[i].size(), seen);
             if (value.contains("resaved") && !value["resaved"].get<bool>()) {
                 findings.warnings.push_back(
                     FieldLabel(i) + " (" + use.element + "): the picture is embedded unchanged, " +
@@ -212,8 +259,8 @@ int RunOpen(const OpenOptions &options) {
             const std::string shown =
                 payload ? PayloadSummary(value)
                         : "\"" + Printable(ToUtf8(text, options.codePage).text) + "\"";
-            std::cout << i << "\t" << (*use.element ? use.element : "not read") << "\t" << shown
-                      << "\n";
+            listing << i << "\t" << (*use.element ? use.element : "not read") << "\t" << shown
+                    << "\n";
         }
     }
     if (options.json) {
@@ -224,12 +271,14 @@ int RunOpen(const OpenOptions &options) {
                    {"warnings", findings.warnings}});
     } else {
         for (const std::string &warning : findings.warnings) {
-            std::cout << "warning: " << warning << "\n";
+            listing << "warning: " << warning << "\n";
         }
         for (const std::string &problem : findings.problems) {
-            std::cout << "problem: " << problem << "\n";
+            listing << "problem: " << problem << "\n";
         }
     }
+    WritePayload(options.imageOut, payloads.picture, "picture (field 20)");
+    WritePayload(options.signatureOut, payloads.signature, "signature (field 17)");
     return findings.problems.empty() ? 0 : 1;
 }
 
@@ -254,6 +303,13 @@ void AddOpenCommand(CLI::App &app, int &exitStatus) {
                      "input file: base64 text of a sealed record ('-': standard input)")
         ->required();
     options->key.AddOption(*command);
+    command->add_option("--image-out", options->imageOut,
+                        "also write the unwrapped seal picture (field 20), as seal took it, to "
+                        "this file ('-': standard output, and the listing goes to standard "
+                        "error)");
+    command->add_option("--signature-out", options->signatureOut,
+                        "also write the unwrapped signature (field 17), as seal took it, to this "
+                        "file ('-': standard output)");
     command->add_flag("--json", options->json,
                       "print {input, fields, problems, warnings}: text fields as UTF-8 strings "
                       "(or {\"hex\": ...} where the bytes do not convert), payloads as "

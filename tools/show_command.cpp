@@ -21,6 +21,7 @@ struct ShowOptions {
     std::string output;
     std::string imageOut;
     bool json = false;
+    bool xml = false;
     bool quiet = false;
     bool verbose = false;
     int codePage = 936;
@@ -117,7 +118,26 @@ std::string EmbeddedPictureVerdict(const std::vector<Element> &elements) {
     return "";
 }
 
+// The document as UTF-8 XML, indented, each element's text converted from the code page (a text
+// that does not convert whole as the listing shows it).
+void PrintXml(const std::vector<Element> &elements, int codePage, std::ostream &out) {
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = document.append_child("sealinfo");
+    for (const Element &element : elements) {
+        root.append_child(element.name.c_str())
+            .append_child(pugi::node_pcdata)
+            .set_value(ToUtf8(element.value, codePage).text.c_str());
+    }
+    document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+}
+
 int RunShow(const ShowOptions &options) {
+    if (options.json && options.xml) {
+        throw UsageError("--json and --xml each take standard output: give one");
+    }
     RefuseWritingOverReads({{options.output, "shown output"}}, {{options.imageOut, "--image-out"}});
     const std::vector<Element> elements = ReadDocument(options.output);
     const std::string verdict = EmbeddedPictureVerdict(elements);
@@ -127,6 +147,8 @@ int RunShow(const ShowOptions &options) {
         nlohmann::ordered_json json = ElementsJson(elements, options.codePage);
         json["picture"] = verdict;
         listing << JsonText(json) << "\n";
+    } else if (options.xml) {
+        PrintXml(elements, options.codePage, listing);
     } else if (!options.quiet) {
         for (const Element &element : elements) {
             const std::string value = options.verbose ? element.value : Shortened(element.value);
@@ -168,6 +190,9 @@ void AddShowCommand(CLI::App &app, int &exitStatus) {
     command->add_flag("--json", options->json,
                       "print one JSON object: element name to its whole text in UTF-8, and "
                       "\"raw_base64\" with the bytes of elements that do not convert");
+    command->add_flag("--xml", options->xml,
+                      "print the document as UTF-8 XML, indented, each text converted from the "
+                      "code page");
     AddCodePageOption(*command, options->codePage,
                       "code page of the texts, for printing them as UTF-8");
     command->callback([options, &exitStatus] { exitStatus = RunShow(*options); });

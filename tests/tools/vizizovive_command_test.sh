@@ -123,6 +123,30 @@ head -c 3000 /dev/urandom > "$work/picture.bin"
     > /dev/null 2>&1
 "$vizizovive" show "$work/rt-out.txt" --image-out "$work/rt-picture.bin" > "$work/rt-show" 2>&1
 check "round trip keeps the picture bytes" cmp -s "$work/picture.bin" "$work/rt-picture.bin"
+# show --xml: a real XML parser reads the document, with the texts show --json gives.
+"$vizizovive" show "$work/rt-out.txt" --xml > "$work/rt.xml"
+"$vizizovive" show "$work/rt-out.txt" --json > "$work/rt.json"
+check "show --xml parses and holds show --json's texts" python3 - "$work/rt.xml" "$work/rt.json" <<'COMPARE'
+import json, sys, xml.etree.ElementTree as tree
+root = tree.parse(sys.argv[1]).getroot()
+texts = json.load(open(sys.argv[2], encoding="utf-8"))
+elements = {child.tag: child.text or "" for child in root}
+assert root.tag == "sealinfo" and len(elements) == len(root) > 10, elements
+for name, text in elements.items():
+    assert texts[name] == text, (name, texts[name], text)
+COMPARE
+# open gives back the payloads as seal took them, to files or to standard output.
+"$vizizovive" open "$work/rt-input.txt" --key "$examples/demo.key" -q \
+    --image-out "$work/open-picture.bin" --signature-out "$work/open-signature.bin" 2> /dev/null
+check "open --image-out gives back the picture seal took" \
+    cmp -s "$work/picture.bin" "$work/open-picture.bin"
+check "open --signature-out gives back the signature seal took" \
+    cmp -s "$examples/signature.bin" "$work/open-signature.bin"
+check "open --signature-out - writes it to standard output" bash -c "'$vizizovive' open \
+    '$work/rt-input.txt' --key '$examples/demo.key' --signature-out - 2> /dev/null |
+    cmp -s - '$examples/signature.bin'"
+check "open --image-out onto its input is refused" test "$(status_of "$vizizovive" open \
+    "$work/rt-input.txt" --key "$examples/demo.key" --image-out "$work/rt-input.txt")" -eq 2
 check "round trip keeps markup in a name" grep -q "^sealname: a&b<c>$" "$work/rt-show"
 check "round trip encodes the certificate bytes" grep -q "^bs64certname: Af8Q$" "$work/rt-show"
 
