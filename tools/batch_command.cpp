@@ -14,6 +14,7 @@
 #include "conversion/command_face.h"
 #include "tools/batch_inputs.h"
 #include "tools/batch_progress.h"
+#include "tools/batch_shard.h"
 #include "tools/batch_summary.h"
 #include "tools/commands.h"
 #include "tools/interrupt.h"
@@ -230,6 +231,12 @@ Inputs CheckedInputs(const BatchOptions &options) {
     for (const std::string &filter : inputs.unmatchedFilters) {
         std::cerr << PROGRAM_NAME << " batch: warning: " << filter << " matches no input\n";
     }
+    if (!options.shard.empty()) {
+        inputs.otherShards = KeepShard(inputs, ParseShard(options.shard), options.outputFolder);
+    }
+    if (inputs.jobs.empty() && inputs.otherShards > 0) {
+        return inputs;  // this task's share is empty: nothing to do, which is no failure
+    }
     if (inputs.jobs.empty()) {
         throw CommandError(
             "no inputs to convert" +
@@ -362,6 +369,12 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
                       "follow symbolic links to inputs that other users than this one and root "
                       "made (skipped otherwise: in a drop folder they may lead to records their "
                       "makers cannot read)");
+    command->add_option("--shard", options->shard,
+                        "convert only this task's share of the inputs, for job runners: K/N "
+                        "(K from 0 to N-1), or auto/N and auto, which take K from "
+                        "JOB_COMPLETION_INDEX (a Kubernetes Indexed Job) or SLURM_ARRAY_TASK_ID "
+                        "(a Slurm array) and N from SLURM_ARRAY_TASK_COUNT; N tasks with the same "
+                        "inputs and -o convert each input exactly once");
     command->add_flag("--dry-run", options->dryRun,
                       "print what would be converted, kept and skipped, and write nothing");
     command->add_flag("-q,--quiet", options->quiet, "no progress; only the summary");

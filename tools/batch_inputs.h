@@ -31,6 +31,7 @@ struct BatchOptions {
     bool dryRun = false;
     bool quiet = false;
     bool verbose = false;
+    std::string shard;  // --shard: K/N, auto/N or auto; "" for the whole batch
 };
 
 // A job's result before its conversion ran, and for an output kept by --skip-existing.
@@ -55,6 +56,7 @@ struct Inputs {
     std::vector<Job> jobs;
     std::vector<Skipped> skipped;
     std::vector<Skipped> unreadable;  // folders of the input tree that could not be listed
+    std::size_t otherShards = 0;      // inputs left to the other tasks of --shard
     std::vector<std::string> unmatchedFilters;  // "--exclude 'x'" for each that matched nothing
 };
 

@@ -86,14 +86,16 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
                     Counted(filtered, "input").c_str());
     }
     const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
-    const std::string unreadable =
-        inputs.unreadable.empty()
-            ? std::string()
-            : ", " + Counted(inputs.unreadable.size(), "folder") + " unreadable";
+    std::string besides = inputs.unreadable.empty()
+                              ? std::string()
+                              : ", " + Counted(inputs.unreadable.size(), "folder") + " unreadable";
+    if (inputs.otherShards > 0) {
+        besides += ", " + std::to_string(inputs.otherShards) + " left to the other shards";
+    }
     std::printf("\n%s: %zu converted, %zu failed, %s%zu skipped%s, in %s\n",
                 Counted(inputs.jobs.size(), "input").c_str(), converted, summary.failed,
                 summary.kept > 0 ? (std::to_string(summary.kept) + " kept, ").c_str() : "",
-                inputs.skipped.size(), unreadable.c_str(), Duration(ending.elapsed).c_str());
+                inputs.skipped.size(), besides.c_str(), Duration(ending.elapsed).c_str());
     if (!ending.stoppedBy.empty()) {
         std::printf(
             "stopped: the last inputs failed one after another with \"%s\"; %s not "
@@ -146,6 +148,7 @@ void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending
                {"not_converted", summary.notConverted},
                {"skipped", skipped},
                {"unreadable", unreadable},
+               {"other_shards", inputs.otherShards},
                {"counts", counts},
                {"failures", failures},
                {"elapsed_seconds", ending.elapsed},

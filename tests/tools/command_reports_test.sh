@@ -44,6 +44,34 @@ check "in one line" test "$(wc -l < "$work/stderr")" -eq 1
 check "that names the key" says "the key \"$work/zero.key\" does not open these records" stderr
 check "and writes no output" test -z "$(ls -A "$work/many/out" 2> /dev/null)"
 
+# Shards: four tasks over the same 2,000 inputs convert each exactly once; auto takes the task
+# from a Kubernetes Indexed Job's or a Slurm array's environment.
+converted_by_shards=0
+for shard in 0 1 2 3; do
+    status_of "$vizizovive" batch "$work/many/in" -o "$work/many/sharded" --key "$key" \
+        --progress none --shard "$shard/4" > /dev/null
+    share=$(sed -n 's/^[0-9]* inputs: \([0-9]*\) converted, 0 failed.*/\1/p' "$work/stdout")
+    converted_by_shards=$((converted_by_shards + ${share:-0}))
+    check "shard $shard/4 takes a share and leaves the rest" \
+        grep -q "left to the other shards" "$work/stdout"
+done
+check "four shards convert 2,000 inputs once each" test "$converted_by_shards" -eq 2000
+check "into 2,000 outputs" test "$(find "$work/many/sharded" -type f | wc -l)" -eq 2000
+check "--shard auto/4 takes Kubernetes' index" bash -c "JOB_COMPLETION_INDEX=2 '$vizizovive' \
+    batch '$work/many/in' -o '$work/many/k8s' --key '$key' --progress none --shard auto/4 \
+    --dry-run | grep -c '^convert ' > '$work/k8s.count'; '$vizizovive' batch '$work/many/in' \
+    -o '$work/many/k8s' --key '$key' --progress none --shard 2/4 --dry-run |
+    grep -c '^convert ' | cmp -s - '$work/k8s.count'"
+check "--shard auto takes Slurm's task, counted from its first" bash -c "SLURM_ARRAY_TASK_ID=3 \
+    SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_COUNT=4 '$vizizovive' batch '$work/many/in' \
+    -o '$work/many/slurm' --key '$key' --shard auto --dry-run | grep '^convert ' |
+    sort > '$work/slurm.list'; '$vizizovive' batch '$work/many/in' -o '$work/many/slurm' \
+    --key '$key' --shard 2/4 --dry-run | grep '^convert ' | sort | cmp -s - '$work/slurm.list'"
+for wrong in 4/4 x/2 auto 1/0; do
+    check "--shard $wrong is a usage error" test "$(status_of env -u SLURM_ARRAY_TASK_COUNT \
+        "$vizizovive" batch "$work/many/in" -o "$work/many/bad" --key "$key" --shard "$wrong")" -eq 2
+done
+
 # The other kind of file: open on merge data and show on a record each name the other command.
 "$vizizovive" convert "$examples/input.txt" "$work/kind-out.txt" --key "$key" -q
 check "open on merge data exits 2" test "$(status_of "$vizizovive" open "$work/kind-out.txt" \
