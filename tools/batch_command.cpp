@@ -261,6 +261,14 @@ int RunBatch(const BatchOptions &options) {
     options.key.UseForConversions();
     UseCodePage(options.codePage);
     Inputs inputs = CheckedInputs(options);
+    if (!options.failuresFile.empty()) {
+        // The list of failures is written at the end: never over an input or the key.
+        std::vector<NamedFile> reads{{options.key.Path(), "--key"}, {options.listFile, "--list"}};
+        for (const Job &job : inputs.jobs) {
+            reads.push_back({job.input.string(), "input"});
+        }
+        RefuseWritingOverReads(reads, {{options.failuresFile, "--failures"}});
+    }
     if (options.dryRun) {
         return PrintDryRun(inputs, options);
     }
@@ -292,7 +300,11 @@ int RunBatch(const BatchOptions &options) {
         signal = InterruptWatch::Caught();
     }
     const Summary summary = Summarize(inputs.jobs);
-    const Ending ending{progress.Elapsed(), signal, streak.StoppedBy(), options.verbose};
+    const Ending ending{progress.Elapsed(), signal, streak.StoppedBy(), options.verbose,
+                        options.verbose};
+    if (!options.failuresFile.empty()) {
+        WriteFailures(inputs, options.failuresFile);
+    }
     if (options.json) {
         PrintJsonSummary(inputs, summary, ending);
     } else {
@@ -369,6 +381,9 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
                       "follow symbolic links to inputs that other users than this one and root "
                       "made (skipped otherwise: in a drop folder they may lead to records their "
                       "makers cannot read)");
+    command->add_option("--failures", options->failuresFile,
+                        "write every failed input with its report to this file, a line each "
+                        "(the summary gives each cause once)");
     command->add_option("--shard", options->shard,
                         "convert only this task's share of the inputs, for job runners: K/N "
                         "(K from 0 to N-1), or auto/N and auto, which take K from "

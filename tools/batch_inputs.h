@@ -31,7 +31,8 @@ struct BatchOptions {
     bool dryRun = false;
     bool quiet = false;
     bool verbose = false;
-    std::string shard;  // --shard: K/N, auto/N or auto; "" for the whole batch
+    std::string shard;         // --shard: K/N, auto/N or auto; "" for the whole batch
+    std::string failuresFile;  // --failures: where every failed input goes, a line each
 };
 
 // A job's result before its conversion ran, and for an output kept by --skip-existing.

@@ -1,9 +1,13 @@
 #include "tools/batch_summary.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "VIZizoVive.h"
 #include "tools/batch_progress.h"
+#include "tools/files.h"
 #include "tools/interrupt.h"
 #include "tools/json_output.h"
 #include "tools/text_conversion.h"
@@ -23,7 +27,66 @@ std::string HowToFinish(const Summary &summary) {
                : "; run the same batch again with --skip-existing to convert the rest";
 }
 
+// Failures of one cause: the same result, the same words of the system or the library, the same
+// hint. A thousand inputs that fail alike take one line.
+std::string CauseKey(const ResultReport &report) {
+    const std::string::size_type colon = report.reason.rfind(": ");
+    const std::string reasonTail =
+        colon == std::string::npos ? report.reason : report.reason.substr(colon + 2);
+    return std::to_string(report.result) + "\n" + reasonTail + "\n" + report.hint;
+}
+
+constexpr std::size_t NAMES_PER_CAUSE = 3;
+
+// Each cause once: how many inputs, the report of the first, and the first names.
+void PrintFailureGroups(const Inputs &inputs) {
+    struct Group {
+        const Job *first = nullptr;
+        std::size_t count = 0;
+        std::vector<std::string> names;
+    };
+    std::vector<std::string> order;
+    std::map<std::string, Group> groups;
+    for (const Job &job : inputs.jobs) {
+        if (!Failed(job)) {
+            continue;
+        }
+        const std::string key = CauseKey(job.report);
+        Group &group = groups[key];
+        if (group.count++ == 0) {
+            group.first = &job;
+            order.push_back(key);
+        }
+        if (group.names.size() < NAMES_PER_CAUSE) {
+            group.names.push_back(Printable(job.input.string()));
+        }
+    }
+    std::printf("\nfailed inputs, by cause (-v or --failures FILE lists each):\n");
+    for (const std::string &key : order) {
+        const Group &group = groups[key];
+        std::string names;
+        for (const std::string &name : group.names) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        if (group.count > group.names.size()) {
+            names += ", and " + std::to_string(group.count - group.names.size()) + " more";
+        }
+        std::printf("%s x %s\n    %s\n", Counted(group.count, "input").c_str(),
+                    ReportLine(group.first->report).c_str(), names.c_str());
+    }
+}
+
 }  // namespace
+
+void WriteFailures(const Inputs &inputs, const std::string &path) {
+    std::string lines;
+    for (const Job &job : inputs.jobs) {
+        if (Failed(job)) {
+            lines += Printable(job.input.string()) + ": " + ReportLine(job.report) + "\n";
+        }
+    }
+    WriteBytes(path, lines);
+}
 
 Summary Summarize(const std::vector<Job> &jobs) {
     Summary summary;
@@ -56,7 +119,7 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
             }
         }
     }
-    if (summary.failed > 0) {
+    if (summary.failed > 0 && ending.listFailures) {
         std::printf("\nfailed inputs:\n");
         for (const Job &job : inputs.jobs) {
             if (Failed(job)) {
@@ -64,6 +127,8 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
                             ReportLine(job.report).c_str());
             }
         }
+    } else if (summary.failed > 0) {
+        PrintFailureGroups(inputs);
     }
     if (!inputs.unreadable.empty()) {
         std::printf("\nunreadable (their inputs were not converted):\n");

@@ -29,7 +29,11 @@ struct Ending {
     int signal = 0;
     std::string stoppedBy;
     bool listFiltered = false;
+    bool listFailures = false;  // -v: every failed input on a line of its own
 };
+
+// Every failed input with its report, a line each, to the file (--failures).
+void WriteFailures(const Inputs &inputs, const std::string &path);
 
 void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &ending);
 void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending &ending);

@@ -72,6 +72,24 @@ for wrong in 4/4 x/2 auto 1/0; do
         "$vizizovive" batch "$work/many/in" -o "$work/many/bad" --key "$key" --shard "$wrong")" -eq 2
 done
 
+# Failures of one cause take one line with the first names; -v and --failures list each.
+mkdir -p "$work/alike/in"
+for record in $(seq -w 1 30); do
+    echo "not a record!" > "$work/alike/in/$record.txt"
+done
+status_of "$vizizovive" batch "$work/alike/in" -o "$work/alike/out" --key "$key" \
+    --progress none --failures "$work/alike/failures.txt" > /dev/null
+check "30 failures alike give one cause" test "$(grep -c " x result 101: " "$work/stdout")" -eq 1
+check "with the first three names and how many more" says "01.txt, .*02.txt, .*03.txt, and 27 more$"
+check "--failures lists each, a line each" \
+    test "$(grep -c ": result 101: " "$work/alike/failures.txt")" -eq 30
+status_of "$vizizovive" batch "$work/alike/in" -o "$work/alike/out" --key "$key" \
+    --progress none -v > /dev/null
+check "-v lists each in the summary" test "$(grep -c "^.*/[0-9]*.txt: result 101: " "$work/stdout")" -eq 30
+check "--failures never writes over an input" test "$(status_of "$vizizovive" batch \
+    "$work/alike/in" -o "$work/alike/out" --key "$key" --failures "$work/alike/in/01.txt")" -eq 2
+check "which stays as it was" grep -qx "not a record!" "$work/alike/in/01.txt"
+
 # The other kind of file: open on merge data and show on a record each name the other command.
 "$vizizovive" convert "$examples/input.txt" "$work/kind-out.txt" --key "$key" -q
 check "open on merge data exits 2" test "$(status_of "$vizizovive" open "$work/kind-out.txt" \
@@ -194,7 +212,8 @@ echo "# notes" > "$work/batch/in/README.md"
 ln -s nowhere "$work/batch/in/dangling.txt"
 status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/out" --key "$key" \
     --exclude '*.md' --progress lines > /dev/null
-check "batch reports the reason, not the code line" says "bad.txt: result 101: .*not strict base64"
+check "batch reports the reason, not the code line" says "^1 input x result 101: .*not strict base64"
+check "and names the input under it" says "^    .*/bad.txt$"
 check "batch shows no bare code line" bash -c "! grep -q '=====' '$work/stdout'"
 check "batch counts what --exclude leaves out" \
     says "^1 input left out by --include or --exclude (-v lists them)$"
@@ -237,8 +256,9 @@ check "with --require-clean-pictures it exits 1" test "$(status_of "$vizizovive"
     "$work/unclean/in" -o "$work/unclean/strict" --key "$key" --progress none \
     --require-clean-pictures)" -eq 1
 check "counting it a failure" says "^2 inputs: 1 converted, 1 failed"
-check "among the failed inputs, with why" bash -c "sed -n '/^failed inputs:/,/^\$/p' \
-    '$work/stdout' | grep -q 'png.txt: result 107: .*: not a GIF that decodes$'"
+check "among the failed inputs, with why" bash -c "sed -n '/^failed inputs/,/^\$/p' \
+    '$work/stdout' | grep -q '^1 input x result 107: .*: not a GIF that decodes$'"
+check "and its name" bash -c "sed -n '/^failed inputs/,/^\$/p' '$work/stdout' | grep -q 'png.txt$'"
 check "and writes no output for it" test ! -e "$work/unclean/strict/png.txt" -a \
     -e "$work/unclean/strict/clean.txt"
 check "batch --json gives the stage, errno and picture of a failure" bash -c "'$vizizovive' \

@@ -264,7 +264,8 @@ Permission denied' && test ! -e '$work/among/followed/stolen.txt'"
     check "a tree with an unreadable folder and file exits 1" test "$locked_status" -eq 1
     check "the rest converts" grep -q "^1900 inputs: 1899 converted, 1 failed" "$work/stdout"
     check "the folder is listed once as unreadable" test "$(grep -c "tree/07: a folder that cannot be read: Permission denied" "$work/stdout")" -eq 1
-    check "the file is listed once as failed" test "$(grep -c "tree/12/050.txt: result 404" "$work/stdout")" -eq 1
+    check "the file is listed once as failed" test "$(grep -c "^    .*tree/12/050.txt$" "$work/stdout")" -eq 1
+    check "with its cause" grep -q "^1 input x result 404: .*Permission denied" "$work/stdout"
     check "standard error stays short" test "$(wc -l < "$work/stderr")" -le 15
     check "the summary counts the unreadable folder" grep -q "1 folder unreadable" "$work/stdout"
 else

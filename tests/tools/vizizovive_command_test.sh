@@ -159,7 +159,7 @@ check "batch with a failing input exits 1" test "$(status_of "$vizizovive" batch
     "$work/batch/in" -o "$work/batch/out" --key "$examples/demo.key" -j 2 --progress lines)" -eq 1
 check "batch keeps the relative names" cmp -s "$work/batch/out/nested/four.txt" "$work/out.txt"
 check "batch counts the results" grep -qE "^0 +4 +the output file has been written" "$work/stdout"
-check "batch lists the failed input" grep -q "nested/bad.txt: result 101" "$work/stdout"
+check "batch lists the failed input" grep -q "^    .*nested/bad.txt$" "$work/stdout"
 check "batch writes nothing for the failed input" test ! -e "$work/batch/out/nested/bad.txt"
 check "batch shows progress lines off a terminal" \
     grep -qE "^progress: 5/5: 4 converted, 1 failed, [0-9.]+ s elapsed$" "$work/stderr"
