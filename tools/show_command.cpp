@@ -80,22 +80,20 @@ void WriteImage(const std::vector<Element> &elements, const std::string &path) {
     throw CommandError("the document has no bs64sealdata");
 }
 
-// An object keyed by element name, each value its text in UTF-8. Elements whose bytes do not
-// convert from the code page also give their bytes, as base64, under "raw_base64".
+// "elements": an object keyed by element name, each value its text in UTF-8; "raw_base64": for
+// the elements whose bytes do not convert from the code page, their bytes in base64. The facts
+// about the document go beside them, never among the element names.
 nlohmann::ordered_json ElementsJson(const std::vector<Element> &elements, int codePage) {
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    nlohmann::ordered_json texts = nlohmann::ordered_json::object();
     nlohmann::ordered_json raw = nlohmann::ordered_json::object();
     for (const Element &element : elements) {
         const Utf8Text text = ToUtf8(element.value, codePage);
-        json[element.name] = text.text;
+        texts[element.name] = text.text;
         if (!text.lossless) {
             raw[element.name] = face::EncodeBase64(element.value);
         }
     }
-    if (!raw.empty()) {
-        json["raw_base64"] = raw;
-    }
-    return json;
+    return {{"elements", texts}, {"raw_base64", raw}};
 }
 
 // Whether the embedded picture is as HandWriteDll writes it: a re-save of it gives the same
@@ -188,8 +186,9 @@ void AddShowCommand(CLI::App &app, int &exitStatus) {
     command->add_flag("-q,--quiet", options->quiet, "print no listing (for --image-out)");
     command->add_flag("-v,--verbose", options->verbose, "print every value whole");
     command->add_flag("--json", options->json,
-                      "print one JSON object: element name to its whole text in UTF-8, and "
-                      "\"raw_base64\" with the bytes of elements that do not convert");
+                      "print one JSON object: \"elements\" (element name to its whole text in "
+                      "UTF-8), \"raw_base64\" (the bytes of the elements that do not convert) "
+                      "and \"picture\"");
     command->add_flag("--xml", options->xml,
                       "print the document as UTF-8 XML, indented, each text converted from the "
                       "code page");

@@ -140,9 +140,13 @@ check "before any input" test ! -e "$work/batch/nokey"
 # JSON: whole values keyed by element name; open's fields feed seal back.
 "$vizizovive" convert "$examples/input.txt" "$work/out.txt" --key "$key" > /dev/null 2>&1
 status_of "$vizizovive" show "$work/out.txt" --json > /dev/null
-check "jq -e .serial on show --json" jq -e .serial "$work/stdout"
-check "show --json keeps the GBK name as UTF-8" jq -e '.sealname == "测试印章"' "$work/stdout"
-check "show --json gives values whole" jq -e '(.signatureinfo | length) == 12290' "$work/stdout"
+check "jq -e .elements.serial on show --json" jq -e .elements.serial "$work/stdout"
+check "show --json keeps the GBK name as UTF-8" jq -e '.elements.sealname == "测试印章"' "$work/stdout"
+check "show --json gives values whole" jq -e '(.elements.signatureinfo | length) == 12290' \
+    "$work/stdout"
+check "show --json puts the facts beside the elements" \
+    jq -e '(keys == ["elements", "picture", "raw_base64"]) and (.elements | has("picture") | not)' \
+    "$work/stdout"
 status_of "$vizizovive" open "$examples/input.txt" --key "$key" --json > /dev/null
 cp "$work/stdout" "$work/open.json"
 check "open --json describes the picture" jq -e '.fields[20] | del(.resaved_bytes) ==

@@ -220,8 +220,8 @@ seal -o "$work/lead.txt" --fields "$work/lead.json" > /dev/null 2>&1 ||
 "$vizizovive" convert "$work/lead.txt" "$work/lead-out.txt" > /dev/null
 check "show --json reads it" test "$(status_of "$vizizovive" show "$work/lead-out.txt" \
     --json)" -eq 0
-check "with a top-level commitinfo string" \
-    bash -c "jq -e '.commitinfo | type == \"string\"' '$work/stdout' > /dev/null"
+check "with a commitinfo string among the elements" \
+    bash -c "jq -e '.elements.commitinfo | type == \"string\"' '$work/stdout' > /dev/null"
 check "and the bytes whole" bash -c "jq -r '.raw_base64.commitinfo' '$work/stdout' | base64 -d \
     | head -c 4 | cmp -s - <(printf '\xa1</a')"
 check "and says once that it read the layout" test "$(grep -c 'sealinfo layout' "$work/stderr")" -eq 1

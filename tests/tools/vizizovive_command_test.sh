@@ -51,7 +51,8 @@ check "the re-saved picture shows what the example shows" \
     gifdiff "$examples/seal.gif" "$work/seal.gif"
 check "show --json is JSON with the element names" test "$(status_of "$vizizovive" show \
     "$work/out.txt" --json)" -eq 0
-check "show --json is keyed by element name" jq -e '.computername and .serial' "$work/stdout"
+check "show --json is keyed by element name" jq -e '.elements.computername and .elements.serial' \
+    "$work/stdout"
 
 # open: the fields of the example, and the problems of a record made with another key.
 check "open exits 0 on the example" test "$(status_of "$vizizovive" open \
@@ -129,7 +130,7 @@ check "round trip keeps the picture bytes" cmp -s "$work/picture.bin" "$work/rt-
 check "show --xml parses and holds show --json's texts" python3 - "$work/rt.xml" "$work/rt.json" <<'COMPARE'
 import json, sys, xml.etree.ElementTree as tree
 root = tree.parse(sys.argv[1]).getroot()
-texts = json.load(open(sys.argv[2], encoding="utf-8"))
+texts = json.load(open(sys.argv[2], encoding="utf-8"))["elements"]
 elements = {child.tag: child.text or "" for child in root}
 assert root.tag == "sealinfo" and len(elements) == len(root) > 10, elements
 for name, text in elements.items():
