@@ -1,11 +1,14 @@
 #include "tools/batch_progress.h"
 
+#include "tools/commands.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace vizizovive::tools {
 
@@ -84,6 +87,10 @@ ProgressReporter::ProgressReporter(const Progress &progress, const std::string &
     const bool capableTerminal =
         ::isatty(STDERR_FILENO) && term != nullptr && std::string(term) != "dumb";
     bar = (mode == "bar" || mode == "auto") && capableTerminal;
+    if (mode == "bar" && !capableTerminal) {
+        std::cerr << PROGRAM_NAME
+                  << " batch: --progress bar needs a terminal; the progress comes as lines\n";
+    }
     quiet = mode == "none";
     if (!quiet) {
         thread = std::thread([this] { Run(); });

@@ -1,6 +1,9 @@
 // vizizovive man: manual pages in roff, made from the same option tables and texts that --help
 // prints, so the two never disagree; and vizizovive completion: the bash completion script,
 // made from the same tables. The build writes both for installation.
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -210,8 +213,8 @@ std::string OptionWords(const CLI::App &command) {
     return words;
 }
 
-// A bash completion function: commands for the first word, a command's options after it, file
-// names otherwise.
+// A bash completion function: commands for the first word and after help and man, a command's
+// options after it, the values of the options that take a few, file names otherwise.
 std::string BashCompletion(const CLI::App &app) {
     std::ostringstream script;
     std::string commands;
@@ -225,6 +228,20 @@ std::string BashCompletion(const CLI::App &app) {
            << "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
            << "        COMPREPLY=($(compgen -W \"" << commands << " --help --version\" -- "
            << "\"$current\"))\n"
+           << "        return\n"
+           << "    fi\n"
+           << "    local previous=${COMP_WORDS[COMP_CWORD-1]}\n"
+           << "    case $previous in\n"
+           << "        --progress) COMPREPLY=($(compgen -W \"auto bar lines none\" -- "
+           << "\"$current\")); return ;;\n"
+           << "        --code-page) COMPREPLY=($(compgen -W \"936 932 949 950 1252\" -- "
+           << "\"$current\")); return ;;\n"
+           << "        --shard) COMPREPLY=($(compgen -W \"auto auto/\" -- \"$current\")); "
+           << "return ;;\n"
+           << "    esac\n"
+           << "    if [ \"$COMP_CWORD\" -eq 2 ] && { [ \"${COMP_WORDS[1]}\" = help ] || "
+           << "[ \"${COMP_WORDS[1]}\" = man ]; }; then\n"
+           << "        COMPREPLY=($(compgen -W \"" << commands << "\" -- \"$current\"))\n"
            << "        return\n"
            << "    fi\n"
            << "    local options\n"
@@ -244,6 +261,21 @@ std::string BashCompletion(const CLI::App &app) {
     return script.str();
 }
 
+// On a terminal the page goes through man(1), which formats it and pages it; into a pipe or a
+// file it is the roff source, for man -l or for installing.
+void ShowManPage(const std::string &roff) {
+    if (::isatty(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        if (FILE *man = ::popen("man -l - 2> /dev/null", "w")) {
+            const bool written = std::fwrite(roff.data(), 1, roff.size(), man) == roff.size();
+            if (::pclose(man) == 0 && written) {
+                return;
+            }
+        }
+    }
+    std::cout << roff;
+}
+
 }  // namespace
 
 void AddManCommand(CLI::App &app, int &exitStatus) {
@@ -253,13 +285,11 @@ void AddManCommand(CLI::App &app, int &exitStatus) {
                                        "COMMAND, in roff (as man(1) reads it).");
     man->add_option("COMMAND", *topic, "a command");
     man->callback([&app, topic, &exitStatus] {
-        if (topic->empty()) {
-            std::cout << ManPage(app, nullptr);
-        } else if (const CLI::App *command = FindCommand(app, *topic)) {
-            std::cout << ManPage(app, command);
-        } else {
+        const CLI::App *command = topic->empty() ? nullptr : FindCommand(app, *topic);
+        if (!topic->empty() && command == nullptr) {
             throw UsageError(NotACommand(app, *topic));
         }
+        ShowManPage(ManPage(app, command));
         exitStatus = 0;
     });
     CLI::App *completion =

@@ -241,6 +241,19 @@ status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/bar" --key "$key"
 check "the progress bar fits 80 columns" bash -c "tr '\r' '\n' < '$work/stderr' |
     sed 's/\x1b\[K//' | awk 'length > 80 { exit 1 }'"
 check "the bar counts converted and failed apart" grep -q "3 converted, 1 failed" "$work/stderr"
+check "--progress bar off a terminal says it gives lines" \
+    says "^vizizovive batch: --progress bar needs a terminal; the progress comes as lines$" stderr
+check "completion offers the commands after help and man" bash -c "source <('$vizizovive' \
+    completion) && COMP_WORDS=(vizizovive man ba) COMP_CWORD=2 && _vizizovive &&
+    [ \"\${COMPREPLY[*]}\" = batch ]"
+check "and the values of --progress" bash -c "source <('$vizizovive' completion) &&
+    COMP_WORDS=(vizizovive batch --progress l) COMP_CWORD=3 && _vizizovive &&
+    [ \"\${COMPREPLY[*]}\" = lines ]"
+check "man on a terminal is formatted by man(1)" bash -c "MANPAGER=cat PAGER=cat \
+    script -qc \"'$vizizovive' man batch\" /dev/null | grep -q 'User Commands' &&
+    ! MANPAGER=cat PAGER=cat script -qc \"'$vizizovive' man batch\" /dev/null | grep -q '^\\.TH'"
+check "man into a pipe is the roff source" bash -c "'$vizizovive' man batch | head -1 |
+    grep -q '^\\.TH vizizovive-batch 1'"
 
 # A picture that is not cleaned: counted apart and listed with why; with
 # --require-clean-pictures a failure.
