@@ -207,11 +207,18 @@ void ConvertAll(std::vector<Job> &jobs, const BatchOptions &options, unsigned th
 // What the batch would do, writing nothing: each input with its output, kept or converted.
 int PrintDryRun(const Inputs &inputs, const BatchOptions &options) {
     std::size_t kept = 0;
+    std::size_t replaced = 0;
     for (const Job &job : inputs.jobs) {
         const bool keep = options.skipExisting && IsWholeOutput(job.output);
+        std::error_code ignored;
+        const bool replace = !keep && std::filesystem::exists(job.output, ignored);
         kept += keep;
-        std::cout << (keep ? "keep    " : "convert ") << Printable(job.input.string()) << " -> "
-                  << Printable(job.output.string()) << "\n";
+        replaced += replace;
+        std::cout << (keep      ? "keep    "
+                      : replace ? "replace "
+                                : "convert ")
+                  << Printable(job.input.string()) << " -> " << Printable(job.output.string())
+                  << "\n";
     }
     for (const Skipped &skipped : inputs.skipped) {
         if (!skipped.filtered || options.verbose) {
@@ -219,8 +226,9 @@ int PrintDryRun(const Inputs &inputs, const BatchOptions &options) {
                       << "\n";
         }
     }
-    std::cout << "\ndry run: " << Counted(inputs.jobs.size() - kept, "input") << " to convert, "
-              << kept << " kept, " << inputs.skipped.size() << " skipped; nothing was written\n";
+    std::cout << "\ndry run: " << Counted(inputs.jobs.size() - kept, "input") << " to convert ("
+              << replaced << " of them over an existing output, which would be replaced), " << kept
+              << " kept, " << inputs.skipped.size() << " skipped; nothing was written\n";
     return 0;
 }
 
@@ -257,8 +265,11 @@ int RunBatch(const BatchOptions &options) {
     if (options.folder.empty() == options.listFile.empty()) {
         throw UsageError("give either an input FOLDER or --list FILE");
     }
-    // A bad key stops the batch once, before any input.
-    options.key.UseForConversions();
+    // A bad key stops the batch once, before any input. A dry run converts nothing and reads
+    // outputs only as merge data: it needs no key.
+    if (!options.dryRun) {
+        options.key.UseForConversions();
+    }
     UseCodePage(options.codePage);
     Inputs inputs = CheckedInputs(options);
     if (!options.failuresFile.empty()) {

@@ -121,6 +121,8 @@ check "batch --dry-run exits 0" \
 check "batch --dry-run lists what it would convert" grep -q "^convert .*record 001.txt" \
     "$work/stdout"
 check "batch --dry-run writes nothing" test ! -e "$work/out"
+check "batch --dry-run needs no key" test "$(status_of env -u VIZIZOVIVE_KEY_FILE "$vizizovive" \
+    batch "$work/recs" -o "$work/out" --dry-run)" -eq 0
 "$vizizovive" batch "$work/recs" -o "$work/out" -j 1 --progress none > "$work/first.txt" 2>&1 &
 batch=$!
 # The whole batch takes well under a tenth of a second: the outputs are counted without a
@@ -146,6 +148,9 @@ mapfile -t damaged < <(find "$work/out" -type f | sort | head -n 2)
 printf 'a text that is not merge data' | base64 -w 0 > "${damaged[0]}"
 head -c 400 "$work/o.txt" > "${damaged[1]}"
 find "$work/out" -type f -printf '%i %T@ %p\n' | sort > "$work/first-files.txt"
+check "a dry run over the interrupted batch counts the outputs it would replace" bash -c \
+    "'$vizizovive' batch '$work/recs' -o '$work/out' --dry-run | grep -q \
+    '^dry run: 100 inputs to convert ($first of them over an existing output, which would be replaced)'"
 check "the batch run again with --skip-existing exits 0" \
     test "$(status_of "$vizizovive" batch "$work/recs" -o "$work/out" --skip-existing \
         --progress none)" -eq 0
