@@ -316,9 +316,12 @@ int RunBatch(const BatchOptions &options) {
     if (!options.failuresFile.empty()) {
         WriteFailures(inputs, options.failuresFile);
     }
+    // -q means errors only, as for every command: a batch that converted everything says nothing.
+    const bool allWell = summary.failed == 0 && inputs.unreadable.empty() &&
+                         ending.stoppedBy.empty() && signal == 0;
     if (options.json) {
         PrintJsonSummary(inputs, summary, ending);
-    } else {
+    } else if (!options.quiet || !allWell) {
         PrintSummary(inputs, summary, ending);
     }
     if (signal != 0) {
@@ -403,7 +406,8 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
                         "inputs and -o convert each input exactly once");
     command->add_flag("--dry-run", options->dryRun,
                       "print what would be converted, kept and skipped, and write nothing");
-    command->add_flag("-q,--quiet", options->quiet, "no progress; only the summary");
+    command->add_flag("-q,--quiet", options->quiet,
+                      "errors only: no progress, and the summary only when something failed");
     command->add_flag("-v,--verbose", options->verbose,
                       "also list the inputs that --include and --exclude leave out");
     options->key.AddOption(*command);

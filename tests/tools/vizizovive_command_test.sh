@@ -164,7 +164,12 @@ check "batch lists the failed input" grep -q "^    .*nested/bad.txt$" "$work/std
 check "batch writes nothing for the failed input" test ! -e "$work/batch/out/nested/bad.txt"
 check "batch shows progress lines off a terminal" \
     grep -qE "^progress: 5/5: 4 converted, 1 failed, [0-9.]+ s elapsed$" "$work/stderr"
+check "batch -q prints the summary when an input failed" test "$(status_of "$vizizovive" batch \
+    "$work/batch/in" -o "$work/batch/out-q" --key "$examples/demo.key" -q)" -eq 1 -a -s "$work/stdout"
 rm "$work/batch/in/nested/bad.txt"
+check "batch -q prints nothing when all converted" test "$(status_of "$vizizovive" batch \
+    "$work/batch/in" -o "$work/batch/out-q2" --key "$examples/demo.key" -q)" -eq 0 -a \
+    ! -s "$work/stdout" -a ! -s "$work/stderr"
 check "batch of good inputs exits 0" test "$(status_of "$vizizovive" batch "$work/batch/in" \
     -o "$work/batch/out2" --key "$examples/demo.key" --progress none)" -eq 0
 (cd "$work/batch/in" && printf 'one.txt\r\nnested/four.txt\n\n' > "$work/batch/list.txt")
