@@ -71,7 +71,11 @@ set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "The shared library libVIZizoVive, whose ex
 electronic-seal record file into B-style merge data, and libHandWriteDll, the
 GIF re-saver it calls, on giflib.")
 # The loader's cache is refreshed by dpkg's trigger, as Debian's libraries do.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+# postinst makes /etc/vizizovive, where the library and the command look for the key file
+# when none lies beside the library; postrm removes it on purge where it is empty.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers
+    ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${vizizovive_deb_development})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "The development files: the headers VIZizoVive.h and HandWriteDll.h, the

@@ -80,6 +80,11 @@ void Key::UseForConversions() const {
     (void)KTSetPayloadKey(key->Bytes(), static_cast<int>(PAYLOAD_KEY_LENGTH));
 }
 
+std::string SystemKeyFile() {
+    const std::string path = SystemKeyFilePath();
+    return !path.empty() && platform::EntryExists(path.c_str()) ? path : std::string();
+}
+
 const char *KeyFileVariable() {
     return PAYLOAD_KEY_FILE_VARIABLE;
 }

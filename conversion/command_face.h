@@ -59,6 +59,9 @@ class Key {
 
 // The environment variable that names the key file, and the length of a key.
 const char *KeyFileVariable();
+// The key file in the system's configuration folder (/etc/vizizovive/VIZizoVive.key), where the
+// library looks when none lies beside it; "" where there is none.
+std::string SystemKeyFile();
 std::size_t KeyLength();
 
 // A record decoded from an input text by the conversion's own stages, in their order; status is

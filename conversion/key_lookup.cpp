@@ -7,19 +7,12 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/module_path.h"
+#include "platform/test_seams.h"
 #include "secrets/host_key.h"
 
 namespace vizizovive {
 
 namespace {
-
-std::string KeyFilePath() {
-    const char *configured = std::getenv(PAYLOAD_KEY_FILE_VARIABLE);
-    if (configured != nullptr && *configured != '\0') {
-        return configured;
-    }
-    return platform::ModuleFolder() + PAYLOAD_KEY_FILE_NAME;
-}
 
 [[noreturn]] void RaiseKeyFileError(const std::string &path,
                                     const platform::SystemReason &problem) {
@@ -29,6 +22,37 @@ std::string KeyFilePath() {
 }
 
 }  // namespace
+
+// Where a key file is looked for when VIZIZOVIVE_KEY_FILE names none: beside the library, and
+// where there is none, in the system's configuration folder (POSIX builds that know one:
+// /etc/vizizovive for a library installed under /usr). A path that names nothing is a missing
+// file of the place beside the library, which the error then names.
+std::string SystemKeyFilePath() {
+#ifdef VIZIZOVIVE_SYSTEM_KEY_FOLDER
+    return std::string(platform::ActiveSystemKeyFolder(VIZIZOVIVE_SYSTEM_KEY_FOLDER)) + "/" +
+           PAYLOAD_KEY_FILE_NAME;
+#else
+    return std::string();
+#endif
+}
+
+std::string DefaultKeyFilePath() {
+    const std::string beside = platform::ModuleFolder() + PAYLOAD_KEY_FILE_NAME;
+    const std::string system = SystemKeyFilePath();
+    if (!system.empty() && !platform::EntryExists(beside.c_str()) &&
+        platform::EntryExists(system.c_str())) {
+        return system;
+    }
+    return beside;
+}
+
+std::string KeyFilePath() {
+    const char *configured = std::getenv(PAYLOAD_KEY_FILE_VARIABLE);
+    if (configured != nullptr && *configured != '\0') {
+        return configured;
+    }
+    return DefaultKeyFilePath();
+}
 
 void ReadPayloadKeyFile(const std::string &path, PayloadKey &key) {
     platform::File file;

@@ -2,7 +2,9 @@
 // comes from the first of:
 //   1. a key that the host set with KTSetPayloadKey;
 //   2. the file named by the environment variable VIZIZOVIVE_KEY_FILE;
-//   3. the file VIZizoVive.key in the folder of the library file.
+//   3. the file VIZizoVive.key in the folder of the library file, and where there is none, on
+//      POSIX, the one in the system's configuration folder (/etc/vizizovive for a library
+//      installed under /usr).
 // A key file holds exactly PAYLOAD_KEY_LENGTH raw bytes and is read, with shared access, by
 // every conversion that needs it.
 #pragma once
@@ -12,6 +14,13 @@
 #include "secrets/payload_key.h"
 
 namespace vizizovive {
+
+// The key file of 2. and 3.: what the environment names, else the default place.
+std::string KeyFilePath();
+// The key file of 3. alone.
+std::string DefaultKeyFilePath();
+// The key file in the system's configuration folder; "" where the build knows none (Windows).
+std::string SystemKeyFilePath();
 
 // Fills key from the first source that is set. A key file that is missing, unreadable or of
 // another size raises a platform error that names the file and the problem.

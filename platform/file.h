@@ -31,6 +31,9 @@ enum class OpenMode {
     WriteExisting,     // the file must exist; opened for writing and emptied where it can be
 };
 
+// Whether path names an entry of any kind (a dangling link too).
+bool EntryExists(const char *path);
+
 class File {
   public:
     File() = default;

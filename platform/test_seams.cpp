@@ -17,6 +17,7 @@ struct Seam {
 Seam<FileFaultHook> fileFaults;
 Seam<GuidFaultHook> guidFaults;
 Seam<GifResaver> gifResaver;
+Seam<const char *> systemKeyFolder;
 
 }  // namespace
 
@@ -40,6 +41,15 @@ bool FileFaultInjected(FileOperation operation, const char *path) {
 bool GuidFaultInjected() {
     const GuidFaultHook hook = guidFaults.Get();
     return hook != nullptr && hook();
+}
+
+void SetSystemKeyFolder(const char *folder) {
+    systemKeyFolder.Set(folder);
+}
+
+const char *ActiveSystemKeyFolder(const char *built) {
+    const char *folder = systemKeyFolder.Get();
+    return folder != nullptr ? folder : built;
 }
 
 GifResaver ActiveGifResaver() {

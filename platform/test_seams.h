@@ -24,6 +24,9 @@ using GuidFaultHook = bool (*)();
 void SetFileFaultHook(FileFaultHook hook);
 void SetGuidFaultHook(GuidFaultHook hook);
 void SetGifResaver(GifResaver resaver);
+// The folder of the system's configuration in which a key file is looked for (the build's own
+// where null).
+void SetSystemKeyFolder(const char *folder);
 
 // The reason given for an injected failure.
 constexpr char INJECTED_FAULT_REASON[] = "injected file fault";
@@ -31,6 +34,7 @@ constexpr char INJECTED_FAULT_REASON[] = "injected file fault";
 bool FileFaultInjected(FileOperation operation, const char *path);
 bool GuidFaultInjected();
 GifResaver ActiveGifResaver();
+const char *ActiveSystemKeyFolder(const char *built);
 
 #else
 
@@ -42,6 +46,9 @@ inline bool GuidFaultInjected() {
 }
 inline GifResaver ActiveGifResaver() {
     return &SaveGifAsGif;
+}
+inline const char *ActiveSystemKeyFolder(const char *built) {
+    return built;
 }
 
 #endif

@@ -37,6 +37,16 @@ check "the command depends on this runtime" \
 check "the command depends on pugixml" grep -q 'libpugixml1v5' <<< "$(depends "$command")"
 check "the runtime declares its shared libraries" \
     bash -c "dpkg-deb -I '$runtime' shlibs | grep -q '^libVIZizoVive 1 libvizizovive1'"
+# Its postinst makes the system's key folder, root's and 0755, in a root of its own here.
+dpkg-deb -e "$runtime" "$work/control"
+sed 's|/etc/vizizovive|$ROOT/etc/vizizovive|g' "$work/control/postinst" > "$work/postinst"
+mkdir -p "$work/scripts-root/etc"
+check "the runtime package's postinst makes the key folder" bash -c \
+    "ROOT='$work/scripts-root' sh '$work/postinst' configure &&
+    test \"\$(stat -c %a:%U '$work/scripts-root/etc/vizizovive')\" = 755:root"
+check "and its postrm removes it on purge where it is empty" bash -c \
+    "sed 's|/etc/vizizovive|$work/scripts-root/etc/vizizovive|g' '$work/control/postrm' |
+    sh -s purge && test ! -e '$work/scripts-root/etc/vizizovive'"
 
 libdir=$(dirname "$(find "$work/root" -name 'libVIZizoVive.so.1' | head -n 1)")
 check "the library's soname is libVIZizoVive.so.1" \

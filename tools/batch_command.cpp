@@ -317,8 +317,8 @@ int RunBatch(const BatchOptions &options) {
         WriteFailures(inputs, options.failuresFile);
     }
     // -q means errors only, as for every command: a batch that converted everything says nothing.
-    const bool allWell = summary.failed == 0 && inputs.unreadable.empty() &&
-                         ending.stoppedBy.empty() && signal == 0;
+    const bool allWell =
+        summary.failed == 0 && inputs.unreadable.empty() && ending.stoppedBy.empty() && signal == 0;
     if (options.json) {
         PrintJsonSummary(inputs, summary, ending);
     } else if (!options.quiet || !allWell) {

@@ -254,6 +254,11 @@ int LastSystemError() {
     return errno;
 }
 
+bool EntryExists(const char *path) {
+    struct stat status {};
+    return ::lstat(path, &status) == 0;
+}
+
 std::string PathInSystemText(const std::string &path) {
     return path;
 }

@@ -207,6 +207,10 @@ void MoveFileReplacing(const char *source, const char *destination, const char *
     }
 }
 
+bool EntryExists(const char *path) {
+    return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // Either separator ends the folder; a 0x5C that is the trail byte of a double-byte character
 // does not (a marked path is UTF-8, where no byte of a character is one).
 std::string FolderOfPath(const std::string &path) {

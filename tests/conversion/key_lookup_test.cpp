@@ -7,11 +7,13 @@
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <string>
 
 #include "VIZizoVive.h"
 #include "platform/error.h"
 #include "platform/module_path.h"
+#include "platform/test_seams.h"
 #include "tests/support/test_support.h"
 
 namespace vizizovive {
@@ -57,11 +59,20 @@ class PayloadKeySources : public ::testing::Test {
 // The only test that touches the file beside the library, so parallel runs do not race on it.
 TEST_F(PayloadKeySources, HostKeyComesFirstThenTheVariableThenTheFileBesideTheLibrary) {
     testing::RemoveFile(besideLibrary);
+    const std::string systemFolder = folder.File("etc-vizizovive");
+    std::filesystem::create_directory(systemFolder);
+    platform::SetSystemKeyFolder(systemFolder.c_str());
     const std::string error = LoadError();
     EXPECT_NE(error.find("\"" + besideLibrary + "\""), std::string::npos) << error;
 
+#ifndef _WIN32
+    // With none beside the library, the system's key folder holds it.
+    testing::WriteFile(systemFolder + "/" + PAYLOAD_KEY_FILE_NAME, KeyOf('S'));
+    EXPECT_EQ(Loaded(), KeyOf('S'));
+#endif
     testing::WriteFile(besideLibrary, KeyOf('L'));
     EXPECT_EQ(Loaded(), KeyOf('L'));
+    platform::SetSystemKeyFolder(nullptr);
 
     const std::string named = folder.File("named.key");
     testing::WriteFile(named, KeyOf('E'));

@@ -129,7 +129,7 @@ check "open takes the key from VIZIZOVIVE_KEY_FILE" test "$(VIZIZOVIVE_KEY_FILE=
     "$vizizovive" open "$examples/input.txt")" -eq 0
 check "no key at all is a usage error" \
     test "$(status_of "$vizizovive" convert "$examples/input.txt" "$work/o.txt")" -eq 2
-check "no key says what to give" says "give --key FILE or set VIZIZOVIVE_KEY_FILE" stderr
+check "no key says what to give" says "give --key FILE, set VIZIZOVIVE_KEY_FILE, or put the key in /etc/vizizovive/VIZizoVive.key" stderr
 mkdir -p "$work/batch/in"
 for name in a b c; do cp "$examples/input.txt" "$work/batch/in/$name.txt"; done
 check "a missing key file stops the batch" test "$(VIZIZOVIVE_KEY_FILE=$work/nokey \
