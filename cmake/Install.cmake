@@ -28,8 +28,11 @@ if(WIN32)
         install(FILES $<TARGET_FILE:${dll}>.debug DESTINATION ${CMAKE_INSTALL_BINDIR}
                 COMPONENT symbols)
     endforeach()
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+    # The kit's README is the Windows one, beside the library's contract that it points to.
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION . RENAME README.md
             COMPONENT runtime)
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/library.md ${PROJECT_SOURCE_DIR}/LICENSE
+            DESTINATION . COMPONENT runtime)
 endif()
 
 set(VIZIZOVIVE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VIZizoVive)

@@ -22,7 +22,8 @@ if(WIN32)
     add_custom_command(OUTPUT ${VIZIZOVIVE_KIT_ZIP} ${VIZIZOVIVE_SYMBOLS_ZIP}
         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DKIT_NAME=${kit_name}
                 -DOUTPUT_DIR=${kit_folder} -P ${PROJECT_SOURCE_DIR}/cmake/MakeWindowsKit.cmake
-        DEPENDS ${kit_inputs} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DEPENDS ${kit_inputs} ${PROJECT_SOURCE_DIR}/docs/windows.md
+                ${PROJECT_SOURCE_DIR}/docs/library.md ${PROJECT_SOURCE_DIR}/LICENSE
                 ${PROJECT_SOURCE_DIR}/cmake/MakeWindowsKit.cmake
                 ${PROJECT_SOURCE_DIR}/include/VIZizoVive.h
                 ${PROJECT_SOURCE_DIR}/include/HandWriteDll.h
