@@ -173,8 +173,9 @@ std::string ManPage(const CLI::App &app, const CLI::App *command) {
         page << ".TP\n" << status.status << "\n" << Roff(status.meaning) << "\n";
     }
     page << ".SH ENVIRONMENT\n"
-         << ".TP\nVIZIZOVIVE_KEY_FILE\nThe payload key file (360 bytes, readable by its owner "
-            "alone) when \\-\\-key is not given.\n"
+         << ".TP\nVIZIZOVIVE_KEY_FILE\nThe payload key file when \\-\\-key is not given: 360 "
+            "bytes, a regular file that no one but its owner may write (mode 0600 or 0644), "
+            "owned by the user or root; without either, /etc/vizizovive/VIZizoVive.key.\n"
          << ".TP\nTMPDIR\nThe folder below which the seal picture passes through a private "
             "workspace (default /tmp).\n"
          << ".TP\nVIZIZOVIVE_TRACE\nWith the value stderr, the library's trace lines go to "
