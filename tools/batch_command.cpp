@@ -44,12 +44,7 @@ class FailureStreak {
             count = 0;
             return;
         }
-        // One cause: the same stage and system error (a full disk when writing the output),
-        // or for a failure without one, the same words.
-        const std::string cause =
-            job.report.systemError != 0
-                ? std::to_string(job.report.stage) + "/" + std::to_string(job.report.systemError)
-                : job.report.reason;
+        const std::string cause = FailureCause(job.report);
         count = cause == last ? count + 1 : 1;
         last = cause;
         if (count >= FAILURE_STREAK_LIMIT && stoppedBy.empty()) {

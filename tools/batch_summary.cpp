@@ -27,15 +27,6 @@ std::string HowToFinish(const Summary &summary) {
                : "; run the same batch again with --skip-existing to convert the rest";
 }
 
-// Failures of one cause: the same result, the same words of the system or the library, the same
-// hint. A thousand inputs that fail alike take one line.
-std::string CauseKey(const ResultReport &report) {
-    const std::string::size_type colon = report.reason.rfind(": ");
-    const std::string reasonTail =
-        colon == std::string::npos ? report.reason : report.reason.substr(colon + 2);
-    return std::to_string(report.result) + "\n" + reasonTail + "\n" + report.hint;
-}
-
 constexpr std::size_t NAMES_PER_CAUSE = 3;
 
 // Each cause once: how many inputs, the report of the first, and the first names.
@@ -51,7 +42,7 @@ void PrintFailureGroups(const Inputs &inputs) {
         if (!Failed(job)) {
             continue;
         }
-        const std::string key = CauseKey(job.report);
+        const std::string key = FailureCause(job.report);
         Group &group = groups[key];
         if (group.count++ == 0) {
             group.first = &job;
@@ -77,6 +68,13 @@ void PrintFailureGroups(const Inputs &inputs) {
 }
 
 }  // namespace
+
+std::string FailureCause(const ResultReport &report) {
+    const std::string::size_type colon = report.reason.rfind(": ");
+    const std::string reasonTail =
+        colon == std::string::npos ? report.reason : report.reason.substr(colon + 2);
+    return std::to_string(report.result) + "\n" + reasonTail + "\n" + report.hint;
+}
 
 void WriteFailures(const Inputs &inputs, const std::string &path) {
     std::string lines;

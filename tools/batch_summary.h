@@ -32,6 +32,11 @@ struct Ending {
     bool listFailures = false;  // -v: every failed input on a line of its own
 };
 
+// Failures of one cause: the same result, the same closing words of the reason (the system's,
+// where it gave one: "No space left on device" whatever the file), the same hint. The summary
+// gives each cause once, and a run of one cause stops the batch.
+std::string FailureCause(const ResultReport &report);
+
 // Every failed input with its report, a line each, to the file (--failures).
 void WriteFailures(const Inputs &inputs, const std::string &path);
 
