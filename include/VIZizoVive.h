@@ -309,6 +309,15 @@ typedef struct KTOutcome {
                                                    trace line says it; "" when it was clean */
 } KTOutcome;
 
+/** An outcome ready for a call: its size set, every other field zero (no compiler warns of a
+ * missing initializer): KTOutcome outcome = KT_OUTCOME_INIT; */
+#define KT_OUTCOME_INIT                            \
+    {                                              \
+        sizeof(KTOutcome), 0, 0, 0, 0, {0}, {0}, { \
+            0                                      \
+        }                                          \
+    }
+
 /**
  * Converts as KTConverToBStyleMergeData converts, with options, and fills outcome.
  *
@@ -323,7 +332,7 @@ typedef struct KTOutcome {
  *
  * The trace lines are those of KTConverToBStyleMergeData. Example:
  * @code
- *   KTOutcome outcome = {sizeof outcome};
+ *   KTOutcome outcome = KT_OUTCOME_INIT;
  *   if (KTConvertFileEx("in.txt", "out.txt", KT_OPTION_REQUIRE_CLEAN_PICTURE, &outcome) != 0)
  *       fprintf(stderr, "stage %d, errno %d: %s\n", outcome.stage, outcome.systemError,
  *               outcome.message);
@@ -340,7 +349,7 @@ KT_API int KT_CALL KTConvertBufferEx(const char *input, size_t inputLength, char
                                      size_t *outputLength, unsigned int options,
                                      KTOutcome *outcome);
 /* Example:
- *   KTOutcome outcome = {sizeof outcome};
+ *   KTOutcome outcome = KT_OUTCOME_INIT;
  *   char *merged = NULL;
  *   size_t length = 0;
  *   if (KTConvertBufferEx(text, textLength, &merged, &length, 0, &outcome) == 0 &&
@@ -361,7 +370,7 @@ KT_API int KT_CALL KTConvertBufferEx(const char *input, size_t inputLength, char
 KT_API int KT_CALL KTLastOutcome(KTOutcome *outcome);
 /* Example, after a classic call on the same thread:
  *   if (KTConverToBStyleMergeData(in, out) == KT_RESULT_FILE_OR_MEMORY_ERROR) {
- *       KTOutcome outcome = {sizeof outcome};
+ *       KTOutcome outcome = KT_OUTCOME_INIT;
  *       if (KTLastOutcome(&outcome) == 0 && outcome.stage == KT_STAGE_KEY)
  *           alert_operator(outcome.message);
  *   }
