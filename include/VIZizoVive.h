@@ -311,12 +311,9 @@ typedef struct KTOutcome {
 
 /** An outcome ready for a call: its size set, every other field zero (no compiler warns of a
  * missing initializer): KTOutcome outcome = KT_OUTCOME_INIT; */
-#define KT_OUTCOME_INIT                            \
-    {                                              \
-        sizeof(KTOutcome), 0, 0, 0, 0, {0}, {0}, { \
-            0                                      \
-        }                                          \
-    }
+/* clang-format off */
+#define KT_OUTCOME_INIT {sizeof(KTOutcome), 0, 0, 0, 0, {0}, {0}, {0}}
+/* clang-format on */
 
 /**
  * Converts as KTConverToBStyleMergeData converts, with options, and fills outcome.
