@@ -123,4 +123,25 @@ WINEPATH="Z:$kit/bin" "$wine_run" "$work/host/mingw_host.exe" "Z:$examples/demo.
     "Z:$work/input.txt" "Z:$work/mingw.txt" 2> /dev/null | tr -d '\r' > "$work/mingw.out"
 check "the MinGW host converts" grep -qx "result 0" "$work/mingw.out"
 check "... and its output is the Linux build's" cmp -s "$work/linux.txt" "$work/mingw.txt"
+
+# A MinGW host of HandWriteDll's own, against the kit's libHandWriteDll.dll.a: the call that
+# HandWriteDll.h declares (stdcall on 32-bit) links and runs.
+cat > "$work/host/resaver_host.c" <<'HOST'
+#include <stdio.h>
+#include "HandWriteDll.h"
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        return 100;
+    }
+    printf("resave %d\n", SaveGifAsGif(argv[1], argv[2]));
+    return 0;
+}
+HOST
+check "a MinGW host links SaveGifAsGif from the kit's GNU import library" \
+    "$mingw_gcc" -std=c99 -Wall -Wextra -Werror -I"$kit/include" -o "$work/host/resaver_host.exe" \
+    "$work/host/resaver_host.c" -L"$kit/lib" -lHandWriteDll
+cp "$examples/seal.gif" "$work/resave.gif"
+WINEPATH="Z:$kit/bin" "$wine_run" "$work/host/resaver_host.exe" "Z:$work/resave.gif" \
+    "Z:$work/resaved.gif" 2> /dev/null | tr -d '\r' > "$work/resaver.out"
+check "... and re-saves through it" grep -qx "resave 0" "$work/resaver.out"
 finish
