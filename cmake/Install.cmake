@@ -14,12 +14,6 @@ install(TARGETS VIZizoVive HandWriteDll
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 if(WIN32)
-    # HandWriteDll's GNU import library is the one that binds SaveGifAsGif@8, as HandWriteDll.h
-    # declares it (__stdcall on 32-bit), to the undecorated export: the linker's own names only
-    # the undecorated one, which a 32-bit host's call never reaches.
-    get_target_property(handwrite_import_library handwrite_import INTERFACE_LINK_LIBRARIES)
-    install(FILES ${handwrite_import_library} DESTINATION ${CMAKE_INSTALL_LIBDIR}
-            RENAME libHandWriteDll.dll.a COMPONENT development)
     # For MSVC: the import libraries and the .def files they were made from; the DLLs'
     # debugging information, which the stripped DLLs name in their debug links.
     foreach(dll IN ITEMS VIZizoVive HandWriteDll)
