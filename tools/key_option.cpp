@@ -12,22 +12,24 @@ void CommandKey::AddOption(CLI::App &command) {
                        "$VIZIZOVIVE_KEY_FILE names, else /etc/vizizovive/VIZizoVive.key)");
 }
 
-std::string CommandKey::Path() const {
+CommandKey::Source CommandKey::Find() const {
     if (!option.empty()) {
-        return option;
+        return {option, "from --key"};
     }
     const char *variable = std::getenv(face::KeyFileVariable());
     if (variable != nullptr && *variable != '\0') {
-        return variable;
+        return {variable, "from VIZIZOVIVE_KEY_FILE"};
     }
-    return face::SystemKeyFile();
+    return {face::SystemKeyFile(), "the system's key file"};
+}
+
+std::string CommandKey::Path() const {
+    return Find().path;
 }
 
 void CommandKey::Load(face::Key &key) const {
-    const bool fromOption = !option.empty();
-    const char *variable = std::getenv(face::KeyFileVariable());
-    const bool fromVariable = !fromOption && variable != nullptr && *variable != '\0';
-    const std::string path = Path();
+    const Source source = Find();
+    const std::string &path = source.path;
     if (path.empty()) {
         throw UsageError(
             "no payload key: give --key FILE, set VIZIZOVIVE_KEY_FILE, or put the "
@@ -37,10 +39,7 @@ void CommandKey::Load(face::Key &key) const {
     try {
         key.ReadFile(path);
     } catch (const face::FaceError &error) {
-        throw CommandError(std::string(error.what()) + (fromOption ? " (from --key)"
-                                                        : fromVariable
-                                                            ? " (from VIZIZOVIVE_KEY_FILE)"
-                                                            : " (the system's key file)"));
+        throw CommandError(std::string(error.what()) + " (" + source.origin + ")");
     }
 }
 

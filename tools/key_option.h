@@ -22,6 +22,13 @@ class CommandKey {
     std::string Path() const;
 
   private:
+    // The key file and where it came from ("from --key", ...); "" for none.
+    struct Source {
+        std::string path;
+        const char *origin;
+    };
+    Source Find() const;
+
     std::string option;
 };
 

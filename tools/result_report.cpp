@@ -78,8 +78,12 @@ KTOutcome NewOutcome() {
     return outcome;
 }
 
+bool IsPictureKept(int picture) {
+    return picture != KT_PICTURE_NONE && picture != KT_PICTURE_CLEAN;
+}
+
 bool PictureKept(const ResultReport &report) {
-    return report.picture != KT_PICTURE_NONE && report.picture != KT_PICTURE_CLEAN;
+    return IsPictureKept(report.picture);
 }
 
 // The decoder says where the text leaves strict base64; the byte there tells the usual cause.
@@ -122,8 +126,7 @@ std::string ReasonOf(const KTOutcome &outcome) {
     if (outcome.result == KT_RESULT_PICTURE_NOT_CLEAN) {
         return outcome.pictureReason;
     }
-    const bool kept = outcome.picture != KT_PICTURE_NONE && outcome.picture != KT_PICTURE_CLEAN;
-    if (kept && outcome.result == KT_RESULT_OK) {
+    if (IsPictureKept(outcome.picture) && outcome.result == KT_RESULT_OK) {
         return std::string(face::PICTURE_KEPT_LINE_START) + outcome.pictureReason;
     }
     return std::string();

@@ -39,6 +39,8 @@ struct ResultReport {
     int picture = KT_PICTURE_NONE;
 };
 
+// Whether a KT_PICTURE_ code says the seal picture was embedded as it came.
+bool IsPictureKept(int picture);
 // Whether the conversion embedded its seal picture as it came.
 bool PictureKept(const ResultReport &report);
 
