@@ -401,16 +401,21 @@ void AddBatchCommand(CLI::App &app, int &exitStatus) {
                         "inputs and -o convert each input exactly once");
     command->add_flag("--dry-run", options->dryRun,
                       "print what would be converted, kept and skipped, and write nothing");
-    command->add_flag("-q,--quiet", options->quiet,
-                      "errors only: no progress, and the summary only when something failed");
-    command->add_flag("-v,--verbose", options->verbose,
-                      "also list the inputs that --include and --exclude leave out");
+    AddQuietAndVerbose(*command, options->quiet, options->verbose,
+                       "every failed input on a line of its own, and the inputs that --include "
+                       "and --exclude leave out");
     options->key.AddOption(*command);
     AddCodePageOption(*command, options->codePage, "code page of the record texts");
     command
         ->add_option("--progress", options->progress,
                      "auto (a bar on a terminal, lines otherwise), bar, lines or none")
-        ->check(CLI::IsMember({"auto", "bar", "lines", "none"}));
+        ->check(CLI::Validator(
+            [](std::string &value) {
+                return value == "auto" || value == "bar" || value == "lines" || value == "none"
+                           ? std::string()
+                           : "takes auto, bar, lines or none, not " + value;
+            },
+            "auto|bar|lines|none"));
     command->add_flag("--json", options->json,
                       "print the summary as one JSON object (counts by result, failures with "
                       "reasons, skipped entries, elapsed seconds) and no progress");

@@ -29,42 +29,57 @@ std::string HowToFinish(const Summary &summary) {
 
 constexpr std::size_t NAMES_PER_CAUSE = 3;
 
-// Each cause once: how many inputs, the report of the first, and the first names.
-void PrintFailureGroups(const Inputs &inputs) {
-    struct Group {
-        const Job *first = nullptr;
-        std::size_t count = 0;
-        std::vector<std::string> names;
-    };
-    std::vector<std::string> order;
-    std::map<std::string, Group> groups;
+// The failures of one cause: how many inputs, the report of the first, and the first names.
+struct FailureGroup {
+    const Job *first = nullptr;
+    std::size_t count = 0;
+    std::vector<std::string> names;
+};
+
+// Each cause once, in the order of its first failure.
+std::vector<FailureGroup> FailureGroups(const Inputs &inputs) {
+    std::vector<FailureGroup> groups;
+    std::map<std::string, std::size_t> groupOfCause;
     for (const Job &job : inputs.jobs) {
         if (!Failed(job)) {
             continue;
         }
-        const std::string key = FailureCause(job.report);
-        Group &group = groups[key];
-        if (group.count++ == 0) {
-            group.first = &job;
-            order.push_back(key);
+        const auto [found, isNew] = groupOfCause.emplace(FailureCause(job.report), groups.size());
+        if (isNew) {
+            groups.push_back(FailureGroup{&job, 0, {}});
         }
+        FailureGroup &group = groups[found->second];
+        ++group.count;
         if (group.names.size() < NAMES_PER_CAUSE) {
-            group.names.push_back(Printable(job.input.string()));
+            group.names.push_back(job.input.string());
         }
     }
-    std::printf("\nfailed inputs, by cause (-v or --failures FILE lists each):\n");
-    for (const std::string &key : order) {
-        const Group &group = groups[key];
+    return groups;
+}
+
+void PrintFailureGroups(const Inputs &inputs) {
+    std::fprintf(stderr, "\nfailed inputs, by cause (-v or --failures FILE lists each):\n");
+    for (const FailureGroup &group : FailureGroups(inputs)) {
         std::string names;
         for (const std::string &name : group.names) {
-            names += (names.empty() ? "" : ", ") + name;
+            names += (names.empty() ? "" : ", ") + Printable(name);
         }
         if (group.count > group.names.size()) {
             names += ", and " + std::to_string(group.count - group.names.size()) + " more";
         }
-        std::printf("%s x %s\n    %s\n", Counted(group.count, "input").c_str(),
-                    ReportLine(group.first->report).c_str(), names.c_str());
+        std::fprintf(stderr, "%s x %s\n    %s\n", Counted(group.count, "input").c_str(),
+                     ReportLine(group.first->report).c_str(), names.c_str());
     }
+}
+
+nlohmann::ordered_json FailureGroupsJson(const Inputs &inputs) {
+    nlohmann::ordered_json causes = nlohmann::ordered_json::array();
+    for (const FailureGroup &group : FailureGroups(inputs)) {
+        nlohmann::ordered_json cause{{"count", group.count}, {"first_inputs", group.names}};
+        cause.update(ReportJson(group.first->report));
+        causes.push_back(cause);
+    }
+    return causes;
 }
 
 }  // namespace
@@ -101,37 +116,38 @@ Summary Summarize(const std::vector<Job> &jobs) {
 }
 
 void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &ending) {
-    std::printf("%-8s %-8s %s\n", "result", "inputs", "meaning");
+    std::fprintf(stderr, "%-8s %-8s %s\n", "result", "inputs", "meaning");
     for (const auto &[result, count] : summary.counts) {
-        std::printf("%-8d %-8zu %s\n", result, count, ResultMeaning(result).c_str());
+        std::fprintf(stderr, "%-8d %-8zu %s\n", result, count, ResultMeaning(result).c_str());
     }
     if (summary.picturesKept > 0) {
-        std::printf("%-8s %-8zu %s\n", "0", summary.picturesKept,
-                    "of them with the seal picture embedded unchanged (listed below)");
-        std::printf("\npictures embedded unchanged:\n");
+        std::fprintf(stderr, "%-8s %-8zu %s\n", "0", summary.picturesKept,
+                     "of them with the seal picture embedded unchanged (listed below)");
+        std::fprintf(stderr, "\npictures embedded unchanged:\n");
         for (const Job &job : inputs.jobs) {
             if (job.pictureKept) {
                 // The reason comes shown for a terminal already.
-                std::printf("%s: %s\n", Printable(job.input.string()).c_str(),
-                            job.report.reason.c_str());
+                std::fprintf(stderr, "%s: %s\n", Printable(job.input.string()).c_str(),
+                             job.report.reason.c_str());
             }
         }
     }
     if (summary.failed > 0 && ending.listFailures) {
-        std::printf("\nfailed inputs:\n");
+        std::fprintf(stderr, "\nfailed inputs:\n");
         for (const Job &job : inputs.jobs) {
             if (Failed(job)) {
-                std::printf("%s: %s\n", Printable(job.input.string()).c_str(),
-                            ReportLine(job.report).c_str());
+                std::fprintf(stderr, "%s: %s\n", Printable(job.input.string()).c_str(),
+                             ReportLine(job.report).c_str());
             }
         }
     } else if (summary.failed > 0) {
         PrintFailureGroups(inputs);
     }
     if (!inputs.unreadable.empty()) {
-        std::printf("\nunreadable (their inputs were not converted):\n");
+        std::fprintf(stderr, "\nunreadable (their inputs were not converted):\n");
         for (const Skipped &folder : inputs.unreadable) {
-            std::printf("%s: %s\n", Printable(folder.path.string()).c_str(), folder.why.c_str());
+            std::fprintf(stderr, "%s: %s\n", Printable(folder.path.string()).c_str(),
+                         folder.why.c_str());
         }
     }
     std::size_t filtered = 0;
@@ -139,14 +155,14 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
     for (const Skipped &skipped : inputs.skipped) {
         filtered += skipped.filtered;
         if (!skipped.filtered || ending.listFiltered) {
-            std::printf("%s%s: %s\n", headed ? "" : "\nskipped:\n",
-                        Printable(skipped.path.string()).c_str(), skipped.why.c_str());
+            std::fprintf(stderr, "%s%s: %s\n", headed ? "" : "\nskipped:\n",
+                         Printable(skipped.path.string()).c_str(), skipped.why.c_str());
             headed = true;
         }
     }
     if (filtered > 0 && !ending.listFiltered) {
-        std::printf("\n%s left out by --include or --exclude (-v lists them)\n",
-                    Counted(filtered, "input").c_str());
+        std::fprintf(stderr, "\n%s left out by --include or --exclude (-v lists them)\n",
+                     Counted(filtered, "input").c_str());
     }
     const std::size_t converted = summary.counts.count(0) ? summary.counts.at(0) : 0;
     std::string besides = inputs.unreadable.empty()
@@ -155,20 +171,20 @@ void PrintSummary(const Inputs &inputs, const Summary &summary, const Ending &en
     if (inputs.otherShards > 0) {
         besides += ", " + std::to_string(inputs.otherShards) + " left to the other shards";
     }
-    std::printf("\n%s: %zu converted, %zu failed, %s%zu skipped%s, in %s\n",
-                Counted(inputs.jobs.size(), "input").c_str(), converted, summary.failed,
-                summary.kept > 0 ? (std::to_string(summary.kept) + " kept, ").c_str() : "",
-                inputs.skipped.size(), besides.c_str(), Duration(ending.elapsed).c_str());
+    std::fprintf(stderr, "\n%s: %zu converted, %zu failed, %s%zu skipped%s, in %s\n",
+                 Counted(inputs.jobs.size(), "input").c_str(), converted, summary.failed,
+                 summary.kept > 0 ? (std::to_string(summary.kept) + " kept, ").c_str() : "",
+                 inputs.skipped.size(), besides.c_str(), Duration(ending.elapsed).c_str());
     if (!ending.stoppedBy.empty()) {
-        std::printf(
-            "stopped: the last inputs failed one after another with \"%s\"; %s not "
-            "converted%s\n",
-            Printable(ending.stoppedBy).c_str(), Counted(summary.notConverted, "input").c_str(),
-            HowToFinish(summary).c_str());
+        std::fprintf(stderr,
+                     "stopped: the last inputs failed one after another with \"%s\"; %s not "
+                     "converted%s\n",
+                     Printable(ending.stoppedBy).c_str(),
+                     Counted(summary.notConverted, "input").c_str(), HowToFinish(summary).c_str());
     }
     if (ending.signal != 0) {
-        std::printf("interrupted by %s: %s not converted%s\n", SignalName(ending.signal),
-                    Counted(summary.notConverted, "input").c_str(), HowToFinish(summary).c_str());
+        std::fprintf(stderr, "interrupted by %s: %s not converted%s\n", SignalName(ending.signal),
+                     Counted(summary.notConverted, "input").c_str(), HowToFinish(summary).c_str());
     }
 }
 
@@ -214,6 +230,7 @@ void PrintJsonSummary(const Inputs &inputs, const Summary &summary, const Ending
                {"other_shards", inputs.otherShards},
                {"counts", counts},
                {"failures", failures},
+               {"failure_causes", FailureGroupsJson(inputs)},
                {"elapsed_seconds", ending.elapsed},
                {"stopped_by", ending.stoppedBy.empty() ? nlohmann::ordered_json()
                                                        : nlohmann::ordered_json(ending.stoppedBy)},

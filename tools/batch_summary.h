@@ -1,5 +1,5 @@
 // The summary of vizizovive batch: result codes, failed inputs with their reasons, skipped
-// entries, as a table or one JSON object.
+// entries, as a table on standard error (a report) or one JSON object on standard output.
 #pragma once
 
 #include <cstddef>

@@ -30,6 +30,10 @@ class RefusedError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// -q and -v, the same for every subcommand: -q prints only warnings and errors, -v prints in
+// full, which inFull says for the subcommand (nothing shortened, grouped or left out).
+void AddQuietAndVerbose(CLI::App &command, bool &quiet, bool &verbose, const std::string &inFull);
+
 // Each adds its subcommand to the application; the subcommand's callback runs the work and
 // stores the exit status in exitStatus.
 void AddConvertCommand(CLI::App &app, int &exitStatus);

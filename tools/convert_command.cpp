@@ -131,10 +131,8 @@ void AddConvertCommand(CLI::App &app, int &exitStatus) {
     command->add_flag("--json", options->json,
                       "print the result as a JSON object on standard output (input, output, "
                       "result, meaning, reason, hint, stage, errno, picture)");
-    command->add_flag("-v,--verbose", options->verbose,
-                      "write the conversion's trace lines to standard error");
-    command->add_flag("-q,--quiet", options->quiet,
-                      "errors only: print nothing when the conversion succeeds");
+    AddQuietAndVerbose(*command, options->quiet, options->verbose,
+                       "the conversion's trace lines, on standard error as they come");
     command->callback([options, &exitStatus] { exitStatus = RunConvert(*options); });
 }
 

@@ -296,8 +296,8 @@ void AddOpenCommand(CLI::App &app, int &exitStatus) {
         "sealintime) and names what would stop it. The key is --key, else the file that "
         "VIZIZOVIVE_KEY_FILE names. Exit status 1 when something in the record would stop the "
         "conversion."));
-    command->add_flag("-q,--quiet", options->quiet, "print only the warnings and problems");
-    command->add_flag("-v,--verbose", options->verbose, "print every text field whole");
+    AddQuietAndVerbose(*command, options->quiet, options->verbose,
+                       "every text field whole, never shortened");
     command
         ->add_option("INPUT", options->input,
                      "input file: base64 text of a sealed record ('-': standard input)")

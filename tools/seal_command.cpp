@@ -244,8 +244,8 @@ void AddSealCommand(CLI::App &app, int &exitStatus) {
     command
         ->add_option("-o,--output", options->output, "input file to write ('-': standard output)")
         ->required();
-    command->add_flag("-q,--quiet", options->quiet, "print nothing but warnings and errors");
-    command->add_flag("-v,--verbose", options->verbose, "also print the size of every field");
+    AddQuietAndVerbose(*command, options->quiet, options->verbose,
+                       "the size of every field besides the record's");
     command->callback([options, &exitStatus] { exitStatus = RunSeal(*options); });
 }
 

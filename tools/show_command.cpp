@@ -183,8 +183,8 @@ void AddShowCommand(CLI::App &app, int &exitStatus) {
     command->add_option("--image-out", options->imageOut,
                         "also write the seal picture (bs64sealdata) to this file ('-': standard "
                         "output, and the listing goes to standard error)");
-    command->add_flag("-q,--quiet", options->quiet, "print no listing (for --image-out)");
-    command->add_flag("-v,--verbose", options->verbose, "print every value whole");
+    AddQuietAndVerbose(*command, options->quiet, options->verbose,
+                       "every value whole, never shortened");
     command->add_flag("--json", options->json,
                       "print one JSON object: \"elements\" (element name to its whole text in "
                       "UTF-8), \"raw_base64\" (the bytes of the elements that do not convert) "

@@ -50,10 +50,10 @@ converted_by_shards=0
 for shard in 0 1 2 3; do
     status_of "$vizizovive" batch "$work/many/in" -o "$work/many/sharded" --key "$key" \
         --progress none --shard "$shard/4" > /dev/null
-    share=$(sed -n 's/^[0-9]* inputs: \([0-9]*\) converted, 0 failed.*/\1/p' "$work/stdout")
+    share=$(sed -n 's/^[0-9]* inputs: \([0-9]*\) converted, 0 failed.*/\1/p' "$work/stderr")
     converted_by_shards=$((converted_by_shards + ${share:-0}))
     check "shard $shard/4 takes a share and leaves the rest" \
-        grep -q "left to the other shards" "$work/stdout"
+        grep -q "left to the other shards" "$work/stderr"
 done
 check "four shards convert 2,000 inputs once each" test "$converted_by_shards" -eq 2000
 check "into 2,000 outputs" test "$(find "$work/many/sharded" -type f | wc -l)" -eq 2000
@@ -79,13 +79,15 @@ for record in $(seq -w 1 30); do
 done
 status_of "$vizizovive" batch "$work/alike/in" -o "$work/alike/out" --key "$key" \
     --progress none --failures "$work/alike/failures.txt" > /dev/null
-check "30 failures alike give one cause" test "$(grep -c " x result 101: " "$work/stdout")" -eq 1
-check "with the first three names and how many more" says "01.txt, .*02.txt, .*03.txt, and 27 more$"
+check "30 failures alike give one cause" test "$(grep -c " x result 101: " "$work/stderr")" -eq 1
+check "with the first three names and how many more" \
+    says "01.txt, .*02.txt, .*03.txt, and 27 more$" stderr
 check "--failures lists each, a line each" \
     test "$(grep -c ": result 101: " "$work/alike/failures.txt")" -eq 30
 status_of "$vizizovive" batch "$work/alike/in" -o "$work/alike/out" --key "$key" \
     --progress none -v > /dev/null
-check "-v lists each in the summary" test "$(grep -c "^.*/[0-9]*.txt: result 101: " "$work/stdout")" -eq 30
+check "-v lists each in the summary" \
+    test "$(grep -c "^.*/[0-9]*.txt: result 101: " "$work/stderr")" -eq 30
 check "--failures never writes over an input" test "$(status_of "$vizizovive" batch \
     "$work/alike/in" -o "$work/alike/out" --key "$key" --failures "$work/alike/in/01.txt")" -eq 2
 check "which stays as it was" grep -qx "not a record!" "$work/alike/in/01.txt"
@@ -216,13 +218,15 @@ echo "# notes" > "$work/batch/in/README.md"
 ln -s nowhere "$work/batch/in/dangling.txt"
 status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/out" --key "$key" \
     --exclude '*.md' --progress lines > /dev/null
-check "batch reports the reason, not the code line" says "^1 input x result 101: .*not strict base64"
-check "and names the input under it" says "^    .*/bad.txt$"
-check "batch shows no bare code line" bash -c "! grep -q '=====' '$work/stdout'"
+check "batch reports the reason, not the code line" \
+    says "^1 input x result 101: .*not strict base64" stderr
+check "and names the input under it" says "^    .*/bad.txt$" stderr
+check "batch shows no bare code line" bash -c "! grep -q '=====' '$work/stderr'"
 check "batch counts what --exclude leaves out" \
-    says "^1 input left out by --include or --exclude (-v lists them)$"
-check "batch reports a dangling link" says "dangling.txt: a symbolic link to nothing"
-check "batch totals" says "^4 inputs: 3 converted, 1 failed, 2 skipped, in "
+    says "^1 input left out by --include or --exclude (-v lists them)$" stderr
+check "batch reports a dangling link" says "dangling.txt: a symbolic link to nothing" stderr
+check "batch totals" says "^4 inputs: 3 converted, 1 failed, 2 skipped, in " stderr
+check "and its standard output, for data only, stays empty" test ! -s "$work/stdout"
 status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/out-json" --key "$key" \
     --include '*.txt' --json > /dev/null
 check "batch --json counts by result" jq -e '.counts."0" == 3 and .counts."101" == 1 and
@@ -239,7 +243,7 @@ check "the reason" says "input folder \"$work/nothing\": No such file or directo
 status_of "$vizizovive" batch "$work/batch/in" -o "$work/batch/bar" --key "$key" --progress bar \
     --exclude '*.md' > /dev/null
 check "the progress bar fits 80 columns" bash -c "tr '\r' '\n' < '$work/stderr' |
-    sed 's/\x1b\[K//' | awk 'length > 80 { exit 1 }'"
+    sed 's/\x1b\[K//' | grep '^progress' | awk 'length > 80 { exit 1 }'"
 check "the bar counts converted and failed apart" grep -q "3 converted, 1 failed" "$work/stderr"
 check "--progress bar off a terminal says it gives lines" \
     says "^vizizovive batch: --progress bar needs a terminal; the progress comes as lines$" stderr
@@ -264,18 +268,19 @@ printf '\x89PNG\r\n\x1a\n0000000000000000000000' > "$work/picture.png"
     --signature "$examples/signature.bin" -o "$work/unclean/in/png.txt" > /dev/null 2>&1
 check "a batch with a picture embedded unchanged exits 0" test "$(status_of "$vizizovive" batch \
     "$work/unclean/in" -o "$work/unclean/out" --key "$key" --progress none)" -eq 0
-check "its table counts it apart" says "^0 *1 *of them with the seal picture embedded unchanged"
-check "and lists it with why" says "png.txt: The seal picture is embedded unchanged: not a GIF"
+check "its table counts it apart" \
+    says "^0 *1 *of them with the seal picture embedded unchanged" stderr
+check "and lists it with why" says "png.txt: The seal picture is embedded unchanged: not a GIF" stderr
 check "batch --json lists it" bash -c "'$vizizovive' batch '$work/unclean/in' -o \
     '$work/unclean/json' --key '$key' --json | jq -e '(.pictures_unchanged | length) == 1 and
     (.pictures_unchanged[0].input | endswith(\"png.txt\")) and .converted == 2'"
 check "with --require-clean-pictures it exits 1" test "$(status_of "$vizizovive" batch \
     "$work/unclean/in" -o "$work/unclean/strict" --key "$key" --progress none \
     --require-clean-pictures)" -eq 1
-check "counting it a failure" says "^2 inputs: 1 converted, 1 failed"
+check "counting it a failure" says "^2 inputs: 1 converted, 1 failed" stderr
 check "among the failed inputs, with why" bash -c "sed -n '/^failed inputs/,/^\$/p' \
-    '$work/stdout' | grep -q '^1 input x result 107: .*: not a GIF that decodes$'"
-check "and its name" bash -c "sed -n '/^failed inputs/,/^\$/p' '$work/stdout' | grep -q 'png.txt$'"
+    '$work/stderr' | grep -q '^1 input x result 107: .*: not a GIF that decodes$'"
+check "and its name" bash -c "sed -n '/^failed inputs/,/^\$/p' '$work/stderr' | grep -q 'png.txt$'"
 check "and writes no output for it" test ! -e "$work/unclean/strict/png.txt" -a \
     -e "$work/unclean/strict/clean.txt"
 check "batch --json gives the stage, errno and picture of a failure" bash -c "'$vizizovive' \

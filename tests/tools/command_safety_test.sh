@@ -57,9 +57,9 @@ check "batch into a folder inside the inputs converts" \
     test "$(status_of "$vizizovive" batch "$work/good" -o "$work/good/out")" -eq 0
 check "a second run converts the same inputs" \
     test "$(status_of "$vizizovive" batch "$work/good" -o "$work/good/out")" -eq 0
-check "the second run skips the output folder" grep -q "out: the output folder" "$work/stdout"
+check "the second run skips the output folder" grep -q "out: the output folder" "$work/stderr"
 check "the second run counts three inputs" grep -q "^3 inputs: 3 converted, 0 failed" \
-    "$work/stdout"
+    "$work/stderr"
 
 # --list: outputs never leave -o; two inputs with one output are refused before converting.
 mkdir -p "$work/lists/x" "$work/lists/y"
@@ -100,8 +100,8 @@ interrupted_batch() {  # SIGNAL STATUS
     wait "$pid"
     local code=$?
     [ "$code" -eq "$status" ] || { echo "exit status $code, not $status"; return 1; }
-    grep -q "^interrupted by SIG$signal: [0-9]* inputs not converted" "$work/$signal.stdout" ||
-        { cat "$work/$signal.stdout"; return 1; }
+    grep -q "^interrupted by SIG$signal: [0-9]* inputs not converted" "$work/$signal.stderr" ||
+        { cat "$work/$signal.stderr"; return 1; }
     [ -z "$(ls -A "$TMPDIR")" ] || { ls -la "$TMPDIR"; return 1; }
     [ -z "$(find "$out" -name '.vzv*')" ] || { ls -la "$out"; return 1; }
     local converted
@@ -221,7 +221,7 @@ if useradd --no-create-home --user-group --shell /usr/sbin/nologin "$other" 2> /
     check "with --allow-shared-output her link is not followed" test "$(status_of \
         "$vizizovive" batch "$work/among/in" -o "$work/among/hers" --allow-shared-output \
         --progress none)" -eq 1
-    check "the failure says why" grep -q "symbolic link of another user" "$work/stdout"
+    check "the failure says why" grep -q "symbolic link of another user" "$work/stderr"
     check "and root's file behind the link is as it was" \
         test "$(cat "$work/among/root-only.txt")" = "root's only copy"
     cp "$examples/input.txt" "$work/among/secret-record.txt"
@@ -232,14 +232,14 @@ if useradd --no-create-home --user-group --shell /usr/sbin/nologin "$other" 2> /
     check "batch over a drop folder converts what is not another user's link" test "$(status_of \
         "$vizizovive" batch "$work/among/drop" -o "$work/among/drop-out" --progress none)" -eq 0
     check "and skips her link, listing it" \
-        grep -q "stolen.txt: a symbolic link of another user (uid" "$work/stdout"
+        grep -q "stolen.txt: a symbolic link of another user (uid" "$work/stderr"
     check "so no output of the record she cannot read is made" \
         test ! -e "$work/among/drop-out/stolen.txt" -a -e "$work/among/drop-out/mine.txt"
     if [ "$(cat /proc/sys/fs/protected_symlinks 2> /dev/null)" = 1 ]; then
         # The kernel itself refuses her link in a sticky folder that anyone may write.
         check "--follow-links lists her link as one the kernel will not follow" bash -c \
             "'$vizizovive' batch '$work/among/drop' -o '$work/among/followed' --follow-links \
-            --progress none | grep -q 'stolen.txt: a symbolic link that cannot be followed: \
+            --progress none 2>&1 > /dev/null | grep -q 'stolen.txt: a symbolic link that cannot be followed: \
 Permission denied' && test ! -e '$work/among/followed/stolen.txt'"
     else
         check "--follow-links follows it" bash -c "'$vizizovive' batch '$work/among/drop' -o \
@@ -262,12 +262,12 @@ Permission denied' && test ! -e '$work/among/followed/stolen.txt'"
     locked_status=$(status_of runuser -u "$other" -- env TMPDIR="$work/among/her-tmp" \
         "$vizizovive" batch "$tree" -o "$work/among/her-out/tree" --progress none)
     check "a tree with an unreadable folder and file exits 1" test "$locked_status" -eq 1
-    check "the rest converts" grep -q "^1900 inputs: 1899 converted, 1 failed" "$work/stdout"
-    check "the folder is listed once as unreadable" test "$(grep -c "tree/07: a folder that cannot be read: Permission denied" "$work/stdout")" -eq 1
-    check "the file is listed once as failed" test "$(grep -c "^    .*tree/12/050.txt$" "$work/stdout")" -eq 1
-    check "with its cause" grep -q "^1 input x result 404: .*Permission denied" "$work/stdout"
-    check "standard error stays short" test "$(wc -l < "$work/stderr")" -le 15
-    check "the summary counts the unreadable folder" grep -q "1 folder unreadable" "$work/stdout"
+    check "the rest converts" grep -q "^1900 inputs: 1899 converted, 1 failed" "$work/stderr"
+    check "the folder is listed once as unreadable" test "$(grep -c "tree/07: a folder that cannot be read: Permission denied" "$work/stderr")" -eq 1
+    check "the file is listed once as failed" test "$(grep -c "^    .*tree/12/050.txt$" "$work/stderr")" -eq 1
+    check "with its cause" grep -q "^1 input x result 404: .*Permission denied" "$work/stderr"
+    check "standard error, the summary, stays short" test "$(wc -l < "$work/stderr")" -le 15
+    check "the summary counts the unreadable folder" grep -q "1 folder unreadable" "$work/stderr"
 else
     skip "batch among other users" "no unprivileged user could be made (useradd needs root)"
 fi

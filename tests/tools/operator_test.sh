@@ -101,10 +101,10 @@ check "a batch onto a disk that fills exits 1" test "$(status_of "$vizizovive" b
     -o "$work/full/out" -j 1 --progress none)" -eq 1
 check "it stops after 20 failures in a row, with their cause once" \
     grep -q '^stopped: the last inputs failed one after another with "No space left on device"' \
-    "$work/stdout"
+    "$work/stderr"
 check "and leaves the rest unconverted" grep -qE "; [0-9]+ inputs not converted; run the same" \
-    "$work/stdout"
-check "no failure line repeats the meaning's key hint" bash -c "! grep -q 'key file' '$work/stdout'"
+    "$work/stderr"
+check "no failure line repeats the meaning's key hint" bash -c "! grep -q 'key file' '$work/stderr'"
 
 # A temporary folder that is full: the hint names TMPDIR, and the key is not blamed.
 mount -t tmpfs -o size=8k tmpfs "$work/full-tmp"
@@ -156,7 +156,7 @@ check "the batch run again with --skip-existing exits 0" \
         --progress none)" -eq 0
 check "it keeps the whole outputs and converts the rest and the damaged ones" \
     grep -q "^100 inputs: $((100 - first + 2)) converted, 0 failed, $((first - 2)) kept" \
-    "$work/stdout"
+    "$work/stderr"
 check "no whole output of the first run is written again" bash -c "find '$work/out' -type f \
     -printf '%i %T@ %p\n' | sort | grep -F -x -f '$work/first-files.txt' | wc -l |
     grep -qx $((first - 2))"

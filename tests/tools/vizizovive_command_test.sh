@@ -159,13 +159,14 @@ echo "not a record" > "$work/batch/in/nested/bad.txt"
 check "batch with a failing input exits 1" test "$(status_of "$vizizovive" batch \
     "$work/batch/in" -o "$work/batch/out" --key "$examples/demo.key" -j 2 --progress lines)" -eq 1
 check "batch keeps the relative names" cmp -s "$work/batch/out/nested/four.txt" "$work/out.txt"
-check "batch counts the results" grep -qE "^0 +4 +the output file has been written" "$work/stdout"
-check "batch lists the failed input" grep -q "^    .*nested/bad.txt$" "$work/stdout"
+check "batch counts the results" grep -qE "^0 +4 +the output file has been written" "$work/stderr"
+check "batch lists the failed input" grep -q "^    .*nested/bad.txt$" "$work/stderr"
+check "batch's summary is a report: standard output stays empty" test ! -s "$work/stdout"
 check "batch writes nothing for the failed input" test ! -e "$work/batch/out/nested/bad.txt"
 check "batch shows progress lines off a terminal" \
     grep -qE "^progress: 5/5: 4 converted, 1 failed, [0-9.]+ s elapsed$" "$work/stderr"
 check "batch -q prints the summary when an input failed" test "$(status_of "$vizizovive" batch \
-    "$work/batch/in" -o "$work/batch/out-q" --key "$examples/demo.key" -q)" -eq 1 -a -s "$work/stdout"
+    "$work/batch/in" -o "$work/batch/out-q" --key "$examples/demo.key" -q)" -eq 1 -a -s "$work/stderr"
 rm "$work/batch/in/nested/bad.txt"
 check "batch -q prints nothing when all converted" test "$(status_of "$vizizovive" batch \
     "$work/batch/in" -o "$work/batch/out-q2" --key "$examples/demo.key" -q)" -eq 0 -a \
