@@ -52,6 +52,47 @@ in_own_temporary_folder() {
     echo "$wrapper"
 }
 
+# Every --json document that a test has the command print is checked against its schema in
+# tools/schemas with Debian's python3-jsonschema: vizizovive=$(json_checked "$vizizovive" WORK)
+# gives a wrapper that runs the command, validates what it printed on standard output when
+# --json was given, and passes it on; json_outputs_valid (a check, at the end) says whether
+# every one validated. Without python3-jsonschema the wrapper passes the output on unchecked.
+json_checked() {
+    local program folder=$2/json-checked wrapper
+    program=$(realpath "$1")
+    wrapper=$folder/bin/$(basename "$program")
+    mkdir -p "$folder/bin" "$folder/documents"
+    cat > "$wrapper" << WRAPPER
+#!/usr/bin/env bash
+json=no
+for argument in "\$@"; do
+    case \$argument in --json) json=yes ;; --) break ;; esac
+done
+[ \$json = yes ] && /usr/bin/python3 -c "import jsonschema" 2> /dev/null || exec $(printf %q "$program") "\$@"
+subcommand=\$(printf '%s\n' "\$@" | grep -m1 -v '^-')
+document=\$(mktemp $(printf %q "$folder")/documents/\$subcommand.XXXXXX)
+$(printf %q "$program") "\$@" > "\$document"
+status=\$?
+cat "\$document"
+/usr/bin/python3 $(printf %q "$(dirname "${BASH_SOURCE[0]}")/tools/validate_json.py") \
+    $(printf %q "$(realpath "$(dirname "${BASH_SOURCE[0]}")/../tools/schemas")") "auto:\$subcommand" \
+    "\$document" >> $(printf %q "$folder")/invalid.txt
+exit \$status
+WRAPPER
+    chmod +x "$wrapper"
+    echo "$wrapper"
+}
+
+json_outputs_valid() {
+    local folder=$1/json-checked
+    if ! /usr/bin/python3 -c "import jsonschema" 2> /dev/null; then
+        skip "the --json outputs against their schemas" "Debian's python3-jsonschema is not installed"
+        return 0
+    fi
+    [ -n "$(ls -A "$folder/documents")" ] || { echo "no --json output was checked"; return 1; }
+    [ ! -s "$folder/invalid.txt" ] || { cat "$folder/invalid.txt"; return 1; }
+}
+
 # The conversion opens its input without sharing, so scripts that run at once each read their
 # own copy of the examples: use_own_examples WORK sets examples to a copy below WORK.
 use_own_examples() {

@@ -15,6 +15,7 @@ unset VIZIZOVIVE_KEY_FILE
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(json_checked "$vizizovive" "$work")
 use_own_examples "$work"
 
 status_of() { "$@" > "$work/stdout" 2> "$work/stderr"; echo $?; }
@@ -305,4 +306,5 @@ check "man pages hold the options of the help" bash -c "'$vizizovive' batch --he
     grep -o -- '--[a-z-]*' | sort -u | sed 's/-/\\\\\\\\-/g' |
     while read -r option; do grep -q -- \"\$option\" '$man_folder/vizizovive-batch.1' || exit 1; done"
 
+check "every --json output validates against its schema" json_outputs_valid "$work"
 finish

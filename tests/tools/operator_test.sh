@@ -20,6 +20,7 @@ mkdir "$TMPDIR"
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(json_checked "$vizizovive" "$work")
 use_own_examples "$work"
 key=$examples/demo.key
 export VIZIZOVIVE_KEY_FILE=$key
@@ -231,4 +232,5 @@ check "and the bytes whole" bash -c "jq -r '.raw_base64.commitinfo' '$work/stdou
     | head -c 4 | cmp -s - <(printf '\xa1</a')"
 check "and says once that it read the layout" test "$(grep -c 'sealinfo layout' "$work/stderr")" -eq 1
 
+check "every --json output validates against its schema" json_outputs_valid "$work"
 finish

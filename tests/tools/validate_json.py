@@ -3,7 +3,8 @@ python3-jsonschema, the schemas' references resolved among themselves.
 
     validate_json.py SCHEMA-FOLDER SCHEMA-NAME DOCUMENT...
 
-Prints one line per document that does not validate and exits with their number.
+SCHEMA-NAME "auto:SUBCOMMAND" takes, for each document, the error schema where the document
+is an error (it holds "error") and SUBCOMMAND's schema otherwise. Prints one line per document that does not validate and exits with their number.
 """
 import json
 import pathlib
@@ -12,17 +13,31 @@ import sys
 import jsonschema
 
 
+def schema_name(asked, document):
+    if not asked.startswith("auto:"):
+        return asked
+    if isinstance(document, dict) and "error" in document:
+        return "error.schema.json"
+    return asked[len("auto:"):] + ".schema.json"
+
+
 def main():
     folder = pathlib.Path(sys.argv[1])
     schemas = {path.name: json.loads(path.read_text()) for path in folder.glob("*.schema.json")}
     store = {schema["$id"]: schema for schema in schemas.values()}
-    schema = schemas[sys.argv[2]]
-    jsonschema.Draft202012Validator.check_schema(schema)
-    resolver = jsonschema.RefResolver.from_schema(schema, store=store)
-    validator = jsonschema.Draft202012Validator(schema, resolver=resolver)
     failures = 0
     for name in sys.argv[3:]:
-        document = json.loads(pathlib.Path(name).read_text(encoding="utf-8"))
+        text = pathlib.Path(name).read_text(encoding="utf-8")
+        try:
+            document = json.loads(text)
+        except ValueError as error:
+            print("%s: not one JSON document (%s): %r" % (name, error, text[:200]))
+            failures += 1
+            continue
+        schema = schemas[schema_name(sys.argv[2], document)]
+        jsonschema.Draft202012Validator.check_schema(schema)
+        resolver = jsonschema.RefResolver.from_schema(schema, store=store)
+        validator = jsonschema.Draft202012Validator(schema, resolver=resolver)
         for error in validator.iter_errors(document):
             print("%s: %s at %s" % (name, error.message, "/".join(map(str, error.path))))
             failures += 1

@@ -12,6 +12,7 @@ mkdir "$TMPDIR"
 
 # shellcheck source=../check.sh
 source "$(dirname "$0")/../check.sh"
+vizizovive=$(json_checked "$vizizovive" "$work")
 use_own_examples "$work"
 
 status_of() { "$@" > "$work/stdout" 2> "$work/stderr"; echo $?; }
@@ -180,4 +181,5 @@ check "batch --list converts what it names" test -f "$work/batch/out3/nested/fou
 check "batch without inputs is a usage error" test "$(status_of "$vizizovive" batch \
     -o "$work/batch/out4")" -eq 2
 
+check "every --json output validates against its schema" json_outputs_valid "$work"
 finish
