@@ -85,6 +85,50 @@ check "the host converts with LD_LIBRARY_PATH at the root's library folder" \
     grep -qx "result 0" "$work/host.out"
 check "... and gives the build's output" cmp -s "$work/reference.txt" "$work/host.txt"
 
+# A Debian host with the key in /etc/vizizovive: the package's postinst makes the folder, the
+# administrator puts the key there, and the library and the command find it with no key named.
+# The host's /etc is an overlay in a mount namespace of the test's own, whose upper layer lies
+# in the test's folder, so the real /etc is never written.
+cat > "$work/keyless_host.c" << 'HOST'
+#include <stdio.h>
+#include <VIZizoVive.h>
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        return 2;
+    }
+    printf("result %d\n", KTConverToBStyleMergeData(argv[1], argv[2]));
+    return 0;
+}
+HOST
+# shellcheck disable=SC2046
+cc -std=c99 -o "$work/keyless_host" "$work/keyless_host.c" \
+    $(pkg-config --define-prefix --cflags --libs vizizovive)
+if unshare -m --propagation private true 2> /dev/null; then
+    mkdir -p "$work/etc-upper" "$work/etc-work"
+    env -u VIZIZOVIVE_KEY_FILE unshare -m --propagation private bash -c "
+        mount -t overlay overlay -o lowerdir=/etc,upperdir='$work/etc-upper',workdir='$work/etc-work' /etc &&
+        sh '$work/control/postinst' configure &&
+        install -m 0600 '$source/examples/demo.key' /etc/vizizovive/VIZizoVive.key &&
+        LD_LIBRARY_PATH='$libdir' '$work/keyless_host' '$work/input.txt' '$work/etc-host.txt' \
+            > '$work/etc-host.out' 2>&1
+        '$work/root/usr/bin/vizizovive' convert '$work/input.txt' '$work/etc-command.txt' \
+            > '$work/etc-command.out' 2>&1
+        rm /etc/vizizovive/VIZizoVive.key
+        '$work/root/usr/bin/vizizovive' convert '$work/input.txt' '$work/etc-none.txt' \
+            > '$work/etc-none.out' 2>&1"
+    check "with the key in /etc/vizizovive a host that names none converts" \
+        grep -qx "result 0" "$work/etc-host.out"
+    check "... to the build's output" cmp -s "$work/reference.txt" "$work/etc-host.txt"
+    check "and the command without --key converts" grep -q "^result 0:" "$work/etc-command.out"
+    check "... to the build's output" cmp -s "$work/reference.txt" "$work/etc-command.txt"
+    check "without the key there, the command names where it looked" \
+        grep -q "/etc/vizizovive/VIZizoVive.key" "$work/etc-none.out"
+    check "the key went to the overlay, never to the real /etc" \
+        test ! -e /etc/vizizovive/VIZizoVive.key -a -d "$work/etc-upper/vizizovive"
+else
+    skip "a host with the key in /etc/vizizovive" "no mount namespace can be made (needs root)"
+fi
+
 if command -v lintian > /dev/null; then
     lintian "$runtime" "$development" "$command" > "$work/lintian.txt" 2>&1
     check "lintian finds no error" bash -c "! grep '^E:' '$work/lintian.txt'"
