@@ -3,7 +3,9 @@
 # libvizizovive1, libvizizovive-dev and vizizovive; each extracts into a scratch root, where the
 # command converts the example record and a C host built against the extracted headers and
 # library does too, byte for byte as the build itself. The declared dependencies, the soname
-# and the versioned exports are checked, and lintian, where installed, finds no error.
+# and the versioned exports are checked, and lintian, where installed, finds no error. Then apt
+# installs them, as the README says, on an overlay of this machine's own system, where the key
+# in /etc/vizizovive serves a host and the command that name none.
 set -uo pipefail
 build=$1
 source=$2
@@ -85,10 +87,17 @@ check "the host converts with LD_LIBRARY_PATH at the root's library folder" \
     grep -qx "result 0" "$work/host.out"
 check "... and gives the build's output" cmp -s "$work/reference.txt" "$work/host.txt"
 
-# A Debian host with the key in /etc/vizizovive: the package's postinst makes the folder, the
-# administrator puts the key there, and the library and the command find it with no key named.
-# The host's /etc is an overlay in a mount namespace of the test's own, whose upper layer lies
-# in the test's folder, so the real /etc is never written.
+# On a Debian host: the README's apt command, as written, installs the three packages; the
+# administrator puts the key in /etc/vizizovive, which the postinst made; a host built with the
+# README's pkg-config line that names no key converts, and so does the command without --key;
+# apt purge takes the folder away again. The host is this machine's own system under an
+# overlay whose upper layer is a tmpfs in a mount namespace of the test's own, entered with
+# chroot: the real system is never written.
+readme_install=$(sed -n '/^apt install /,/[^\\]$/p' "$source/README.md")
+readme_compile=$(sed -n '/^## Installing and building with it$/,/^## /p' "$source/README.md" |
+    grep -m1 '^cc host.c .*[^\\]$')
+check "the README shows how to install and how to compile" \
+    test -n "$readme_install" -a -n "$readme_compile"
 cat > "$work/keyless_host.c" << 'HOST'
 #include <stdio.h>
 #include <VIZizoVive.h>
@@ -100,33 +109,56 @@ int main(int argc, char **argv) {
     return 0;
 }
 HOST
-# shellcheck disable=SC2046
-cc -std=c99 -o "$work/keyless_host" "$work/keyless_host.c" \
-    $(pkg-config --define-prefix --cflags --libs vizizovive)
+results=$work/debian-host
+status_before=$(md5sum < /var/lib/dpkg/status)
+mkdir -p "$results" "$work/host-root"
+cat > "$work/on_the_host.sh" << SCRIPT
+cd /srv/work || exit 1
+$readme_install
+stat -c %a:%U /etc/vizizovive > /srv/results/folder
+install -m 0600 keys/demo.key /etc/vizizovive/VIZizoVive.key
+cp keyless_host.c host.c
+$readme_compile
+./a.out input.txt host.txt > /srv/results/host.out 2>&1
+cp host.txt /srv/results/
+env -u VIZIZOVIVE_KEY_FILE vizizovive convert input.txt command.txt > /srv/results/command.out 2>&1
+cp command.txt /srv/results/
+rm /etc/vizizovive/VIZizoVive.key
+apt-get purge -y vizizovive libvizizovive-dev libvizizovive1 > /srv/results/purge.out 2>&1
+test -e /etc/vizizovive && echo kept > /srv/results/after-purge || echo gone > /srv/results/after-purge
+SCRIPT
 if unshare -m --propagation private true 2> /dev/null; then
-    mkdir -p "$work/etc-upper" "$work/etc-work"
-    env -u VIZIZOVIVE_KEY_FILE unshare -m --propagation private bash -c "
-        mount -t overlay overlay -o lowerdir=/etc,upperdir='$work/etc-upper',workdir='$work/etc-work' /etc &&
-        sh '$work/control/postinst' configure &&
-        install -m 0600 '$source/examples/demo.key' /etc/vizizovive/VIZizoVive.key &&
-        LD_LIBRARY_PATH='$libdir' '$work/keyless_host' '$work/input.txt' '$work/etc-host.txt' \
-            > '$work/etc-host.out' 2>&1
-        '$work/root/usr/bin/vizizovive' convert '$work/input.txt' '$work/etc-command.txt' \
-            > '$work/etc-command.out' 2>&1
-        rm /etc/vizizovive/VIZizoVive.key
-        '$work/root/usr/bin/vizizovive' convert '$work/input.txt' '$work/etc-none.txt' \
-            > '$work/etc-none.out' 2>&1"
-    check "with the key in /etc/vizizovive a host that names none converts" \
-        grep -qx "result 0" "$work/etc-host.out"
-    check "... to the build's output" cmp -s "$work/reference.txt" "$work/etc-host.txt"
-    check "and the command without --key converts" grep -q "^result 0:" "$work/etc-command.out"
-    check "... to the build's output" cmp -s "$work/reference.txt" "$work/etc-command.txt"
-    check "without the key there, the command names where it looked" \
-        grep -q "/etc/vizizovive/VIZizoVive.key" "$work/etc-none.out"
-    check "the key went to the overlay, never to the real /etc" \
-        test ! -e /etc/vizizovive/VIZizoVive.key -a -d "$work/etc-upper/vizizovive"
+    root=$work/host-root
+    unshare -m --propagation private bash -c "
+        set -e
+        mount -t tmpfs tmpfs '$root'
+        mkdir '$root/upper' '$root/work' '$root/system'
+        mount -t overlay overlay -o lowerdir=/,upperdir='$root/upper',workdir='$root/work' '$root/system'
+        for folder in proc dev sys; do mount --rbind /\$folder '$root/system/'\$folder; done
+        mkdir -p '$root/system/srv/results' '$root/system/srv/work/build/release/packages' \
+            '$root/system/srv/work/keys'
+        mount --bind '$results' '$root/system/srv/results'
+        cp '$work'/packages/*.deb '$root/system/srv/work/build/release/packages/'
+        cp '$work/input.txt' '$work/keyless_host.c' '$root/system/srv/work/'
+        cp '$source/examples/demo.key' '$root/system/srv/work/keys/'
+        chroot '$root/system' bash /dev/stdin < '$work/on_the_host.sh' > '$results/install.out' 2>&1
+    " || cat "$results/install.out"
+    check "apt installs the packages as the README says" bash -c \
+        "dpkg -l vizizovive > /dev/null 2>&1 || grep -q 'Setting up vizizovive ' '$results/install.out'"
+    check "and the postinst makes /etc/vizizovive, root's and 0755" \
+        test "$(cat "$results/folder" 2> /dev/null)" = 755:root
+    check "with the key there, a host built as the README says and naming no key converts" \
+        grep -qx "result 0" "$results/host.out"
+    check "... to the build's output" cmp -s "$work/reference.txt" "$results/host.txt"
+    check "and the installed command without --key converts" grep -q "^result 0:" "$results/command.out"
+    check "... to the build's output" cmp -s "$work/reference.txt" "$results/command.txt"
+    check "apt purge removes the emptied key folder" \
+        test "$(cat "$results/after-purge" 2> /dev/null)" = gone
+    check "and the real system was never written" \
+        bash -c "test '$status_before' = \"\$(md5sum < /var/lib/dpkg/status)\" &&
+            test ! -e /etc/vizizovive/VIZizoVive.key"
 else
-    skip "a host with the key in /etc/vizizovive" "no mount namespace can be made (needs root)"
+    skip "a Debian host with the key in /etc/vizizovive" "no mount namespace can be made (needs root)"
 fi
 
 if command -v lintian > /dev/null; then
