@@ -93,6 +93,38 @@ json_outputs_valid() {
     [ ! -s "$folder/invalid.txt" ] || { cat "$folder/invalid.txt"; return 1; }
 }
 
+# Runs SCRIPT (shell commands) as root on this machine's own system seen through an overlay whose
+# upper layer is a tmpfs in a mount namespace of the caller's own, entered with chroot: what
+# SCRIPT installs or removes there is gone when it ends, and the real system is never written.
+# The files of FOLDER are copied to /srv/work first; RESULTS is mounted at /srv/results for what
+# SCRIPT leaves to be checked, and holds its output in script.log. Returns 2 where no mount
+# namespace can be made (the caller skips), else SCRIPT's status.
+#   can_overlay_this_system && on_an_overlay_of_this_system SCRIPT FOLDER RESULTS
+can_overlay_this_system() {
+    unshare -m --propagation private true 2> /dev/null
+}
+
+on_an_overlay_of_this_system() {
+    local script=$1 folder=$2 results=$3 root
+    root=$(mktemp -d)
+    unshare -m --propagation private bash -c "
+        set -e
+        mount -t tmpfs tmpfs '$root'
+        mkdir '$root/upper' '$root/work' '$root/system'
+        mount -t overlay overlay -o lowerdir=/,upperdir='$root/upper',workdir='$root/work' \
+            '$root/system'
+        for mounted in proc dev sys; do mount --rbind /\$mounted '$root/system/'\$mounted; done
+        mkdir -p '$root/system/srv/results' '$root/system/srv/work'
+        mount --bind '$results' '$root/system/srv/results'
+        cp -a '$folder/.' '$root/system/srv/work/'
+        chroot '$root/system' bash -e /dev/stdin < '$script' > '$results/script.log' 2>&1
+    "
+    local status=$?
+    rmdir "$root"
+    [ $status -eq 0 ] || cat "$results/script.log"
+    return $status
+}
+
 # The conversion opens its input without sharing, so scripts that run at once each read their
 # own copy of the examples: use_own_examples WORK sets examples to a copy below WORK.
 use_own_examples() {

@@ -111,40 +111,30 @@ int main(int argc, char **argv) {
 HOST
 results=$work/debian-host
 status_before=$(md5sum < /var/lib/dpkg/status)
-mkdir -p "$results" "$work/host-root"
+host_files=$work/on-the-host
+mkdir -p "$results" "$host_files/build/release/packages" "$host_files/keys"
+cp "$work"/packages/*.deb "$host_files/build/release/packages/"
+cp "$work/input.txt" "$work/keyless_host.c" "$host_files/"
+cp "$source/examples/demo.key" "$host_files/keys/"
 cat > "$work/on_the_host.sh" << SCRIPT
-cd /srv/work || exit 1
+cd /srv/work
 $readme_install
 stat -c %a:%U /etc/vizizovive > /srv/results/folder
 install -m 0600 keys/demo.key /etc/vizizovive/VIZizoVive.key
 cp keyless_host.c host.c
 $readme_compile
-./a.out input.txt host.txt > /srv/results/host.out 2>&1
-cp host.txt /srv/results/
-env -u VIZIZOVIVE_KEY_FILE vizizovive convert input.txt command.txt > /srv/results/command.out 2>&1
-cp command.txt /srv/results/
+./a.out input.txt host.txt > /srv/results/host.out 2>&1 || true
+cp host.txt /srv/results/ || true
+env -u VIZIZOVIVE_KEY_FILE vizizovive convert input.txt command.txt > /srv/results/command.out 2>&1 || true
+cp command.txt /srv/results/ || true
 rm /etc/vizizovive/VIZizoVive.key
-apt-get purge -y vizizovive libvizizovive-dev libvizizovive1 > /srv/results/purge.out 2>&1
-test -e /etc/vizizovive && echo kept > /srv/results/after-purge || echo gone > /srv/results/after-purge
+apt-get purge -y vizizovive libvizizovive-dev libvizizovive1
+if test -e /etc/vizizovive; then echo kept; else echo gone; fi > /srv/results/after-purge
 SCRIPT
-if unshare -m --propagation private true 2> /dev/null; then
-    root=$work/host-root
-    unshare -m --propagation private bash -c "
-        set -e
-        mount -t tmpfs tmpfs '$root'
-        mkdir '$root/upper' '$root/work' '$root/system'
-        mount -t overlay overlay -o lowerdir=/,upperdir='$root/upper',workdir='$root/work' '$root/system'
-        for folder in proc dev sys; do mount --rbind /\$folder '$root/system/'\$folder; done
-        mkdir -p '$root/system/srv/results' '$root/system/srv/work/build/release/packages' \
-            '$root/system/srv/work/keys'
-        mount --bind '$results' '$root/system/srv/results'
-        cp '$work'/packages/*.deb '$root/system/srv/work/build/release/packages/'
-        cp '$work/input.txt' '$work/keyless_host.c' '$root/system/srv/work/'
-        cp '$source/examples/demo.key' '$root/system/srv/work/keys/'
-        chroot '$root/system' bash /dev/stdin < '$work/on_the_host.sh' > '$results/install.out' 2>&1
-    " || cat "$results/install.out"
-    check "apt installs the packages as the README says" bash -c \
-        "dpkg -l vizizovive > /dev/null 2>&1 || grep -q 'Setting up vizizovive ' '$results/install.out'"
+if can_overlay_this_system; then
+    on_an_overlay_of_this_system "$work/on_the_host.sh" "$host_files" "$results"
+    check "apt installs the packages as the README says" \
+        grep -q "^Setting up vizizovive " "$results/script.log"
     check "and the postinst makes /etc/vizizovive, root's and 0755" \
         test "$(cat "$results/folder" 2> /dev/null)" = 755:root
     check "with the key there, a host built as the README says and naming no key converts" \

@@ -208,7 +208,8 @@ def test_the_library_is_found_beside_the_package_or_by_the_loader_else_a_clear_e
 
     # Without a library beside it, the package takes the one the loader finds by its soname.
     system = tmp_path / "system"
-    shutil.copytree(package, system / "vizizovive")
+    shutil.copytree(package, system / "vizizovive",
+                    ignore=shutil.ignore_patterns("*.so.*", "*.dll"))
     loader_path = dict(environment, LD_LIBRARY_PATH=str(beside / "vizizovive"))
     found = subprocess.run([sys.executable, "-c", script], cwd=system, env=loader_path,
                            capture_output=True, text=True, check=True)

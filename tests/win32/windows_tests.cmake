@@ -89,6 +89,13 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 add_test(NAME unit_suite_under_wine COMMAND vizizovive_tests)
 set_tests_properties(unit_suite_under_wine PROPERTIES FIXTURES_REQUIRED wine)
 
+if(VIZIZOVIVE_PYTHON_WHEEL)
+    add_test(NAME python_wheel_for_windows
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/python_wheel_test.sh ${VIZIZOVIVE_PYTHON}
+                ${VIZIZOVIVE_PYTHON_WHEEL} ${VIZIZOVIVE_PYTHON_WHEEL_PLATFORM}
+                $<TARGET_FILE:VIZizoVive> $<TARGET_FILE:HandWriteDll>)
+endif()
+
 add_test(NAME dll_export_and_import_tables
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
             -DVIZIZOVIVE=$<TARGET_FILE:VIZizoVive> -DHANDWRITE=$<TARGET_FILE:HandWriteDll>
