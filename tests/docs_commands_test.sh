@@ -48,9 +48,8 @@ ledger() {
 ^LD_LIBRARY_PATH=/opt/vizizovive/lib \./host$	tests/install_test.sh	LD_LIBRARY_PATH=$libdir
 ^scripts/test$	.ci/run	exec scripts/test
 ^nuget install VIZizoVive\.Net -Source	tests/dotnet/dotnet_package_test.sh	nuget install VIZizoVive.Net
-^cp packages/VIZizoVive\.Net\.\*/lib/net45/VIZizoVive\.Net\.dll\* host/$	tests/dotnet/dotnet_package_test.sh	cp "$assembly_folder"/VIZizoVive.Net.dll "$assembly_folder"/VIZizoVive.Net.dll.config
-^mcs -r:host/VIZizoVive\.Net\.dll	tests/dotnet/dotnet_package_test.sh	mcs -nologo -warnaserror+ -r:"$work/host/VIZizoVive.Net.dll"
-^mono host/	tests/dotnet/dotnet_package_test.sh	mono "$work/host/PackageHost.exe"
+^mcs -r:packages/VIZizoVive\.Net\.[0-9.]+/lib/net45/VIZizoVive\.Net\.dll	tests/dotnet/dotnet_package_test.sh	mcs -nologo -warnaserror+ -r:"$assembly_folder/VIZizoVive.Net.dll"
+^MONO_PATH=packages/VIZizoVive\.Net\.[0-9.]+/lib/net45 mono 	tests/dotnet/dotnet_package_test.sh	MONO_PATH="$assembly_folder"
 ^bench/run$	bench/run	--benchmark_repetitions=${REPETITIONS:-7}
 ^mkdir -p /tmp/corpus && cp fuzz/corpus/xml_doc/\* /tmp/corpus/$	fuzz/run_fuzzer.sh	cp "$seeds"/* "$run/corpus/"
 ^build/fuzz/fuzz/xml_doc_fuzzer -max_total_time=3600 /tmp/corpus$	fuzz/run_fuzzer.sh	-max_total_time=

@@ -1,11 +1,13 @@
 // The VIZizoVive library for .NET: converts electronic-seal records into B-style merge data.
 //
 // SealConverter calls the library's C functions (VIZizoVive.dll on Windows, libVIZizoVive.so.1
-// elsewhere, as VIZizoVive.Net.dll.config maps it for Mono) and turns every failure into an
+// elsewhere, as VIZizoVive.Net.dll.config maps it for Mono; the package's own copy first, see
+// NativeLibraryLocator.cs) and turns every failure into an
 // exception of its own type, which carries the library's outcome of the conversion: the result
 // code, the stage that decided it, the system's error number, the file it concerns, a one-line
 // message and what became of the seal picture. Nothing parses trace lines.
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using System.Text;
 
@@ -215,46 +217,96 @@ namespace VIZizoVive
             public byte[] PictureReason;
         }
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi)]
-        static extern int KTConvertFileEx(string inputPath, string outputPath, uint options,
-                                          ref KTOutcome outcome);
-
-        // Windows only: the paths as UTF-16, whatever the ANSI code page.
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode)]
-        static extern int KTConvertFileExW(string inputPath, string outputPath, uint options,
-                                           ref KTOutcome outcome);
-
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        static extern int KTConvertBufferEx(byte[] input, UIntPtr inputLength, out IntPtr output,
-                                            out UIntPtr outputLength, uint options,
-                                            ref KTOutcome outcome);
-
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        static extern void KTFreeBuffer(IntPtr buffer);
-
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        static extern int KTSetPayloadKey(byte[] key, int length);
-
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        static extern int KTSetCodePage(int codePage);
-
         [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
         delegate void TraceSink(IntPtr line);
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        static extern void KTSetTraceSink(TraceSink sink);
+        // The library's functions. Each is reached through a method of its own that the JIT may
+        // not inline: Mono binds a DllImport when it compiles the method that calls it, which
+        // must come after the class constructor has loaded the package's native library.
+        static class Native
+        {
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi)]
+            static extern int KTConvertFileEx(string inputPath, string outputPath, uint options,
+                                              ref KTOutcome outcome);
 
-        // Static texts of the library: read as pointers and copied, never freed (a string
-        // return would have the marshaller free them).
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        static extern IntPtr KTResultText(int result);
+            // Windows only: the paths as UTF-16, whatever the ANSI code page.
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode)]
+            static extern int KTConvertFileExW(string inputPath, string outputPath, uint options,
+                                               ref KTOutcome outcome);
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        static extern IntPtr KTVersion();
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            static extern int KTConvertBufferEx(byte[] input, UIntPtr inputLength,
+                                                out IntPtr output, out UIntPtr outputLength,
+                                                uint options, ref KTOutcome outcome);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            static extern void KTFreeBuffer(IntPtr buffer);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            static extern int KTSetPayloadKey(byte[] key, int length);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            static extern int KTSetCodePage(int codePage);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            static extern void KTSetTraceSink(TraceSink sink);
+
+            // Static texts of the library: read as pointers and copied, never freed (a string
+            // return would have the marshaller free them).
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            static extern IntPtr KTResultText(int result);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            static extern IntPtr KTVersion();
+
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            internal static int ConvertFile(bool wide, string inputPath, string outputPath,
+                                            uint options, ref KTOutcome outcome) =>
+                wide ? KTConvertFileExW(inputPath, outputPath, options, ref outcome)
+                     : KTConvertFileEx(inputPath, outputPath, options, ref outcome);
+
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            internal static int ConvertBuffer(byte[] input, out IntPtr output,
+                                              out UIntPtr outputLength, uint options,
+                                              ref KTOutcome outcome) =>
+                KTConvertBufferEx(input, (UIntPtr)input.Length, out output, out outputLength,
+                                  options, ref outcome);
+
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            internal static void FreeBuffer(IntPtr buffer) => KTFreeBuffer(buffer);
+
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            internal static int SetPayloadKey(byte[] key, int length) =>
+                KTSetPayloadKey(key, length);
+
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            internal static int SetCodePage(int codePage) => KTSetCodePage(codePage);
+
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            internal static void SetTraceSink(TraceSink sink) => KTSetTraceSink(sink);
+
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            internal static IntPtr ResultText(int result) => KTResultText(result);
+
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            internal static IntPtr Version() => KTVersion();
+        }
 
         // The one sink, kept in a static field for the life of the process: the library calls it
         // long after KTSetTraceSink returned, and a collected delegate would crash the host. It is
         // the library's only while a handler listens.
+        // Before any call reaches DllImport: the package's own native library, where its
+        // layout holds it (NativeLibraryLocator).
+        static SealConverter()
+        {
+            NativeLibraryLocator.LoadOnce();
+        }
+
+        /// <summary>The native library that the package loaded from its own layout (the
+        /// package's runtimes/RID/native folder, or beside the assembly), or null where the
+        /// system's search found it (the Debian package, PATH).</summary>
+        public static string NativeLibraryPath => NativeLibraryLocator.LoadOnce();
+
         static readonly TraceSink sink = Receive;
         static readonly object sinkLock = new object();
         static event Action<string> traceLine;
@@ -266,14 +318,14 @@ namespace VIZizoVive
         {
             add {
                 lock (sinkLock) {
-                    if (traceLine == null) KTSetTraceSink(sink);
+                    if (traceLine == null) Native.SetTraceSink(sink);
                     traceLine += value;
                 }
             }
             remove {
                 lock (sinkLock) {
                     traceLine -= value;
-                    if (traceLine == null) KTSetTraceSink(null);
+                    if (traceLine == null) Native.SetTraceSink(null);
                 }
             }
         }
@@ -338,8 +390,7 @@ namespace VIZizoVive
             if (outputPath == null) throw new ArgumentNullException(nameof(outputPath));
             KTOutcome raw = NewOutcome();
             uint options = requireCleanPicture ? RequireCleanPicture : 0;
-            int code = OnWindows ? KTConvertFileExW(inputPath, outputPath, options, ref raw)
-                                 : KTConvertFileEx(inputPath, outputPath, options, ref raw);
+            int code = Native.ConvertFile(OnWindows, inputPath, outputPath, options, ref raw);
             return Checked(code, raw);
         }
 
@@ -352,15 +403,15 @@ namespace VIZizoVive
             UIntPtr length = UIntPtr.Zero;
             KTOutcome raw = NewOutcome();
             try {
-                int code = KTConvertBufferEx(input, (UIntPtr)input.Length, out output, out length,
-                                             requireCleanPicture ? RequireCleanPicture : 0,
-                                             ref raw);
+                int code = Native.ConvertBuffer(input, out output, out length,
+                                                requireCleanPicture ? RequireCleanPicture : 0,
+                                                ref raw);
                 Checked(code, raw);
                 var bytes = new byte[checked((int)length.ToUInt64())];
                 Marshal.Copy(output, bytes, 0, bytes.Length);
                 return bytes;
             } finally {
-                KTFreeBuffer(output);  // wipes the library's copy; null is fine
+                Native.FreeBuffer(output);  // wipes the library's copy; null is fine
             }
         }
 
@@ -386,7 +437,7 @@ namespace VIZizoVive
                 throw new ArgumentException("a payload key has " + PayloadKeyLength + " bytes",
                                             nameof(key));
             }
-            if (KTSetPayloadKey(key, key == null ? 0 : key.Length) != 0) {
+            if (Native.SetPayloadKey(key, key == null ? 0 : key.Length) != 0) {
                 throw new ArgumentException("the library refused the payload key", nameof(key));
             }
         }
@@ -395,16 +446,16 @@ namespace VIZizoVive
         /// page on Windows).</summary>
         public static void SetCodePage(int codePage)
         {
-            if (KTSetCodePage(codePage) != 0) {
+            if (Native.SetCodePage(codePage) != 0) {
                 throw new ArgumentOutOfRangeException(nameof(codePage), codePage,
                                                       "not a code page the library knows");
             }
         }
 
         /// <summary>The library's sentence for a result code.</summary>
-        public static string ResultText(int code) => Marshal.PtrToStringAnsi(KTResultText(code));
+        public static string ResultText(int code) => Marshal.PtrToStringAnsi(Native.ResultText(code));
 
         /// <summary>The loaded library's version, "MAJOR.MINOR.PATCH".</summary>
-        public static string Version => Marshal.PtrToStringAnsi(KTVersion());
+        public static string Version => Marshal.PtrToStringAnsi(Native.Version());
     }
 }

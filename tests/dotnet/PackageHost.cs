@@ -1,8 +1,9 @@
 // A .NET host that references the VIZizoVive.Net package: it converts through SealConverter
 // and checks every answer against the example C host's output.
 //
-//   mono PackageHost.exe KEYFILE INPUT C-HOST-OUTPUT WORKFOLDER VERSION BAD-INPUT...
-// where each BAD-INPUT is CODE=PATH, a record the conversion must refuse with CODE.
+//   mono PackageHost.exe KEYFILE INPUT C-HOST-OUTPUT WORKFOLDER VERSION NATIVE BAD-INPUT...
+// where NATIVE is the native library the package must load (its path), and each BAD-INPUT is
+// CODE=PATH, a record the conversion must refuse with CODE.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -47,6 +48,8 @@ static class PackageHost
               ThrowsArgument(() => SealConverter.SetCodePage(65001)));
         SealConverter.SetPayloadKey(key);
         Check("the library's version is the package's", SealConverter.Version == version);
+        Check("the native library is the package's own (" + SealConverter.NativeLibraryPath + ")",
+              SealConverter.NativeLibraryPath == Path.GetFullPath(args[5]));
 
         var heard = new List<string>();
         Action<string> listener = line => { lock (heard) heard.Add(line); };
@@ -65,7 +68,7 @@ static class PackageHost
         Check("from memory too",
               SealConverter.ConvertBuffer(File.ReadAllBytes(input)).SequenceEqual(expected));
 
-        foreach (string bad in args.Skip(5)) {
+        foreach (string bad in args.Skip(6)) {
             int code = int.Parse(bad.Substring(0, bad.IndexOf('=')));
             string path = bad.Substring(bad.IndexOf('=') + 1);
             File.WriteAllText(output, "former output");
