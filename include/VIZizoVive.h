@@ -111,8 +111,10 @@ extern "C" {
  * VIZIZOVIVE_KEY_FILE names, else VIZizoVive.key in the folder of the library file. A key file
  * is read, with shared access, by every conversion that needs it: a replaced key file is the
  * key of the next conversion. As OpenSSH requires of its keys, a key file must be a regular
- * file that no one but its owner may write, owned by the process's user or root; otherwise the
- * conversion gives 404 with a trace line that names the file and the reason.
+ * file that no one but its owner may write, owned by the process's user or root (on Windows:
+ * no account but its owner, the process's user, SYSTEM and the Administrators may write it,
+ * as its access list says, and it belongs to one of them); otherwise the conversion gives 404
+ * with a trace line that names the file and the reason.
  *
  * What the library keeps between calls: the RC4 keystream of the key last used (up to 256 KiB,
  * with the 256 key bytes its schedule reads; as secret as the key: in locked memory kept out of

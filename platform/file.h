@@ -51,8 +51,9 @@ class File {
     void Close();
 
     // Why the open file may not hold a secret such as a key, as OpenSSH judges its keys: it is
-    // not a regular file, or (POSIX) users other than its owner may write it, or it belongs to
-    // another user than the process's or root. Empty when it may.
+    // not a regular file, or users other than its owner may write it (the mode; on Windows the
+    // access list), or it belongs to another user than the process's or root (on Windows
+    // SYSTEM or the Administrators). Empty when it may.
     std::string SecretFileRefusal() const;
 
     bool IsOpen() const;

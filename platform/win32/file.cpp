@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/test_seams.h"
+#include "platform/win32/file_rights.h"
 #include "platform/win32/wide_path.h"
 #include "platform/win32/windows_error.h"
 
@@ -164,7 +165,10 @@ void File::Close() {
 }
 
 std::string File::SecretFileRefusal() const {
-    return GetFileType(fileHandle) == FILE_TYPE_DISK ? "" : "is not a regular file";
+    if (GetFileType(fileHandle) != FILE_TYPE_DISK) {
+        return "is not a regular file";
+    }
+    return SecretFileRightsRefusal(fileHandle);
 }
 
 namespace {

@@ -2,11 +2,15 @@
 #include "secrets/host_key.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -139,6 +143,90 @@ INSTANTIATE_TEST_SUITE_P(Table, BadKeyFiles,
                                            BadKeyFile{"short.key", 359, "holds 359 bytes"},
                                            BadKeyFile{"long.key", 361, "holds 361 bytes"},
                                            BadKeyFile{"empty.key", 0, "holds 0 bytes"}));
+
+#ifdef _WIN32
+// On Windows the access list says who may write: a key file that another account may write is
+// refused, naming it, as a POSIX one whose mode lets others write.
+struct WritingAccount {
+    const char *name;
+    WELL_KNOWN_SID_TYPE account;
+};
+
+class KeyFileWrittenByAnotherAccount : public PayloadKeySources,
+                                       public ::testing::WithParamInterface<WritingAccount> {};
+
+// The file's access list becomes: its owner (the process's user) everything, the account
+// write.
+void LetWrite(const std::string &path, WELL_KNOWN_SID_TYPE account) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sid;
+    ASSERT_TRUE(CreateWellKnownSid(account, nullptr, sid, &sidSize));
+    EXPLICIT_ACCESS_A access[2] = {};
+    BuildExplicitAccessWithNameA(&access[0], const_cast<char *>("CURRENT_USER"), GENERIC_ALL,
+                                 SET_ACCESS, NO_INHERITANCE);
+    access[1].grfAccessPermissions = GENERIC_READ | GENERIC_WRITE;
+    access[1].grfAccessMode = SET_ACCESS;
+    access[1].grfInheritance = NO_INHERITANCE;
+    access[1].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access[1].Trustee.ptstrName = reinterpret_cast<char *>(sid);
+    PACL acl = nullptr;
+    ASSERT_EQ(SetEntriesInAclA(2, access, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+    const DWORD set =
+        SetNamedSecurityInfoA(const_cast<char *>(path.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, acl, nullptr);
+    LocalFree(acl);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+// Whether the file's access list holds an entry for the account: Wine keeps a file's rights in
+// its Unix mode, where only Everyone (the others' bits) has a place.
+bool HasEntryFor(const std::string &path, WELL_KNOWN_SID_TYPE account) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool found = false;
+    for (DWORD index = 0; dacl != nullptr && index < dacl->AceCount && !found; ++index) {
+        void *entry = nullptr;
+        found = GetAce(dacl, index, &entry) &&
+                static_cast<ACE_HEADER *>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                IsWellKnownSid(&static_cast<ACCESS_ALLOWED_ACE *>(entry)->SidStart, account);
+    }
+    LocalFree(descriptor);
+    return found;
+}
+
+TEST_P(KeyFileWrittenByAnotherAccount, IsRefusedNamingTheAccount) {
+    const std::string path = folder.File(std::string(GetParam().name) + ".key");
+    testing::WriteFile(path, KeyOf('W'));
+    testing::SetEnvironment(PAYLOAD_KEY_FILE_VARIABLE, path);
+    EXPECT_EQ(Loaded(), KeyOf('W'));  // its owner's alone to write, as made
+    LetWrite(path, GetParam().account);
+    if (!HasEntryFor(path, GetParam().account)) {
+        GTEST_SKIP() << "this system keeps no access entry for " << GetParam().name
+                     << " on a file (Wine keeps only what a Unix mode holds)";
+    }
+    const std::string error = LoadError();
+    EXPECT_NE(error.find("\"" + path + "\": may be written by other users than its owner ("),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find(GetParam().name), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyFileWrittenByAnotherAccount,
+                         ::testing::Values(WritingAccount{"Everyone", WinWorldSid},
+                                           WritingAccount{"Users", WinBuiltinUsersSid},
+                                           WritingAccount{"Authenticated Users",
+                                                          WinAuthenticatedUserSid}),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
+#endif
 
 #ifndef _WIN32
 // A key file that someone else could have written is no key: whoever can write it can make

@@ -43,4 +43,22 @@ check "nothing is left beside the outputs" test -z "$(ls -A "$work/outputs")"
 check "the DLL answers KTVersion and KTResultText" grep -q \
     "^library [0-9]*\.[0-9]*\.[0-9]*; result 0: the output file has been written" "$work/host.log"
 
+# The key file's rule holds on Windows too: one that others may write (Wine gives a 0666 file an
+# access list that lets Everyone write) is refused with result 404 and why, as on Linux; one that
+# only its owner may write serves.
+one_conversion() {
+    (unset VIZIZOVIVE_KEY_FILE && "$wine_run" "$work/deployed/$(basename "$host")" \
+        "$work/deployed/$(basename "$dll")" "$work/input.txt" "$work/expected.txt" \
+        "$work/outputs" 1 1) > "$work/one.log" 2>&1
+}
+chmod 0666 "$work/deployed/VIZizoVive.key"
+refused() { ! one_conversion; }
+check "a key file that Everyone may write fails the conversion" refused
+check "with result 404" grep -q "first failure: result 404" "$work/one.log"
+check "and the same reason as on Linux, naming who may write it" grep -q \
+    "VIZizoVive.key\": may be written by other users than its owner (Everyone); whoever can write it can make records that convert" \
+    "$work/one.log"
+chmod 0600 "$work/deployed/VIZizoVive.key"
+check "the same key file, its owner's alone to write, serves again" one_conversion
+
 finish
