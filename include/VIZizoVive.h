@@ -15,7 +15,8 @@
  * ANSI code page of the process on Windows.
  *
  * Files a conversion touches: it reads the input (refusing other openers while it does; on
- * Windows it waits up to a second for one that holds it a moment), no further than its first
+ * Windows it waits up to one second in all for another opener, whatever that one shares, to let
+ * go of it, and as long for one that holds the former output), no further than its first
  * zero byte; it writes the seal picture into the process's private workspace below the
  * temporary folder (TMPDIR, else /tmp, on POSIX; GetTempPath on Windows): a folder of mode
  * 0700 with an unpredictable name, removed when the library is unloaded or the process exits,

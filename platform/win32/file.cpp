@@ -45,23 +45,30 @@ DWORD ShareMode(OpenMode mode) {
                                         : 0;
 }
 
-// How long an open for reading and a deletion wait, in all, for another opener to let go.
+// How long an open for reading, the move of an output over its former file and a deletion
+// wait, in all, for another opener to let go.
 constexpr DWORD OPEN_WAIT_LIMIT_MS = 1000;
+constexpr DWORD MOVE_WAIT_LIMIT_MS = 1000;
 constexpr DWORD DELETE_WAIT_LIMIT_MS = 1500;
 
-// Tries again while another opener holds the file without the sharing asked for (a scanner, an
-// indexer, a re-saver's own thread), waiting longer each time, until it lets go or limit
-// milliseconds have passed. Returns the last attempt's error, or 0.
-template <class Attempt>
-DWORD RetryWhileShared(Attempt attempt, DWORD limit) {
+bool IsSharingViolation(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION;
+}
+
+// Tries again while held(error) says another opener holds the file (a scanner, an indexer, a
+// re-saver's own thread, a second writer of the same name), waiting longer each time, until it
+// lets go or limit milliseconds have passed in all. Returns the last attempt's error, or 0.
+template <class Attempt, class Held>
+DWORD RetryWhileHeld(Attempt attempt, DWORD limit, Held held) {
     DWORD waited = 0;
     for (DWORD pause = 10;; pause *= 2) {
         const DWORD error = attempt();
-        if (error != ERROR_SHARING_VIOLATION || waited >= limit) {
+        if (!held(error) || waited >= limit) {
             return error;
         }
-        Sleep(pause);
-        waited += pause;
+        const DWORD slept = pause < limit - waited ? pause : limit - waited;
+        Sleep(slept);
+        waited += slept;
     }
 }
 
@@ -89,7 +96,8 @@ void File::Open(const char *path, OpenMode mode, const char *shownPath) {
     };
     // A file to read that a scanner or an indexer holds a moment is waited for.
     const bool reading = mode == OpenMode::ReadExisting || mode == OpenMode::ReadShared;
-    DWORD error = reading ? RetryWhileShared(attempt, OPEN_WAIT_LIMIT_MS) : attempt();
+    DWORD error =
+        reading ? RetryWhileHeld(attempt, OPEN_WAIT_LIMIT_MS, IsSharingViolation) : attempt();
     if (handle == INVALID_HANDLE_VALUE && mode == OpenMode::WriteExisting) {
         // Devices cannot be truncated.
         handle = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -199,15 +207,41 @@ void DeleteFileAt(const char *path) {
     }
     const std::wstring widePath = WidePath(path);
     // A file that stays shared past the wait is left as it is.
-    (void)RetryWhileShared([&] { return DeleteOnce(widePath); }, DELETE_WAIT_LIMIT_MS);
+    (void)RetryWhileHeld([&] { return DeleteOnce(widePath); }, DELETE_WAIT_LIMIT_MS,
+                         IsSharingViolation);
 }
+
+namespace {
+
+// A file that another process holds open refuses to be replaced while it does: with a sharing
+// violation, or, where the opener does not share deletion, with "access denied", which a
+// writable file (not a folder, not read-only) gives for no other reason.
+bool IsHeldFile(DWORD error, const std::wstring &widePath) {
+    if (error == ERROR_SHARING_VIOLATION) {
+        return true;
+    }
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    return error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+}  // namespace
 
 void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {
     const char *shown = shownPath != nullptr ? shownPath : destination;
     RaiseIfFaultInjected(FileOperation::Rename, destination, shown);
-    if (!MoveFileExW(WidePath(source).c_str(), WidePath(destination).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw FileError(FileOperation::Rename, shown, LastErrorReason());
+    const std::wstring wideSource = WidePath(source);
+    const std::wstring wideDestination = WidePath(destination);
+    const DWORD error = RetryWhileHeld(
+        [&]() -> DWORD {
+            return MoveFileExW(wideSource.c_str(), wideDestination.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                       ? 0
+                       : GetLastError();
+        },
+        MOVE_WAIT_LIMIT_MS, [&](DWORD failed) { return IsHeldFile(failed, wideDestination); });
+    if (error != 0) {
+        throw FileError(FileOperation::Rename, shown, ReasonOf(static_cast<int>(error)));
     }
 }
 

@@ -55,7 +55,7 @@ target_link_options(key_file_host PRIVATE ${windows_static_runtime})
 
 # Hosts of the side-effect tests, and HandWriteDll stand-ins that misbehave, each in a folder
 # of its own under standins/.
-foreach(host IN ITEMS temp_folder_host com_apartment_host load_cycles_host)
+foreach(host IN ITEMS temp_folder_host com_apartment_host load_cycles_host file_holder)
     add_executable(${host} win32/${host}.c)
     target_link_libraries(${host} PRIVATE ole32)
     target_link_options(${host} PRIVATE -static-libgcc -static)
@@ -118,6 +118,11 @@ if(VIZIZOVIVE_LINUX_BUILD)
                 $<TARGET_FILE:key_file_host> $<TARGET_FILE:VIZizoVive> $<TARGET_FILE:HandWriteDll>
                 ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive ${PROJECT_SOURCE_DIR}/examples)
     set_tests_properties(key_file_beside_dll_under_wine PROPERTIES FIXTURES_REQUIRED wine)
+    add_test(NAME held_files_under_wine
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/held_files_under_wine.sh ${wine_run}
+                ${CMAKE_BINARY_DIR}/bin ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
+                ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(held_files_under_wine PROPERTIES FIXTURES_REQUIRED wine)
     add_test(NAME host_side_effects_under_wine
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/host_side_effects.sh ${wine_run}
                 ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/standins
