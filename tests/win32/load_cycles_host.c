@@ -1,10 +1,12 @@
 /*
- * A host that loads VIZizoVive.dll (beside it), converts one record and frees the library
- * again, CYCLES times, and prints how much its private bytes grew over the cycles after the
- * first ten (which settle what the process keeps of any DLL's first load). With "none" it
- * loads and frees without converting: the growth that loading alone costs under this system.
+ * A host that loads a DLL (beside it), uses it and frees it again, CYCLES times, and prints how
+ * much its private bytes grew over the cycles after the first ten (which settle what the
+ * process keeps of any DLL's first load). What it does with the DLL:
+ *   convert  VIZizoVive.dll: sets the key from KEYFILE and converts INPUT into OUTPUT
+ *   resave   HandWriteDll.dll: SaveGifAsGif of INPUT into OUTPUT
+ *   load     any DLL: nothing (the control DLL, whose growth is the system loader's)
  *
- *   load_cycles_host convert|none CYCLES KEYFILE INPUT OUTPUT
+ *   load_cycles_host convert|resave|load DLL CYCLES KEYFILE INPUT OUTPUT
  *
  * Prints "growth N bytes over M cycles".
  */
@@ -15,6 +17,9 @@
 
 typedef int(__cdecl *ConvertFunction)(const char *, const char *);
 typedef int(__cdecl *SetKeyFunction)(const unsigned char *, int);
+typedef int(__stdcall *ResaveFunction)(const char *, const char *);
+
+enum Use { USE_LOAD, USE_CONVERT, USE_RESAVE };
 
 /* The committed private memory of the process, region by region (what Task Manager calls its
  * private bytes; Wine reports no PrivateUsage, so the regions are summed here). */
@@ -34,19 +39,23 @@ static SIZE_T PrivateBytes(void) {
     return total;
 }
 
-/* One cycle: load, convert when asked, free. 0 on success. */
-static int Cycle(int converting, const unsigned char *key, const char *input, const char *output) {
-    HMODULE library = LoadLibraryA("VIZizoVive.dll");
+/* One cycle: load, use as asked, free. 0 on success. */
+static int Cycle(enum Use use, const char *dll, const unsigned char *key, const char *input,
+                 const char *output) {
+    HMODULE library = LoadLibraryA(dll);
     int result = 0;
     if (library == NULL) {
         return 1;
     }
-    if (converting) {
+    if (use == USE_CONVERT) {
         ConvertFunction convert =
             (ConvertFunction)(void *)GetProcAddress(library, "KTConverToBStyleMergeData");
         SetKeyFunction setKey = (SetKeyFunction)(void *)GetProcAddress(library, "KTSetPayloadKey");
         result = convert == NULL || setKey == NULL || setKey(key, 360) != 0 ||
                  convert(input, output) != 0;
+    } else if (use == USE_RESAVE) {
+        ResaveFunction resave = (ResaveFunction)(void *)GetProcAddress(library, "SaveGifAsGif");
+        result = resave == NULL || resave(input, output) != 0;
     }
     FreeLibrary(library);
     return result;
@@ -56,15 +65,21 @@ int main(int argc, char **argv) {
     unsigned char key[360];
     size_t got = 0;
     FILE *file;
-    int converting;
+    enum Use use;
+    const char *dll;
     int cycles;
     int i;
     SIZE_T settled;
-    if (argc != 6) {
-        fprintf(stderr, "usage: load_cycles_host convert|none CYCLES KEYFILE INPUT OUTPUT\n");
+    if (argc != 7) {
+        fprintf(stderr, "usage: load_cycles_host convert|resave|load DLL CYCLES KEYFILE INPUT "
+                        "OUTPUT\n");
         return 2;
     }
-    converting = strcmp(argv[1], "convert") == 0;
+    use = strcmp(argv[1], "convert") == 0  ? USE_CONVERT
+          : strcmp(argv[1], "resave") == 0 ? USE_RESAVE
+                                           : USE_LOAD;
+    dll = argv[2];
+    argv += 1;
     cycles = atoi(argv[2]);
     file = fopen(argv[3], "rb");
     if (file != NULL) {
@@ -76,14 +91,14 @@ int main(int argc, char **argv) {
         return 2;
     }
     for (i = 0; i < 10; ++i) {
-        if (Cycle(converting, key, argv[4], argv[5]) != 0) {
+        if (Cycle(use, dll, key, argv[4], argv[5]) != 0) {
             fprintf(stderr, "load_cycles_host: cycle %d failed\n", i);
             return 1;
         }
     }
     settled = PrivateBytes();
     for (i = 10; i < cycles; ++i) {
-        if (Cycle(converting, key, argv[4], argv[5]) != 0) {
+        if (Cycle(use, dll, key, argv[4], argv[5]) != 0) {
             fprintf(stderr, "load_cycles_host: cycle %d failed\n", i);
             return 1;
         }

@@ -61,6 +61,11 @@ foreach(host IN ITEMS temp_folder_host com_apartment_host load_cycles_host file_
     target_link_options(${host} PRIVATE -static-libgcc -static)
     vizizovive_target(${host})
 endforeach()
+# The unload-cycle test's control: plain C, the compiler's runtime static, no C++ runtime.
+add_library(control_dll SHARED win32/control_dll.c)
+target_link_options(control_dll PRIVATE -static-libgcc -static)
+set_target_properties(control_dll PROPERTIES OUTPUT_NAME control PREFIX "")
+vizizovive_target(control_dll)
 foreach(behaviour IN ITEMS READ_ONLY ERROR OTHER_BYTES KEEPS_OPEN NEVER_CLOSES)
     string(TOLOWER ${behaviour} folder)
     add_library(standin_${folder} SHARED win32/standins/standin_handwrite.c)
