@@ -39,7 +39,8 @@ set(VIZIZOVIVE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VIZizoVive)
 install(EXPORT VIZizoViveTargets NAMESPACE VIZizoVive:: DESTINATION ${VIZIZOVIVE_CMAKE_DIR}
         COMPONENT development)
 configure_package_config_file(cmake/VIZizoViveConfig.cmake.in
-    ${PROJECT_BINARY_DIR}/VIZizoViveConfig.cmake INSTALL_DESTINATION ${VIZIZOVIVE_CMAKE_DIR})
+    ${PROJECT_BINARY_DIR}/VIZizoViveConfig.cmake INSTALL_DESTINATION ${VIZIZOVIVE_CMAKE_DIR}
+    PATH_VARS CMAKE_INSTALL_LIBDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/VIZizoViveConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VIZizoViveConfig.cmake

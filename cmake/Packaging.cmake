@@ -25,6 +25,8 @@ if(WIN32)
         DEPENDS ${kit_inputs} ${PROJECT_SOURCE_DIR}/docs/windows.md
                 ${PROJECT_SOURCE_DIR}/docs/library.md ${PROJECT_SOURCE_DIR}/LICENSE
                 ${PROJECT_SOURCE_DIR}/cmake/MakeWindowsKit.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/Install.cmake
+                ${PROJECT_BINARY_DIR}/VIZizoViveConfig.cmake
                 ${PROJECT_SOURCE_DIR}/include/VIZizoVive.h
                 ${PROJECT_SOURCE_DIR}/include/HandWriteDll.h
         COMMENT "Windows kit ${kit_name}.zip")

@@ -144,4 +144,33 @@ cp "$examples/seal.gif" "$work/resave.gif"
 WINEPATH="Z:$kit/bin" "$wine_run" "$work/host/resaver_host.exe" "Z:$work/resave.gif" \
     "Z:$work/resaved.gif" 2> /dev/null | tr -d '\r' > "$work/resaver.out"
 check "... and re-saves through it" grep -qx "resave 0" "$work/resaver.out"
+
+# The kit's CMake package: a MinGW project links its GNU import libraries, a project for the
+# MSVC ABI its .lib files, and each host runs.
+consumer=$(dirname "$0")/kit_consumer
+cmake_consumer() {  # NAME TOOLCHAIN HOST-SOURCE [CMAKE-OPTIONS...]
+    local name=$1 toolchain=$2 source=$3
+    shift 3
+    cmake -S "$consumer" -B "$work/$name" -DCMAKE_TOOLCHAIN_FILE="$consumer/$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$kit" -DHOST_SOURCE="$source" "$@" \
+        > "$work/$name.log" 2>&1 && cmake --build "$work/$name" >> "$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log"; return 1; }
+}
+check "a MinGW project builds against the kit's CMake package" cmake_consumer cmake-mingw \
+    mingw-toolchain.cmake "$work/host/resaver_host.c" -DKIT_TRIPLE="${mingw_gcc%-gcc}"
+check "... linking its GNU import libraries" test "$(cat "$work/cmake-mingw/import-libraries.txt")" \
+    = "$(printf '%s\n' "$kit/lib/libVIZizoVive.dll.a" "$kit/lib/libHandWriteDll.dll.a")"
+WINEPATH="Z:$kit/bin" "$wine_run" "$work/cmake-mingw/host.exe" "Z:$work/resave.gif" \
+    "Z:$work/cmake-resaved.gif" 2> /dev/null | tr -d '\r' > "$work/cmake-mingw.out"
+check "... and its host runs" grep -qx "resave 0" "$work/cmake-mingw.out"
+check "a project for the MSVC ABI builds against the kit's CMake package" cmake_consumer \
+    cmake-msvc msvc-toolchain.cmake "$(realpath "$(dirname "$0")")/msvc_host.c" \
+    -DKIT_TRIPLE="$triple" -DKERNEL32_LIB="$work/kernel32.lib"
+check "... linking the .lib import libraries" test "$(cat "$work/cmake-msvc/import-libraries.txt")" \
+    = "$(printf '%s\n' "$kit/lib/VIZizoVive.lib" "$kit/lib/HandWriteDll.lib")"
+WINEPATH="Z:$kit/bin" VIZIZOVIVE_KEY_FILE="Z:$examples/demo.key" \
+    VIZIZOVIVE_HOST_INPUT="Z:$work/input.txt" VIZIZOVIVE_HOST_OUTPUT="Z:$work/cmake-msvc.txt" \
+    "$wine_run" "$work/cmake-msvc/host.exe" 2> /dev/null | tr -d '\r' > "$work/cmake-msvc.out"
+check "... and its host converts (result 0)" grep -qx "result 000" "$work/cmake-msvc.out"
+check "... to the Linux build's output" cmp -s "$work/linux.txt" "$work/cmake-msvc.txt"
 finish
