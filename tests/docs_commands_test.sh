@@ -50,6 +50,8 @@ ledger() {
 ^nuget install VIZizoVive\.Net -Source	tests/dotnet/dotnet_package_test.sh	nuget install VIZizoVive.Net
 ^mcs -r:packages/VIZizoVive\.Net\.[0-9.]+/lib/net45/VIZizoVive\.Net\.dll	tests/dotnet/dotnet_package_test.sh	mcs -nologo -warnaserror+ -r:"$assembly_folder/VIZizoVive.Net.dll"
 ^MONO_PATH=packages/VIZizoVive\.Net\.[0-9.]+/lib/net45 mono 	tests/dotnet/dotnet_package_test.sh	MONO_PATH="$assembly_folder"
+^mvn install:install-file -Dfile=build/release/packages/vizizovive-[0-9.]+\.jar -DpomFile=	tests/java/java_package_test.sh	install:install-file -Dfile="$jar" -DpomFile="$pom"
+^\(cd examples/java && mvn package exec:java -Dexec.args=	tests/java/java_package_test.sh	-f "$work/example/pom.xml" exec:java
 ^bench/run$	bench/run	--benchmark_repetitions=${REPETITIONS:-7}
 ^mkdir -p /tmp/corpus && cp fuzz/corpus/xml_doc/\* /tmp/corpus/$	fuzz/run_fuzzer.sh	cp "$seeds"/* "$run/corpus/"
 ^build/fuzz/fuzz/xml_doc_fuzzer -max_total_time=3600 /tmp/corpus$	fuzz/run_fuzzer.sh	-max_total_time=

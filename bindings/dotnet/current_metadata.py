@@ -39,6 +39,7 @@ def main():
                 if item.filename.endswith(".nuspec") and "/" not in item.filename:
                     data = current(data.decode("utf-8")).encode("utf-8")
                 written.writestr(item, data)
+        os.chmod(rewritten, os.stat(package).st_mode & 0o777)  # the packed file's mode
         os.replace(rewritten, package)
     finally:
         if os.path.exists(rewritten):
