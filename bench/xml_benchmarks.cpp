@@ -16,10 +16,11 @@ void BM_CXmlDoc(benchmark::State &state) {
     const auto count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         vizizovive::CXmlDoc doc;
-        doc.AddElement("root");
-        doc.EnterElement();
+        // Short names and an element to enter: nothing here is refused.
+        (void)doc.AddElement("root");
+        (void)doc.EnterElement();
         for (int i = 0; i < count; ++i) {
-            doc.AddElement("item", MODEL_DATA);
+            (void)doc.AddElement("item", MODEL_DATA);
         }
         std::string text = doc.GetDocText();
         benchmark::DoNotOptimize(text.data());

@@ -89,10 +89,6 @@ const char *KeyFileVariable() {
     return PAYLOAD_KEY_FILE_VARIABLE;
 }
 
-std::size_t KeyLength() {
-    return PAYLOAD_KEY_LENGTH;
-}
-
 InputRecord DecodeInputText(std::string inputText, const Key &key) {
     return Guarded([&] {
         InputRecord decoded;

@@ -57,12 +57,11 @@ class Key {
     std::unique_ptr<PayloadKey> key;
 };
 
-// The environment variable that names the key file, and the length of a key.
+// The environment variable that names the key file.
 const char *KeyFileVariable();
 // The key file in the system's configuration folder (/etc/vizizovive/VIZizoVive.key), where the
 // library looks when none lies beside it; "" where there is none.
 std::string SystemKeyFile();
-std::size_t KeyLength();
 
 // A record decoded from an input text by the conversion's own stages, in their order; status is
 // what they decided, and the rest what they made before it.

@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const uint8_t operation = data[i], argument = data[i + 1];
         switch (operation % 4) {
             case 0:
-                doc.EnterElement();
+                // Refused where there is no element to enter, which the fuzzer means to try.
+                (void)doc.EnterElement();
                 break;
             case 1: {  // place the position on any element, with or without a reference child
                 const std::int32_t parent = argument % children.size();
@@ -106,10 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             default: {
                 const std::int32_t parent = doc.ParentIndex(), reference = doc.CurrentIndex();
                 const char *name = MODEL_NAMES[argument % 6];
-                if (operation % 4 == 2) {
-                    doc.AddElement(name, MODEL_DATA[(argument >> 3) % 8]);
-                } else {
-                    doc.AddElement(name, static_cast<std::int32_t>(argument) - 128);
+                // The model's names are short: an element refused is a fault.
+                const bool added =
+                    operation % 4 == 2
+                        ? doc.AddElement(name, MODEL_DATA[(argument >> 3) % 8])
+                        : doc.AddElement(name, static_cast<std::int32_t>(argument) - 128);
+                if (!added) {
+                    __builtin_trap();
                 }
                 children.emplace_back();
                 auto &siblings = children[parent];

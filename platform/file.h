@@ -56,8 +56,6 @@ class File {
     // SYSTEM or the Administrators). Empty when it may.
     std::string SecretFileRefusal() const;
 
-    bool IsOpen() const;
-
   private:
 #ifndef _WIN32
     void OpenAt(int base, const char *name, const char *path, OpenMode mode, const char *shownPath);

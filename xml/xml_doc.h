@@ -48,25 +48,26 @@ class CXmlDoc {
     std::string TakeDocText() { return std::move(docText); }
 
     // The current element becomes the parent and its current child the current element.
-    bool EnterElement();
+    [[nodiscard]] bool EnterElement();
 
     // Adds an element beside the current one (or as the first child after EnterElement) and
     // makes it current. Null or empty data writes "<name/>". Returns false, changing nothing,
     // for a name longer than ELEM_NAME_LIMIT bytes.
-    bool AddElement(const char *name, const char *data = nullptr);
-    bool AddElement(const char *name, std::int32_t value);
+    [[nodiscard]] bool AddElement(const char *name, const char *data = nullptr);
+    [[nodiscard]] bool AddElement(const char *name, std::int32_t value);
     // The same with data of a given length (escaped as above).
-    bool AddElementText(const char *name, std::string_view data);
+    [[nodiscard]] bool AddElementText(const char *name, std::string_view data);
     // An element whose data is the base64 text of length bytes, written straight into place:
     // base64 holds no markup, so it needs no escaping and no copy of its own.
-    bool AddBase64Element(const char *name, const unsigned char *bytes, std::size_t length);
+    [[nodiscard]] bool AddBase64Element(const char *name, const unsigned char *bytes,
+                                        std::size_t length);
     // Writes a clean element's data, exactly its length in bytes, at out.
     using CleanDataWriter = void (*)(const void *source, char *out);
     // An element whose data is length bytes of text as it stands in the document (nothing in
     // it to escape), written by write straight into place: no escaping walk and, for long data,
     // no copy of its own.
-    bool AddCleanElement(const char *name, std::size_t length, CleanDataWriter write,
-                         const void *source);
+    [[nodiscard]] bool AddCleanElement(const char *name, std::size_t length, CleanDataWriter write,
+                                       const void *source);
 
     std::string GetTagName(std::int32_t index) const;
 
@@ -89,9 +90,10 @@ class CXmlDoc {
         std::int32_t replaced;  // bytes of the former text that the splice replaced
     };
 
-    bool InsertComposedElement(ElementTagLengths tags);
-    bool InsertCleanInPlace(const char *name, std::size_t nameLength, std::size_t dataLength,
-                            CleanDataWriter write, const void *source);
+    [[nodiscard]] bool InsertComposedElement(ElementTagLengths tags);
+    [[nodiscard]] bool InsertCleanInPlace(const char *name, std::size_t nameLength,
+                                          std::size_t dataLength, CleanDataWriter write,
+                                          const void *source);
     void RecordElement(std::int32_t entry, std::int32_t parent, std::int32_t reference,
                        std::int32_t offset, std::int32_t length, ElementTagLengths tags,
                        std::int32_t change);

@@ -60,10 +60,6 @@ File::~File() {
     }
 }
 
-bool File::IsOpen() const {
-    return fileDescriptor >= 0;
-}
-
 namespace {
 
 // New files get what the umask allows, private ones only their owner's read and write.
@@ -119,8 +115,9 @@ void File::OpenAt(int base, const char *name, const char *path, OpenMode mode,
         }
         if (lengthAtOpen < 0 && mode != OpenMode::WriteExisting) {
             // Reads of a FIFO or device wait for their bytes again; a FIFO that no writer
-            // opened reads as empty. A regular file's reads never wait.
-            ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+            // opened reads as empty. A regular file's reads never wait. Where the flag cannot
+            // be changed, a read that would wait fails with EAGAIN and is reported as such.
+            (void)::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
         }
     }
     if (refusal == 0 && TakesExclusiveLock(mode)) {
@@ -129,7 +126,8 @@ void File::OpenAt(int base, const char *name, const char *path, OpenMode mode,
     if (refusal != 0) {
         ::close(descriptor);
         if (request.creating) {
-            ::unlinkat(base, name, 0);
+            // The refusal is what is reported; the file just made, if it stays, is empty.
+            (void)::unlinkat(base, name, 0);
         }
         throw FileError(
             request.operation, request.shownName,

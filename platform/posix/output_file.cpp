@@ -230,7 +230,9 @@ void CloseNewlyNamed(Descriptor &file, int folder, const std::string &name,
     try {
         CloseWritten(file, shown);
     } catch (const PlatformError &) {
-        ::unlinkat(folder, name.c_str(), 0);
+        // The close's failure is what is reported, with the output named in it; a name that
+        // cannot be removed stays for the caller to see.
+        (void)::unlinkat(folder, name.c_str(), 0);
         throw;
     }
 }
@@ -310,7 +312,8 @@ class StagedNameRemoval {
     StagedNameRemoval &operator=(const StagedNameRemoval &) = delete;
     ~StagedNameRemoval() {
         if (!staged.temporaryName.empty()) {
-            ::unlinkat(place.folder.Get(), staged.temporaryName.c_str(), 0);
+            // A destructor has no one to tell; a name that stays is the next batch's to sweep.
+            (void)::unlinkat(place.folder.Get(), staged.temporaryName.c_str(), 0);
         }
     }
 
@@ -525,8 +528,9 @@ bool WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown
     if (!target.Valid() || S_ISREG(opened.st_mode)) {
         return false;
     }
-    // Writes to a device or pipe opened without waiting wait again.
-    ::fcntl(target.Get(), F_SETFL, ::fcntl(target.Get(), F_GETFL) & ~O_NONBLOCK);
+    // Writes to a device or pipe opened without waiting wait again. Where the flag cannot be
+    // changed, a write that would wait fails with EAGAIN and is reported as such.
+    (void)::fcntl(target.Get(), F_SETFL, ::fcntl(target.Get(), F_GETFL) & ~O_NONBLOCK);
     WriteAll(target.Get(), text, shown);
     CloseWritten(target, shown);
     return true;

@@ -26,10 +26,6 @@ File::~File() {
     }
 }
 
-bool File::IsOpen() const {
-    return fileHandle != nullptr;
-}
-
 namespace {
 
 DWORD DesiredAccess(OpenMode mode) {

@@ -43,7 +43,7 @@ TEST_F(WorkedExample, RootWithoutData) {
 }
 
 TEST_F(WorkedExample, FirstChildRewritesTheParentTag) {
-    doc.AddElement("sealinfo");
+    EXPECT_TRUE(doc.AddElement("sealinfo"));
     ASSERT_TRUE(doc.EnterElement());
     ASSERT_TRUE(doc.AddElement("sealmode", 1));
     EXPECT_EQ(doc.GetDocText(), "<sealinfo>\r\n<sealmode>1</sealmode>\r\n</sealinfo>\r\n");
@@ -64,9 +64,9 @@ TEST_F(WorkedExample, FirstChildRewritesTheParentTag) {
 }
 
 TEST_F(WorkedExample, SecondChildGoesBeforeTheEndTagWithEscapedData) {
-    doc.AddElement("sealinfo");
-    doc.EnterElement();
-    doc.AddElement("sealmode", 1);
+    EXPECT_TRUE(doc.AddElement("sealinfo"));
+    EXPECT_TRUE(doc.EnterElement());
+    EXPECT_TRUE(doc.AddElement("sealmode", 1));
     ASSERT_TRUE(doc.AddElement("sealname", "x<y"));
     EXPECT_EQ(doc.GetDocText(),
               "<sealinfo>\r\n<sealmode>1</sealmode>\r\n<sealname>x&lt;y</sealname>\r\n"
@@ -87,22 +87,22 @@ TEST_F(WorkedExample, SecondChildGoesBeforeTheEndTagWithEscapedData) {
 
 TEST(AddElement, EmptyDataWritesAnEmptyElementTag) {
     CXmlDoc doc;
-    doc.AddElement("name", "");
+    EXPECT_TRUE(doc.AddElement("name", ""));
     EXPECT_EQ(doc.GetDocText(), "<name/>\r\n");
 }
 
 TEST(AddElement, IntegersAreSignedDecimal) {
     CXmlDoc doc;
-    doc.AddElement("a", -1);
-    doc.AddElement("b", 0);
-    doc.AddElement("c", INT32_MIN);
+    EXPECT_TRUE(doc.AddElement("a", -1));
+    EXPECT_TRUE(doc.AddElement("b", 0));
+    EXPECT_TRUE(doc.AddElement("c", INT32_MIN));
     EXPECT_EQ(doc.GetDocText(), "<a>-1</a>\r\n<b>0</b>\r\n<c>-2147483648</c>\r\n");
 }
 
 TEST(AddElement, SecondTopLevelElementGoesOnItsOwnLine) {
     CXmlDoc doc;
-    doc.AddElement("first", "1");
-    doc.AddElement("second");
+    EXPECT_TRUE(doc.AddElement("first", "1"));
+    EXPECT_TRUE(doc.AddElement("second"));
     EXPECT_EQ(doc.GetDocText(), "<first>1</first>\r\n<second/>\r\n");
     EXPECT_EQ(doc.Entry(2).start, 18);
     EXPECT_EQ(doc.Entry(1).nextSibling, 2);
@@ -111,13 +111,13 @@ TEST(AddElement, SecondTopLevelElementGoesOnItsOwnLine) {
 
 TEST(AddElement, EnteringAnElementWithChildrenAppendsAfterTheLastChild) {
     CXmlDoc doc;
-    doc.AddElement("p");
-    doc.EnterElement();
-    doc.AddElement("a");
-    doc.AddElement("b");
+    EXPECT_TRUE(doc.AddElement("p"));
+    EXPECT_TRUE(doc.EnterElement());
+    EXPECT_TRUE(doc.AddElement("a"));
+    EXPECT_TRUE(doc.AddElement("b"));
     CXmlDocTesting::SetPosition(doc, 0, 1);  // p current again, no current child
     ASSERT_TRUE(doc.EnterElement());
-    doc.AddElement("c");
+    EXPECT_TRUE(doc.AddElement("c"));
     EXPECT_EQ(doc.GetDocText(), "<p>\r\n<a/>\r\n<b/>\r\n<c/>\r\n</p>\r\n");
     EXPECT_EQ(doc.Entry(3).nextSibling, 4);
     EXPECT_EQ(doc.Entry(2).prevSibling, 4);
@@ -125,18 +125,18 @@ TEST(AddElement, EnteringAnElementWithChildrenAppendsAfterTheLastChild) {
 
 TEST(AddElement, InsertingBeforeSiblingsWithChildrenMovesThemAndTheirChildren) {
     CXmlDoc doc;
-    doc.AddElement("a");  // 1
-    doc.AddElement("b");  // 2
-    doc.EnterElement();
-    doc.AddElement("b1");  // 3
-    doc.AddElement("b2");  // 4
+    EXPECT_TRUE(doc.AddElement("a"));  // 1
+    EXPECT_TRUE(doc.AddElement("b"));  // 2
+    EXPECT_TRUE(doc.EnterElement());
+    EXPECT_TRUE(doc.AddElement("b1"));  // 3
+    EXPECT_TRUE(doc.AddElement("b2"));  // 4
     const int lengthB = doc.Entry(2).length;
     const int lengthB1 = doc.Entry(3).length;
     const int startB = doc.Entry(2).start, startB1 = doc.Entry(3).start;
     const int startB2 = doc.Entry(4).start;
 
-    CXmlDocTesting::SetPosition(doc, 1, 0);  // into a
-    doc.AddElement("a1", "data");            // 5
+    CXmlDocTesting::SetPosition(doc, 1, 0);     // into a
+    EXPECT_TRUE(doc.AddElement("a1", "data"));  // 5
     const std::string text = doc.GetDocText();
     EXPECT_EQ(text, "<a>\r\n<a1>data</a1>\r\n</a>\r\n<b>\r\n<b1/>\r\n<b2/>\r\n</b>\r\n");
     const int shift = doc.Entry(2).start - startB;
@@ -150,12 +150,12 @@ TEST(AddElement, InsertingBeforeSiblingsWithChildrenMovesThemAndTheirChildren) {
 
 TEST(AddElement, InsertsAfterTheReferenceBetweenSiblings) {
     CXmlDoc doc;
-    doc.AddElement("r");
-    doc.EnterElement();
-    doc.AddElement("x");  // 2
-    doc.AddElement("z");  // 3
+    EXPECT_TRUE(doc.AddElement("r"));
+    EXPECT_TRUE(doc.EnterElement());
+    EXPECT_TRUE(doc.AddElement("x"));  // 2
+    EXPECT_TRUE(doc.AddElement("z"));  // 3
     CXmlDocTesting::SetPosition(doc, 1, 2);
-    doc.AddElement("y");  // 4
+    EXPECT_TRUE(doc.AddElement("y"));  // 4
     EXPECT_EQ(doc.GetDocText(), "<r>\r\n<x/>\r\n<y/>\r\n<z/>\r\n</r>\r\n");
     EXPECT_EQ(doc.Entry(2).nextSibling, 4);
     EXPECT_EQ(doc.Entry(4).nextSibling, 3);
@@ -165,17 +165,17 @@ TEST(AddElement, InsertsAfterTheReferenceBetweenSiblings) {
 
 TEST(AddElement, ChildOfAnElementWithDataGoesBeforeItsEndTag) {
     CXmlDoc doc;
-    doc.AddElement("a", "text");
-    doc.EnterElement();
-    doc.AddElement("b");
+    EXPECT_TRUE(doc.AddElement("a", "text"));
+    EXPECT_TRUE(doc.EnterElement());
+    EXPECT_TRUE(doc.AddElement("b"));
     EXPECT_EQ(doc.GetDocText(), "<a>text<b/>\r\n</a>\r\n");
 }
 
 TEST(AddElement, RefusesANameThatDoesNotFitTheEndTagAndChangesNothing) {
     CXmlDoc doc;
-    doc.AddElement("root");
-    doc.EnterElement();
-    doc.AddElement("child", "v");
+    EXPECT_TRUE(doc.AddElement("root"));
+    EXPECT_TRUE(doc.EnterElement());
+    EXPECT_TRUE(doc.AddElement("child", "v"));
     const std::string before = doc.GetDocText();
     const int fresh = doc.NextFreshIndex(), capacity = doc.IndexCapacity();
     const int parent = doc.ParentIndex(), current = doc.CurrentIndex();
@@ -196,8 +196,8 @@ TEST(AddElement, RefusesANameThatDoesNotFitTheEndTagAndChangesNothing) {
 TEST(AddElement, TakesANameOfTheLongestLengthThatFits) {
     CXmlDoc doc;
     const std::string name(1020, 'n');
-    doc.AddElement("p");
-    doc.EnterElement();
+    EXPECT_TRUE(doc.AddElement("p"));
+    EXPECT_TRUE(doc.EnterElement());
     ASSERT_TRUE(doc.AddElement(name.c_str(), "v"));
     EXPECT_EQ(doc.Entry(2).EndTagLength(), 1023u);
     ASSERT_TRUE(doc.EnterElement());
@@ -211,17 +211,17 @@ TEST(AddElement, TakesANameOfTheLongestLengthThatFits) {
 TEST(GetTagName, ReadsTheNameUpToAnEndCharacter) {
     CXmlDoc doc;
     EXPECT_EQ(doc.GetTagName(0), "");
-    doc.AddElement("a b");  // no check on names: the tag name stops at the blank
+    EXPECT_TRUE(doc.AddElement("a b"));  // no check on names: the tag name stops at the blank
     EXPECT_EQ(doc.GetTagName(1), "a");
-    doc.AddElement("\xB0\xBEname");
+    EXPECT_TRUE(doc.AddElement("\xB0\xBEname"));
     EXPECT_EQ(doc.GetTagName(2), "\xB0\xBEname");
-    doc.AddElement("/");
+    EXPECT_TRUE(doc.AddElement("/"));
     EXPECT_EQ(doc.GetTagName(3), "/");
 }
 
 TEST(GetTagName, ADoubleByteCharacterIsReadWholeEvenWithAnEndByteSecond) {
     CXmlDoc doc;
-    doc.AddElement("\x81>x");  // 0x81 0x3E is one character under code page 936
+    EXPECT_TRUE(doc.AddElement("\x81>x"));  // 0x81 0x3E is one character under code page 936
     EXPECT_EQ(doc.GetTagName(1), "\x81>x");
 }
 
@@ -240,7 +240,7 @@ TEST(AddElement, ADocumentPastItsOffsetsRangeIsRefusedAsOutOfMemory) {
     const std::string before = doc.GetDocText();
     writerCalled = false;
     for (std::size_t length : {DOC_TEXT_LIMIT + 1, DOC_TEXT_LIMIT - 10, SIZE_MAX / 2}) {
-        EXPECT_THROW(doc.AddCleanElement("bs64sealdata", length, NoteTheWrite, nullptr),
+        EXPECT_THROW((void)doc.AddCleanElement("bs64sealdata", length, NoteTheWrite, nullptr),
                      std::bad_alloc)
             << length;
     }

@@ -45,7 +45,7 @@ TEST(CXmlDoc, TheIndexGrowsByHalfWhenItRunsOut) {
     CXmlDoc doc;
     std::vector<int> capacities{doc.IndexCapacity()};
     for (int i = 1; i <= 40; ++i) {
-        doc.AddElement("e");
+        EXPECT_TRUE(doc.AddElement("e"));
         ASSERT_EQ(doc.CurrentIndex(), i);
         if (doc.IndexCapacity() != capacities.back()) {
             capacities.push_back(doc.IndexCapacity());
@@ -119,7 +119,7 @@ TEST(ElementIndex, SlotArrayGrowsToTwiceTheNewLastSegmentPlusFour) {
 
 TEST(CXmlDoc, EnterElementWithoutAChildLeavesNoCurrentElement) {
     CXmlDoc doc;
-    doc.AddElement("a");
+    EXPECT_TRUE(doc.AddElement("a"));
     ASSERT_TRUE(doc.EnterElement());
     EXPECT_EQ(doc.ParentIndex(), 1);
     EXPECT_EQ(doc.CurrentIndex(), 0);

@@ -33,7 +33,7 @@ class BuildingModel {
     void Step(CXmlDoc &doc) {
         switch (random() % 10) {
             case 0:
-                doc.EnterElement();
+                EXPECT_TRUE(doc.EnterElement());
                 break;
             case 1:
             case 2:
