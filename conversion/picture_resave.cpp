@@ -70,10 +70,10 @@ Status ResavePicture(std::string &picture, int &resaverResult, int &systemError)
     if (!platform::MakeGuidText(guidText).Ok()) {
         return {KT_RESULT_NO_TEMP_NAME, "no GUID could be made for the picture's file", 0};
     }
-    // "%s%s_PIC": the folder, the GUID text, "_PIC"; the folder is this conversion's own in
-    // the process's private workspace, which no other user can list or enter. The
-    // conversion's own steps on the file go through the folder held open; the re-saver is
-    // given the path.
+    // The picture's path is the folder, then the GUID text, then "_PIC". The folder is this
+    // conversion's own in the process's private workspace, which no other user can list or
+    // enter. The conversion's own steps on the file go through the folder held open; the
+    // re-saver is given the path.
     platform::PictureFolderLease folder;
     const std::string fileName = guidText + "_PIC";
     std::string path = folder.Folder() + fileName;

@@ -5,9 +5,9 @@
 // four 6-bit values with two multiplies, then maps them with one look-up. Where AVX-512 VBMI is
 // there, the byte permutations and the multishift of the same authors' later paper ("Base64
 // encoding and decoding at almost the speed of a memory copy", 2020) do each in fewer steps.
-// Each function carries
-// its instruction set as a target attribute, so the rest of the library builds for the plain
-// processor and these run only where the processor reports the instructions.
+// Each function carries its instruction set as a target attribute, so the rest of the library
+// builds for the plain processor and these run only where the processor reports the
+// instructions.
 #include "encodings/kernels_x86.h"
 
 #include "encodings/base64_alphabet.h"
