@@ -42,6 +42,9 @@ check "the parent's warnings are no errors of this project" \
              ! grep -rq -- '-Werror' '$work/sanitized/vizizovive/CMakeFiles' 2> /dev/null"
 check "a nested build has no tests or tools" bash -c "! grep -q 'vizizovive_tests\|tools/vizizovive' \
     '$work/plain/vizizovive/Makefile'"
+check "and builds the two libraries only, none of the project's own archives" bash -c \
+    "test -z \"\$(find '$work/plain/vizizovive' -name '*.a' -o -path '*seamed_objects.dir*' \
+    -name '*.o')\""
 check "FetchContent builds the libraries and converts" nested_build fetched fetchcontent
 
 # At the top level: Release when no build type is given.
