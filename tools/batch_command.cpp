@@ -27,6 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What ends a folder's name in a path: "/", and on Windows "\\" too.
+#ifdef _WIN32
+constexpr fs::path::value_type SEPARATORS[] = L"\\/";
+#else
+constexpr fs::path::value_type SEPARATORS[] = "/";
+#endif
+
 // So many failures in a row for one cause of the system (a full disk, a folder gone read-only)
 // stop the batch: the inputs after them would only fail the same way.
 constexpr std::size_t FAILURE_STREAK_LIMIT = 20;
@@ -85,7 +92,7 @@ void ConvertOne(Job &job, const BatchOptions &options, Progress &progress, Failu
         fs::create_directories(job.output.parent_path(), ignored);
     });
     KTOutcome outcome = NewOutcome();
-    job.result = KTConvertFileEx(job.input.c_str(), job.output.c_str(),
+    job.result = KTConvertFileEx(job.input.string().c_str(), job.output.string().c_str(),
                                  options.requireCleanPictures ? KT_OPTION_REQUIRE_CLEAN_PICTURE : 0,
                                  &outcome);
     job.report = ReportConversion(outcome, job.input.string());
@@ -107,10 +114,13 @@ struct Schedule {
 Schedule SpreadOverFolders(const std::vector<Job> &jobs) {
     Schedule schedule;
     std::vector<std::vector<std::size_t>> byFolder;
-    std::unordered_map<std::string_view, std::size_t> folderIndex;
+    // Keyed by the output folder's part of each path, which the jobs keep for the whole run.
+    std::unordered_map<std::basic_string_view<fs::path::value_type>, std::size_t> folderIndex;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const std::string &output = jobs[i].output.native();
-        const std::string_view folder(output.data(), output.rfind('/') + 1);
+        const fs::path::string_type &output = jobs[i].output.native();
+        const std::size_t name = output.find_last_of(SEPARATORS);
+        const std::basic_string_view<fs::path::value_type> folder(
+            output.data(), name == fs::path::string_type::npos ? 0 : name + 1);
         const auto [found, fresh] = folderIndex.emplace(folder, byFolder.size());
         if (fresh) {
             byFolder.emplace_back();

@@ -1,6 +1,5 @@
 #include "tools/batch_inputs.h"
 
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@
 #include "conversion/command_face.h"
 #include "tools/commands.h"
 #include "tools/files.h"
+#include "tools/glob_match.h"
+#include "tools/host_system.h"
 #include "tools/sealinfo_layout.h"
 #include "tools/text_conversion.h"
 
@@ -41,7 +42,7 @@ bool GlobMatches(const std::string &glob, const fs::path &relative) {
     for (const fs::path &name : relative) {
         leading /= name;
         const std::string subject = byPath ? leading.generic_string() : name.string();
-        if (::fnmatch(pattern.c_str(), subject.c_str(), 0) == 0) {
+        if (GlobMatch(pattern, subject)) {
             return true;
         }
     }
@@ -109,20 +110,6 @@ class Filters {
     std::vector<std::size_t> excludeHits;
 };
 
-// A link in the input tree that another user than this one and root made: in a folder that
-// others may write (a drop folder), it may lead to a record its maker cannot read, whose
-// output would then be hers to read.
-bool IsOtherUsersLink(const fs::path &path, std::string &why) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == ::geteuid() ||
-        link.st_uid == 0) {
-        return false;
-    }
-    why = "a symbolic link of another user (uid " + std::to_string(link.st_uid) +
-          "), not followed (--follow-links follows it)";
-    return true;
-}
-
 // Whether a link's target can be reached; why not, where it cannot: nothing there, or the
 // system's refusal (the kernel's fs.protected_symlinks refuses another user's link in a
 // sticky folder that anyone may write, even to root).
@@ -142,7 +129,7 @@ bool LeadsSomewhere(const fs::path &link, std::string &why) {
 
 void RequireFolder(const fs::path &folder) {
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) {
+    if (::stat(folder.string().c_str(), &status) != 0) {
         throw CommandError("input folder " + Quoted(folder) + ": " + std::strerror(errno));
     }
     if (!S_ISDIR(status.st_mode)) {
@@ -211,7 +198,7 @@ Inputs InputsFromFolder(const BatchOptions &options) {
                 continue;
             }
             std::string why;
-            if (!options.followLinks && IsOtherUsersLink(entry.path(), why)) {
+            if (!options.followLinks && host::IsOtherUsersLink(entry.path(), why)) {
                 inputs.skipped.push_back({entry.path(), why});
             } else if (entry.is_symlink(ignored) && !LeadsSomewhere(entry.path(), why)) {
                 inputs.skipped.push_back({entry.path(), why});
@@ -312,7 +299,8 @@ Inputs InputsFromList(const BatchOptions &options) {
 
 bool IsWholeOutput(const fs::path &output) {
     struct stat status {};
-    if (::stat(output.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) {
+    if (::stat(output.string().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size == 0) {
         return false;
     }
     try {
@@ -342,30 +330,23 @@ void ProbeWriting(const fs::path &folder) {
 
 // A folder that another user owns or that others may write: whoever may write it may put a link
 // or a file under an output's name before the batch comes to it.
-void RefuseSharedOutputFolder(const fs::path &folder, const struct stat &status) {
-    if (status.st_uid != ::geteuid()) {
-        throw RefusedError("output folder " + Quoted(folder) + " belongs to another user (uid " +
-                           std::to_string(status.st_uid) +
-                           "); nothing was converted (--allow-shared-output writes there)");
-    }
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-        throw RefusedError("output folder " + Quoted(folder) +
-                           " may be written by other users (mode " + mode +
-                           "); nothing was converted (--allow-shared-output writes there)");
+void RefuseSharedOutputFolder(const fs::path &folder) {
+    const std::string refusal = host::SharedFolderRefusal(folder);
+    if (!refusal.empty()) {
+        throw RefusedError("output folder " + Quoted(folder) + " " + refusal +
+                           "; nothing was converted (--allow-shared-output writes there)");
     }
 }
 
 void RequireWritableOutputFolder(const fs::path &folder, bool dryRun, bool allowShared) {
     struct stat status {};
-    if (::stat(folder.c_str(), &status) == 0) {
+    if (::stat(folder.string().c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode)) {
             throw RefusedError("output folder " + Quoted(folder) +
                                " is not a folder; nothing was converted");
         }
         if (!allowShared) {
-            RefuseSharedOutputFolder(folder, status);
+            RefuseSharedOutputFolder(folder);
         }
     } else if (dryRun) {
         return;
@@ -400,21 +381,23 @@ void RefuseSharedOutputs(const std::vector<Job> &jobs) {
 // output lies below the output folder, so a new output folder needs no look at the inputs.
 void RefuseOutputsThatAreInputs(const std::vector<Job> &jobs, const fs::path &outputFolder,
                                 const std::vector<NamedFile> &otherReads) {
-    struct stat status {};
-    if (::stat(outputFolder.c_str(), &status) != 0) {
+    std::error_code missing;
+    if (!fs::exists(outputFolder, missing)) {
         return;
     }
-    std::map<std::pair<dev_t, ino_t>, const Job *> existingOutputs;
+    std::map<host::FileIdentity, const Job *> existingOutputs;
     for (const Job &job : jobs) {
-        if (::stat(job.output.c_str(), &status) == 0) {
-            existingOutputs.emplace(std::make_pair(status.st_dev, status.st_ino), &job);
+        host::FileIdentity identity;
+        if (host::IdentityOf(job.output.string(), identity)) {
+            existingOutputs.emplace(identity, &job);
         }
     }
     const auto refuse = [&](const std::string &path, const std::string &what) {
-        if (path.empty() || IsStandardStream(path) || ::stat(path.c_str(), &status) != 0) {
+        host::FileIdentity identity;
+        if (path.empty() || IsStandardStream(path) || !host::IdentityOf(path, identity)) {
             return;
         }
-        const auto found = existingOutputs.find({status.st_dev, status.st_ino});
+        const auto found = existingOutputs.find(identity);
         if (found != existingOutputs.end()) {
             throw UsageError("the output " + Quoted(found->second->output) + " is " + what +
                              "; nothing was converted (choose an output folder outside the " +

@@ -1,9 +1,7 @@
 #include "tools/batch_progress.h"
 
 #include "tools/commands.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "tools/host_system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,11 +45,7 @@ std::string ProgressText(const Progress &progress) {
 }
 
 int TerminalWidth() {
-    struct winsize size {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
+    return host::TerminalColumns();
 }
 
 // The bar takes what the terminal leaves after the text, so the line never wraps.
@@ -85,7 +79,7 @@ ProgressReporter::ProgressReporter(const Progress &progress, const std::string &
     // lines.
     const char *term = std::getenv("TERM");
     const bool capableTerminal =
-        ::isatty(STDERR_FILENO) && term != nullptr && std::string(term) != "dumb";
+        host::IsTerminal(2) && term != nullptr && std::string(term) != "dumb";
     bar = (mode == "bar" || mode == "auto") && capableTerminal;
     if (mode == "bar" && !capableTerminal) {
         std::cerr << PROGRAM_NAME

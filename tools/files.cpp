@@ -1,6 +1,5 @@
 #include "tools/files.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "conversion/command_face.h"
 #include "tools/commands.h"
+#include "tools/host_system.h"
 
 namespace vizizovive::tools {
 
@@ -72,18 +72,10 @@ void WriteBytes(const std::string &path, const std::string &bytes) {
 
 namespace {
 
-// What a file that is read is, by its path or, for "-", by standard input (a file redirected
-// there, "convert - in.txt < in.txt", is read as surely as one named).
-bool StatusOfRead(const std::string &path, struct stat &status) {
-    return IsStandardStream(path) ? ::fstat(STDIN_FILENO, &status) == 0
-                                  : ::stat(path.c_str(), &status) == 0;
-}
-
 bool SameFile(const NamedFile &read, const std::string &written) {
-    struct stat a {};
-    struct stat b {};
-    return StatusOfRead(read.path, a) && ::stat(written.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    host::FileIdentity a;
+    host::FileIdentity b;
+    return host::IdentityOf(read.path, a) && host::IdentityOf(written, b) && a == b;
 }
 
 }  // namespace
@@ -120,25 +112,11 @@ void RefuseTwoStandardInputs(const std::vector<NamedFile> &reads) {
     }
 }
 
-OutputModeLimit::OutputModeLimit(const std::vector<std::string> &inputs) {
-    mode_t allowed = 0777;
-    for (const std::string &input : inputs) {
-        struct stat status {};
-        if (StatusOfRead(input, status) && S_ISREG(status.st_mode)) {
-            allowed &= status.st_mode & 0777;
-        }
-    }
-    // Only what other users may read or write is held back: the owner's bits, and the search
-    // bits of the folders made meanwhile (the library's picture workspace, the output folders),
-    // stay as the umask gives them, or the process could not use the folders it makes.
-    constexpr mode_t OTHERS_READ_WRITE = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-    const mode_t umaskNow = ::umask(0);
-    former = umaskNow;
-    ::umask(umaskNow | (~allowed & OTHERS_READ_WRITE));
-}
+OutputModeLimit::OutputModeLimit(const std::vector<std::string> &inputs)
+    : former(host::LimitNewFileRightsToInputs(inputs)) {}
 
 OutputModeLimit::~OutputModeLimit() {
-    ::umask(static_cast<mode_t>(former));
+    host::RestoreNewFileRights(former);
 }
 
 ScratchFile::ScratchFile() {

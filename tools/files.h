@@ -55,7 +55,7 @@ class OutputModeLimit {
     OutputModeLimit &operator=(const OutputModeLimit &) = delete;
 
   private:
-    unsigned former;
+    unsigned long former;
 };
 
 class ScratchFile {

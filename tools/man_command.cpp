@@ -1,7 +1,6 @@
 // vizizovive man: manual pages in roff, made from the same option tables and texts that --help
 // prints, so the two never disagree; and vizizovive completion: the bash completion script,
 // made from the same tables. The build writes both for installation.
-#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -11,6 +10,7 @@
 #include "VIZizoVive_version.h"
 #include "tools/command_lookup.h"
 #include "tools/commands.h"
+#include "tools/host_system.h"
 
 namespace vizizovive::tools {
 
@@ -265,16 +265,9 @@ std::string BashCompletion(const CLI::App &app) {
 // On a terminal the page goes through man(1), which formats it and pages it; into a pipe or a
 // file it is the roff source, for man -l or for installing.
 void ShowManPage(const std::string &roff) {
-    if (::isatty(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        if (FILE *man = ::popen("man -l - 2> /dev/null", "w")) {
-            const bool written = std::fwrite(roff.data(), 1, roff.size(), man) == roff.size();
-            if (::pclose(man) == 0 && written) {
-                return;
-            }
-        }
+    if (!host::PageThroughMan(roff)) {
+        std::cout << roff;
     }
-    std::cout << roff;
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ void ReadJpegDimensions(const std::string &b, PictureInfo &info) {
 PictureInfo IdentifyPicture(const std::string &b) {
     PictureInfo info;
     if (b.size() >= 10 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0)) {
-        info = {b.substr(0, 6), LittleEndian16(b, 6), LittleEndian16(b, 8)};
+        info = {b.substr(0, 6), static_cast<long>(LittleEndian16(b, 6)),
+                static_cast<long>(LittleEndian16(b, 8))};
     } else if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) {
         info = {"PNG", static_cast<long>(BigEndian32(b, 16)),
                 static_cast<long>(BigEndian32(b, 20))};

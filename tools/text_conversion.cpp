@@ -1,15 +1,13 @@
 #include "tools/text_conversion.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <sstream>
-#include <vector>
+#include <stdexcept>
 
 #include "VIZizoVive.h"
 #include "conversion/command_face.h"
 #include "tools/commands.h"
+#include "tools/host_system.h"
 
 namespace vizizovive::tools {
 
@@ -44,57 +42,23 @@ void UseCodePage(int codePage) {
 
 namespace {
 
-// The name iconv knows a Windows code page by.
-std::string IconvName(int codePage) {
-    if (codePage == 1361) {
-        return "JOHAB";
+// The system's converter, whose refusal to convert at all is the command's error.
+std::unique_ptr<host::CodePageConverter> ConverterFor(int codePage, bool toUtf8) {
+    try {
+        return std::make_unique<host::CodePageConverter>(codePage, toUtf8);
+    } catch (const std::runtime_error &error) {
+        throw CommandError(error.what());
     }
-    if (codePage == 20127) {
-        return "ASCII";
-    }
-    if (codePage >= 28591 && codePage <= 28605) {
-        return "ISO-8859-" + std::to_string(codePage - 28590);
-    }
-    return "CP" + std::to_string(codePage);
 }
-
-class Converter {
-  public:
-    Converter(const std::string &to, const std::string &from)
-        : handle(iconv_open(to.c_str(), from.c_str())) {
-        if (handle == reinterpret_cast<iconv_t>(-1)) {
-            throw CommandError("this system cannot convert " + from + " to " + to);
-        }
-    }
-    ~Converter() { iconv_close(handle); }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-
-    // Converts from in onward into out; false (in at the byte that stopped it) when a byte does
-    // not convert.
-    bool Run(const char *&in, std::size_t &inLeft, std::string &out) {
-        std::vector<char> room(inLeft * 4 + 16);
-        char *next = room.data();
-        std::size_t outLeft = room.size();
-        char *input = const_cast<char *>(in);
-        const std::size_t result = iconv(handle, &input, &inLeft, &next, &outLeft);
-        in = input;
-        out.append(room.data(), static_cast<std::size_t>(next - room.data()));
-        return result != static_cast<std::size_t>(-1) || inLeft == 0;
-    }
-
-  private:
-    iconv_t handle;
-};
 
 }  // namespace
 
 Utf8Text ToUtf8(const std::string &bytes, int codePage) {
-    Converter converter("UTF-8", IconvName(codePage));
+    const auto converter = ConverterFor(codePage, true);
     Utf8Text converted;
     const char *in = bytes.data();
     std::size_t inLeft = bytes.size();
-    while (!converter.Run(in, inLeft, converted.text)) {
+    while (!converter->Run(in, inLeft, converted.text)) {
         converted.text += "\xEF\xBF\xBD";  // U+FFFD for a byte that does not convert
         converted.lossless = false;
         ++in;
@@ -104,11 +68,11 @@ Utf8Text ToUtf8(const std::string &bytes, int codePage) {
 }
 
 std::string FromUtf8(const std::string &text, int codePage, const std::string &what) {
-    Converter converter(IconvName(codePage), "UTF-8");
+    const auto converter = ConverterFor(codePage, false);
     std::string bytes;
     const char *in = text.data();
     std::size_t inLeft = text.size();
-    if (converter.Run(in, inLeft, bytes)) {
+    if (converter->Run(in, inLeft, bytes)) {
         return bytes;
     }
     const auto at = static_cast<std::size_t>(in - text.data());
