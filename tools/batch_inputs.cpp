@@ -140,6 +140,14 @@ void RequireFolder(const fs::path &folder) {
 // The order of fs::path's comparison, name by name, for paths made by one folder walk (no
 // empty or dot names): as strings with the separator below every other byte, which needs no
 // splitting into names.
+bool IsSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
 bool InPathOrder(const std::string &x, const std::string &y) {
     const std::size_t common = std::min(x.size(), y.size());
     const auto differ = std::mismatch(x.begin(), x.begin() + common, y.begin());
@@ -147,7 +155,7 @@ bool InPathOrder(const std::string &x, const std::string &y) {
         return x.size() < y.size();
     }
     const auto rank = [](char c) {
-        return c == '/' ? -1 : static_cast<int>(static_cast<unsigned char>(c));
+        return IsSeparator(c) ? -1 : static_cast<int>(static_cast<unsigned char>(c));
     };
     return rank(*differ.first) < rank(*differ.second);
 }
@@ -156,11 +164,23 @@ bool InPathOrder(const std::string &x, const std::string &y) {
 // folder's path, a separator unless the folder's path ends in one, and the names below it.
 std::string RelativeInWalk(const std::string &path, const std::string &folder) {
     std::size_t start = folder.size();
-    if (start < path.size() && path[start] == '/') {
+    if (start < path.size() && IsSeparator(path[start])) {
         ++start;
     }
     return path.substr(start);
 }
+
+// A path's text: on POSIX the path's own bytes, on Windows its ANSI form, which the library
+// takes.
+#ifdef _WIN32
+std::string PathText(const fs::path &path) {
+    return path.string();
+}
+#else
+const std::string &PathText(const fs::path &path) {
+    return path.native();
+}
+#endif
 }  // namespace
 
 // Every regular file below the folder, in name order. The output folder, when it lies inside,
@@ -208,11 +228,11 @@ Inputs InputsFromFolder(const BatchOptions &options) {
             } else if (!entry.is_regular_file(ignored)) {
                 inputs.skipped.push_back({entry.path(), "not a regular file"});
             } else {
-                std::string relative = RelativeInWalk(entry.path().native(), folder.native());
+                std::string relative = RelativeInWalk(PathText(entry.path()), PathText(folder));
                 if (!filters.Pass(relative, why)) {
                     inputs.skipped.push_back({entry.path(), why, true});
                 } else {
-                    found.push_back({entry.path().native(), std::move(relative)});
+                    found.push_back({PathText(entry.path()), std::move(relative)});
                 }
             }
         }
@@ -226,7 +246,7 @@ Inputs InputsFromFolder(const BatchOptions &options) {
     }
     std::sort(inputs.unreadable.begin(), inputs.unreadable.end(),
               [](const Skipped &a, const Skipped &b) {
-                  return InPathOrder(a.path.native(), b.path.native());
+                  return InPathOrder(PathText(a.path), PathText(b.path));
               });
     std::sort(found.begin(), found.end(),
               [](const Found &a, const Found &b) { return InPathOrder(a.input, b.input); });
@@ -284,7 +304,7 @@ Inputs InputsFromList(const BatchOptions &options) {
         const fs::path input(line);
         const fs::path output = ListedOutput(input, options.outputFolder, number);
         std::string why;
-        if (filters.Pass(input.is_absolute() ? input.filename() : input, why)) {
+        if (filters.Pass(PathText(input.is_absolute() ? input.filename() : input), why)) {
             inputs.jobs.push_back({input, output, JOB_NOT_CONVERTED, {}});
         } else {
             inputs.skipped.push_back({input, why, true});

@@ -164,6 +164,14 @@ if(VIZIZOVIVE_LINUX_BUILD)
                     ${PROJECT_SOURCE_DIR}/examples ${PROJECT_VERSION} ${kit_bits})
         set_tests_properties(windows_kit_from_a_fresh_folder_under_wine PROPERTIES
             FIXTURES_REQUIRED wine)
+        if(TARGET vizizovive)
+            add_test(NAME command_from_the_kit_under_wine
+                COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/command_under_wine.sh ${wine_run}
+                        ${VIZIZOVIVE_KIT_ZIP} ${VIZIZOVIVE_LINUX_BUILD}/tools/vizizovive
+                        ${PROJECT_SOURCE_DIR}/examples ${PROJECT_VERSION})
+            set_tests_properties(command_from_the_kit_under_wine PROPERTIES
+                FIXTURES_REQUIRED wine)
+        endif()
     endif()
 endif()
 
