@@ -13,6 +13,7 @@
 #include "VIZizoVive.h"
 #include "conversion/command_face.h"
 #include "tools/batch_inputs.h"
+#include "tools/batch_outputs.h"
 #include "tools/batch_progress.h"
 #include "tools/batch_shard.h"
 #include "tools/batch_summary.h"
