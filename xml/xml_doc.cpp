@@ -26,28 +26,4 @@ bool CXmlDoc::EnterElement() {
     return true;
 }
 
-void CXmlDoc::SetPosition(std::int32_t parent, std::int32_t current, std::int32_t child) {
-    parentIndex = parent;
-    currentIndex = current;
-    childIndex = child;
-    nodeType = current != 0 ? NODE_ELEMENT : NODE_NONE;
-}
-
-std::int32_t CXmlDoc::AllocateEntry() {
-    if (nextFreshIndex == elementIndex->capacity) {
-        ReserveEntries(0);
-    }
-    return nextFreshIndex++;
-}
-
-// Without a count, room for half again as many entries as have been handed out.
-void CXmlDoc::ReserveEntries(std::int32_t count) {
-    if (count == 0) {
-        count = nextFreshIndex + nextFreshIndex / 2;
-    }
-    if (elementIndex->capacity < count) {
-        elementIndex->GrowIndex(count);
-    }
-}
-
 }  // namespace vizizovive

@@ -11,25 +11,15 @@
 #include <string_view>
 
 #include "xml/element_index.h"
+#include "xml/element_text.h"
 
 namespace vizizovive {
 
 constexpr std::int32_t NODE_NONE = 0;
 constexpr std::int32_t NODE_ELEMENT = 1;
 
-// The longest document text: the element index keeps offsets and lengths as 32-bit signed
-// numbers. Building past it raises std::bad_alloc, as running out of memory does, and changes
-// no text.
-constexpr std::size_t DOC_TEXT_LIMIT = INT32_MAX;
-
 // Names of up to this many bytes fit the packed tag lengths of an entry.
 constexpr std::size_t ELEM_NAME_LIMIT = ELEM_END_TAG_LIMIT - 3;
-
-// The lengths of an element's start and end tags (0 for an empty element's end).
-struct ElementTagLengths {
-    std::uint32_t startTag;
-    std::uint32_t endTag;
-};
 
 class CXmlDoc {
   public:
@@ -120,15 +110,5 @@ class CXmlDoc {
     // past ELEM_KEPT_CAPACITY.
     std::string elementText;
 };
-
-// Splices replacement into text in place of count bytes at offset; a span that would reach past
-// the end is cut there. A text that outgrows its buffer gets length + length / 2 + 128 bytes;
-// one that would pass DOC_TEXT_LIMIT raises std::bad_alloc.
-void ReplaceSpan(std::string &text, std::size_t offset, std::size_t count,
-                 const std::string &replacement);
-
-// Opens a gap of count bytes at offset (at most the length), growing as ReplaceSpan does, and
-// returns where the gap starts, for the caller to fill.
-char *OpenGap(std::string &text, std::size_t offset, std::size_t count);
 
 }  // namespace vizizovive

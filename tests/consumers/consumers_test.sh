@@ -55,8 +55,8 @@ cmake -S "$source_dir" -B "$work/no-tests" -DBUILD_TESTING=OFF > "$work/no-tests
 check "BUILD_TESTING=OFF turns the tests off" grep -qx "VIZIZOVIVE_BUILD_TESTS:BOOL=OFF" \
     "$work/no-tests/CMakeCache.txt"
 
-# A cross build with the toolchain file alone: the command is not cross-built, and says so. It
-# needs the cross compiler and giflib's source, which scripts/install-deps brings.
+# A cross build with the toolchain file alone: it configures the command for Windows too. It
+# needs the cross compiler and giflib's and pugixml's sources, which scripts/install-deps brings.
 cross="the toolchain file alone configures a cross build"
 if ! command -v i686-w64-mingw32-g++ > /dev/null; then
     skip "$cross" "there is no i686-w64-mingw32-g++ (scripts/install-deps installs it)"
@@ -66,7 +66,13 @@ else
     check "$cross" cmake -S "$source_dir" \
         -B "$work/cross" --toolchain "$source_dir/cmake/toolchain-mingw32.cmake" \
         -DVIZIZOVIVE_BUILD_TESTS=OFF > "$work/cross.log" 2>&1
-    check "and turns the command off with a message" grep -q "tools are off" "$work/cross.log"
+    if [ -f "$source_dir/build/deps/pugixml/src/pugixml.cpp" ]; then
+        check "and the Windows command with it" bash -c "test -f '$work/cross/tools/Makefile' &&
+            ! grep -q 'tools are off\|command is not built' '$work/cross.log'"
+    else
+        check "and says that the Windows command is not built without pugixml's source" \
+            grep -q "the Windows command is not built" "$work/cross.log"
+    fi
 fi
 
 finish

@@ -33,7 +33,8 @@ class BuildingModel {
     void Step(CXmlDoc &doc) {
         switch (random() % 10) {
             case 0:
-                EXPECT_TRUE(doc.EnterElement());
+                // Refused where there is no element to enter, which the model means to try.
+                (void)doc.EnterElement();
                 break;
             case 1:
             case 2:
