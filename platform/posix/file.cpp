@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include "platform/posix/descriptor.h"
 #include "platform/test_seams.h"
 
 #include <fcntl.h>
@@ -64,7 +65,6 @@ namespace {
 
 // New files get what the umask allows, private ones only their owner's read and write.
 mode_t Permissions(OpenMode mode) {
-    constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
     return mode == OpenMode::CreateNewPrivate ? S_IRUSR | S_IWUSR : FILE_MODE_EVERYONE;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/posix/folder_walk.h"
 #include "platform/posix/staged_files.h"
+#include "platform/posix/descriptor.h"
 #include "platform/test_seams.h"
 
 namespace vizizovive::platform {
@@ -27,38 +28,6 @@ namespace {
 // changes in a row mean something else is wrong.
 constexpr int OUTPUT_ATTEMPTS = 16;
 constexpr int OUTPUT_TEMPORARY_NAME_ATTEMPTS = 8;
-// A new output gets what the umask allows of these.
-constexpr mode_t FILE_MODE_EVERYONE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-
-class Descriptor {
-  public:
-    explicit Descriptor(int descriptor = -1) : value(descriptor) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    Descriptor(Descriptor &&other) noexcept : value(other.value) { other.value = -1; }
-    Descriptor &operator=(Descriptor &&other) noexcept {
-        std::swap(value, other.value);
-        return *this;
-    }
-    ~Descriptor() {
-        if (value >= 0) {
-            ::close(value);
-        }
-    }
-
-    int Get() const { return value; }
-    bool Valid() const { return value >= 0; }
-    // Closes now; the error of close, or 0.
-    int Close() {
-        const int descriptor = value;
-        value = -1;
-        return descriptor >= 0 && ::close(descriptor) != 0 ? errno : 0;
-    }
-
-  private:
-    int value;
-};
-
 // A name in a folder that is held open. folderText is the folder as the path or link gave it,
 // for messages.
 struct Place {
@@ -351,9 +320,15 @@ Staged MakeNewOutputFile(const Place &place, const std::string &shown) {
     return MakeStagedFile(place, FILE_MODE_EVERYONE);
 }
 
-// The staged file written and given the output's name, which must still be free: false, and
-// nothing named, when the name is taken.
-bool PutNew(const Place &place, Staged &staged, const std::string &shown, const std::string &text) {
+// What one attempt at the output came to: written, or not, for a name that changed under it
+// (another writer made, replaced or removed it, or put a link there) or a way of naming that
+// failed and is not tried again: the next attempt looks at the name again.
+enum class Attempt { Written, LookAgain };
+
+// The staged file written and given the output's name, which must still be free; and
+// nothing named, LookAgain when the name is taken.
+Attempt PutNew(const Place &place, Staged &staged, const std::string &shown,
+               const std::string &text) {
     StagedNameRemoval removal(place, staged);
     WriteAll(staged.file.Get(), text, shown);
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
@@ -363,24 +338,25 @@ bool PutNew(const Place &place, Staged &staged, const std::string &shown, const 
         if (error != 0 && error != EEXIST) {
             // Named the other way next time.
             unnamedFilesLink.store(false, std::memory_order_relaxed);
-            return false;
+            return Attempt::LookAgain;
         }
     } else if (::linkat(place.folder.Get(), staged.temporaryName.c_str(), place.folder.Get(),
                         place.name.c_str(), 0) != 0) {
         error = errno;
     }
     if (error == EEXIST) {
-        return false;
+        return Attempt::LookAgain;
     }
     if (error != 0) {
         throw FileError(FileOperation::Rename, shown, ReasonOf(error));
     }
     CloseNewlyNamed(staged.file, place.folder.Get(), place.name, shown);
-    return true;
+    return Attempt::Written;
 }
 
-// A new output where the name was looked at and found free; false when it was taken meanwhile.
-bool WriteNew(const Place &place, const std::string &shown, const std::string &text) {
+// A new output where the name was looked at and found free; LookAgain when it was taken
+// meanwhile.
+Attempt WriteNew(const Place &place, const std::string &shown, const std::string &text) {
     Staged staged = MakeNewOutputFile(place, shown);
     if (!staged.file.Valid()) {
         throw FileError(FileOperation::Create, shown, ReasonOf(staged.error));
@@ -400,7 +376,7 @@ bool TryWriteNew(const Place &place, const std::string &shown, const std::string
     if (!staged.file.Valid()) {
         return false;
     }
-    if (PutNew(place, staged, shown, text)) {
+    if (PutNew(place, staged, shown, text) == Attempt::Written) {
         return true;
     }
     // Kept only where unnamed files can still be named: a failed link turned them off.
@@ -468,16 +444,16 @@ Descriptor OpenForWriting(const Place &place, Entry &entry, const std::string &s
 }
 
 // A former regular file: opened for writing first, so that the kernel's own check of the
-// process's right to write it applies, and compared with what was looked at. False when it
-// changed meanwhile.
+// process's right to write it applies, and compared with what was looked at. LookAgain when
+// it changed meanwhile.
 // written: an unnamed file beside the former one that already holds the text, or none. Unnamed,
 // it is seen by no one until it takes the former file's rights.
-bool Replace(const Place &place, Entry &former, const std::string &shown, const std::string &text,
-             Staged &written) {
+Attempt Replace(const Place &place, Entry &former, const std::string &shown,
+                const std::string &text, Staged &written) {
     struct stat opened {};
     Descriptor target = OpenForWriting(place, former, shown, O_NONBLOCK, opened);
     if (!target.Valid() || !SameFile(opened, former.status)) {
-        return false;
+        return Attempt::LookAgain;
     }
     const bool holdsText = written.file.Valid();
     Staged staged = std::move(written);
@@ -488,7 +464,7 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
     if (!staged.file.Valid()) {
         if (FolderRefusesNewFiles(staged.error)) {
             WriteInPlace(target, shown, text);
-            return true;
+            return Attempt::Written;
         }
         RaiseTemporaryFileError(place.folderText, shown, ReasonOf(staged.error));
     }
@@ -507,43 +483,43 @@ bool Replace(const Place &place, Entry &former, const std::string &shown, const 
     if (::renameat(place.folder.Get(), staged.temporaryName.c_str(), place.folder.Get(),
                    place.name.c_str()) == 0) {
         staged.temporaryName.clear();
-        return true;
+        return Attempt::Written;
     }
     const int error = errno;
     // A file mounted on its own cannot be replaced, only written; neither can a file of another
     // user in a sticky folder of another user (the folder's owner's, which the user may write).
     if (error == EBUSY || error == EXDEV || error == EPERM) {
         WriteInPlace(target, shown, text);
-        return true;
+        return Attempt::Written;
     }
     throw FileError(FileOperation::Rename, shown, ReasonOf(error));
 }
 
 // A device, a pipe or a folder: opened as it is (a pipe waits for its reader) and written
-// into. False when a regular file or a link took its name meanwhile.
-bool WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown,
-                      const std::string &text) {
+// into. LookAgain when a regular file or a link took its name meanwhile.
+Attempt WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown,
+                         const std::string &text) {
     struct stat opened {};
     Descriptor target = OpenForWriting(place, entry, shown, 0, opened);
     if (!target.Valid() || S_ISREG(opened.st_mode)) {
-        return false;
+        return Attempt::LookAgain;
     }
     // Writes to a device or pipe opened without waiting wait again. Where the flag cannot be
     // changed, a write that would wait fails with EAGAIN and is reported as such.
     (void)::fcntl(target.Get(), F_SETFL, ::fcntl(target.Get(), F_GETFL) & ~O_NONBLOCK);
     WriteAll(target.Get(), text, shown);
     CloseWritten(target, shown);
-    return true;
+    return Attempt::Written;
 }
 
-// One look at the path and one write; false when a name changed meanwhile. The folder is
+// One look at the path and one write; LookAgain when a name changed meanwhile. The folder is
 // opened once, and the output is made and named in it: a folder of the path that another user
 // swaps meanwhile changes nothing.
-bool WriteOnce(const std::string &shown, const std::string &text) {
+Attempt WriteOnce(const std::string &shown, const std::string &text) {
     Staged written;
     Place place = OpenPlace(AT_FDCWD, shown, shown);
     if (TryWriteNew(place, shown, text, written)) {
-        return true;
+        return Attempt::Written;
     }
     for (int hop = 0; hop <= LINK_HOP_LIMIT; ++hop) {
         // A file written beside the name serves only there, not beyond a link.
@@ -576,7 +552,7 @@ bool WriteOnce(const std::string &shown, const std::string &text) {
 void WriteFileWhole(const char *path, const std::string &text) {
     const std::string shown = path;
     for (int attempt = 1;; ++attempt) {
-        if (WriteOnce(shown, text)) {
+        if (WriteOnce(shown, text) == Attempt::Written) {
             return;
         }
         if (attempt == OUTPUT_ATTEMPTS) {
