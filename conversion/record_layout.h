@@ -1,5 +1,7 @@
 // The fields of a seal record: which field becomes which element of the merge data, and how.
-// The conversion, the command's open and seal, and the README's field table all read this.
+// The command's open and seal and the README's field table read this table; the document's
+// writer (conversion/sealinfo_document.cpp) writes the same map in code, and a test that changes
+// each field in turn holds the two equal.
 #pragma once
 
 #include <cstddef>

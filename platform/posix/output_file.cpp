@@ -325,8 +325,8 @@ Staged MakeNewOutputFile(const Place &place, const std::string &shown) {
 // failed and is not tried again: the next attempt looks at the name again.
 enum class Attempt { Written, LookAgain };
 
-// The staged file written and given the output's name, which must still be free; and
-// nothing named, LookAgain when the name is taken.
+// The staged file written and given the output's name, which must still be free: LookAgain, with
+// nothing named, when the name is taken.
 Attempt PutNew(const Place &place, Staged &staged, const std::string &shown,
                const std::string &text) {
     StagedNameRemoval removal(place, staged);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "conversion/record_layout.h"
 #include "encodings/base64_encode.h"
 #include "platform/workspace.h"
@@ -240,6 +244,80 @@ TEST_F(ConversionTest, ARealGifIsReSavedByHandWriteDll) {
     EXPECT_EQ(embedded.back(), ';');
 }
 #endif
+
+}  // namespace
+}  // namespace vizizovive::testing
+
+namespace vizizovive::testing {
+namespace {
+
+// The field table and the document's writer hold one map: changing a field of a record changes
+// exactly the elements that the table names for it, and a field the table calls unused changes
+// none. A row of the table, or a line of the writer, that says otherwise fails here.
+class FieldTableAndDocument : public ConversionTest,
+                              public ::testing::WithParamInterface<std::size_t> {
+  protected:
+    std::map<std::string, std::string> ConvertedElements(const SealRecord &record) {
+        EXPECT_EQ(ConvertRecord(record), 0);
+        std::map<std::string, std::string> elements;
+        for (const auto &element : OutputElements()) {
+            elements[element.first] += element.second;
+        }
+        return elements;
+    }
+};
+
+// A change of the field that every rule reads: a number moves, a text gains a byte inside what
+// is kept (sealintime keeps bytes 3 to 16), a payload gets other bytes.
+void ChangeField(SealRecord &record, std::size_t field) {
+    switch (RecordFieldUseOf(field).rule) {
+        case FieldRule::Midpoint:
+        case FieldRule::NextPage:
+            record.fields[field] = "1234";
+            break;
+        case FieldRule::SealInTime:
+            record.fields[field] = "T:20270101000000";
+            break;
+        case FieldRule::Signature:
+            record.signature = Bytes("\x01\x02\x03", 3);
+            break;
+        case FieldRule::Picture:
+            record.image = Bytes("another picture that is no GIF");
+            break;
+        default:
+            record.fields[field] += "Z";
+    }
+}
+
+std::set<std::string> ElementsOfTheTable(std::size_t field) {
+    std::set<std::string> names;
+    std::string listed = RecordFieldUseOf(field).element;
+    for (std::size_t start = 0; !listed.empty() && start != std::string::npos;) {
+        const std::size_t comma = listed.find(", ", start);
+        names.insert(listed.substr(start, comma == std::string::npos ? comma : comma - start));
+        start = comma == std::string::npos ? comma : comma + 2;
+    }
+    return names;
+}
+
+TEST_P(FieldTableAndDocument, AFieldChangesTheElementsTheTableNamesForIt) {
+    const std::size_t field = GetParam();
+    const SealRecord base;
+    const std::map<std::string, std::string> before = ConvertedElements(base);
+    SealRecord changed;
+    ChangeField(changed, field);
+    const std::map<std::string, std::string> after = ConvertedElements(changed);
+    std::set<std::string> differing;
+    for (const auto &[name, text] : after) {
+        if (before.count(name) == 0 || before.at(name) != text) {
+            differing.insert(name);
+        }
+    }
+    EXPECT_EQ(differing, ElementsOfTheTable(field)) << "field " << field;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryField, FieldTableAndDocument,
+                         ::testing::Range<std::size_t>(0, RECORD_FIELD_COUNT));
 
 }  // namespace
 }  // namespace vizizovive::testing
