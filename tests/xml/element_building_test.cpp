@@ -258,29 +258,37 @@ TEST(ReplaceSpan, SplicesAndCutsASpanAtTheEnd) {
     EXPECT_EQ(text, ">>hello!");
 }
 
-// The allocated size after each splice: new length + new length / 2 + 128 when the text
-// outgrows its buffer, else unchanged.
+// What a host sees of the growth step: the text moves to a new buffer exactly when it outgrows
+// new length + new length / 2 + 128 of the last growth, and that buffer holds at least so much
+// (a standard library may round an allocation up, never down).
 TEST(ReplaceSpan, GrowsTheBufferByHalfAgainPlus128) {
     std::string text;
-    std::vector<std::size_t> capacities;
-    std::size_t expected = text.capacity();
+    std::size_t step = text.capacity();
+    std::vector<bool> moved;
+    std::vector<std::size_t> steps;
     for (std::size_t added : {100, 100, 100, 50, 28, 1, 1000, 99000, 1}) {
         const std::size_t newLength = text.size() + added;
-        if (newLength > expected) {
-            expected = newLength + newLength / 2 + 128;
+        const bool grows = newLength > step;
+        if (grows) {
+            step = newLength + newLength / 2 + 128;
         }
+        const char *before = text.data();
         ReplaceSpan(text, text.size() / 2, 0, std::string(added, 'x'));
         EXPECT_EQ(text.size(), newLength);
-        EXPECT_EQ(text.capacity(), expected) << "after adding " << added;
-        capacities.push_back(text.capacity());
+        EXPECT_GE(text.capacity(), step) << "after adding " << added;
+        moved.push_back(text.data() != before);
+        steps.push_back(step);
     }
     // 100 -> 278; 300 outgrows 278 -> 578 (doubling would give 556); 1,379 -> 2,196;
     // 100,379 -> 150,696.
-    EXPECT_EQ(capacities,
+    EXPECT_EQ(steps,
               (std::vector<std::size_t>{278, 278, 578, 578, 578, 578, 2196, 150696, 150696}));
+    EXPECT_EQ(moved,
+              (std::vector<bool>{true, false, true, false, false, false, true, true, false}));
     // A splice that shrinks or replaces in place keeps the buffer.
+    const char *kept = text.data();
     ReplaceSpan(text, 10, 5000, "y");
-    EXPECT_EQ(text.capacity(), expected);
+    EXPECT_EQ(text.data(), kept);
 }
 
 // The splice that grows the buffer keeps the text around the span.
