@@ -19,7 +19,8 @@ void BuildSealInfoDocument(const DecodedRecord &record, std::string &documentBuf
 // record and the picture can go before the largest buffer is made.
 void EncodeSealInfoDocument(std::string &documentBuffer, std::string &output);
 
-// "<", two uppercase hexadecimal digits per byte, "0" up to SIGNATURE_DIGITS digits, ">".
+// For the tests, the library's own form of signatureinfo, which the document writer writes in
+// place: "<", two uppercase hexadecimal digits per byte, "0" up to SIGNATURE_DIGITS digits, ">".
 std::string SignatureText(const unsigned char *bytes, std::size_t length);
 
 }  // namespace vizizovive

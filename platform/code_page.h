@@ -14,6 +14,7 @@ bool IsLeadByte(unsigned char byte);
 // stays valid for the life of the process; a change of code page selects another table.
 const unsigned char *LeadByteTable();
 
+// For the tests: the code page that LeadByteTable follows now.
 int ActiveCodePage();
 
 // Whether SetActiveCodePage takes the code page.

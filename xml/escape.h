@@ -16,8 +16,8 @@ std::string EscapeText(const char *text);
 std::size_t EscapedLength(const char *text, std::size_t length);
 char *WriteEscaped(const char *text, std::size_t length, char *out);
 
-// EscapeText, also telling how much room the output buffer had at the end and how many times
-// it had to grow.
+// For the tests of the escape's growth: EscapeText, also telling how much room the output buffer
+// had at the end and how many times it had to grow.
 struct EscapeOutcome {
     std::string text;
     std::size_t room;

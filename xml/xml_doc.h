@@ -28,6 +28,7 @@ class CXmlDoc {
     CXmlDoc &operator=(const CXmlDoc &) = delete;
     ~CXmlDoc();
 
+    // For the tests and tools: a copy of the text (the conversion takes it with TakeDocText).
     std::string GetDocText() const { return docText; }
     // Gives a new, empty document buffer's memory to grow its text in (the buffer is emptied).
     void AdoptTextBuffer(std::string &&buffer) {
