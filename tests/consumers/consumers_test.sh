@@ -43,7 +43,7 @@ check "the parent's warnings are no errors of this project" \
 check "a nested build has no tests or tools" bash -c "! grep -q 'vizizovive_tests\|tools/vizizovive' \
     '$work/plain/vizizovive/Makefile'"
 check "and builds the two libraries only, none of the project's own archives" bash -c \
-    "test -z \"\$(find '$work/plain/vizizovive' -name '*.a' -o -path '*seamed_objects.dir*' \
+    "test -z \"\$(find '$work/plain/vizizovive' -name '*.a' -o -path '*_seamed.dir*' \
     -name '*.o')\""
 check "FetchContent builds the libraries and converts" nested_build fetched fetchcontent
 
