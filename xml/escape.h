@@ -6,8 +6,9 @@
 
 namespace vizizovive {
 
-// Returns the escaped text. A lead byte of the active code page and the byte after it are one
-// character and are copied unchanged together.
+// For the tests and the fuzzer, the escape as one call: returns the escaped text (the document
+// writes it in place with WriteEscaped). A lead byte of the active code page and the byte after
+// it are one character and are copied unchanged together.
 std::string EscapeText(const char *text);
 
 // The same escaping (one walk serves all of these) in two passes over a buffer the caller
