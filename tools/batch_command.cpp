@@ -15,6 +15,7 @@
 #include "tools/batch_inputs.h"
 #include "tools/batch_outputs.h"
 #include "tools/batch_progress.h"
+#include "tools/files.h"
 #include "tools/batch_shard.h"
 #include "tools/batch_summary.h"
 #include "tools/commands.h"
@@ -27,13 +28,6 @@ namespace vizizovive::tools {
 namespace fs = std::filesystem;
 
 namespace {
-
-// What ends a folder's name in a path: "/", and on Windows "\\" too.
-#ifdef _WIN32
-constexpr fs::path::value_type SEPARATORS[] = L"\\/";
-#else
-constexpr fs::path::value_type SEPARATORS[] = "/";
-#endif
 
 // So many failures in a row for one cause of the system (a full disk, a folder gone read-only)
 // stop the batch: the inputs after them would only fail the same way.
@@ -119,9 +113,10 @@ Schedule SpreadOverFolders(const std::vector<Job> &jobs) {
     std::unordered_map<std::basic_string_view<fs::path::value_type>, std::size_t> folderIndex;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const fs::path::string_type &output = jobs[i].output.native();
-        const std::size_t name = output.find_last_of(SEPARATORS);
+        const auto name =
+            std::find_if(output.rbegin(), output.rend(), IsPathSeparator<fs::path::value_type>);
         const std::basic_string_view<fs::path::value_type> folder(
-            output.data(), name == fs::path::string_type::npos ? 0 : name + 1);
+            output.data(), static_cast<std::size_t>(output.rend() - name));
         const auto [found, fresh] = folderIndex.emplace(folder, byFolder.size());
         if (fresh) {
             byFolder.emplace_back();

@@ -140,14 +140,6 @@ void RequireFolder(const fs::path &folder) {
 // The order of fs::path's comparison, name by name, for paths made by one folder walk (no
 // empty or dot names): as strings with the separator below every other byte, which needs no
 // splitting into names.
-bool IsSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
 bool InPathOrder(const std::string &x, const std::string &y) {
     const std::size_t common = std::min(x.size(), y.size());
     const auto differ = std::mismatch(x.begin(), x.begin() + common, y.begin());
@@ -155,7 +147,7 @@ bool InPathOrder(const std::string &x, const std::string &y) {
         return x.size() < y.size();
     }
     const auto rank = [](char c) {
-        return IsSeparator(c) ? -1 : static_cast<int>(static_cast<unsigned char>(c));
+        return IsPathSeparator(c) ? -1 : static_cast<int>(static_cast<unsigned char>(c));
     };
     return rank(*differ.first) < rank(*differ.second);
 }
@@ -164,7 +156,7 @@ bool InPathOrder(const std::string &x, const std::string &y) {
 // folder's path, a separator unless the folder's path ends in one, and the names below it.
 std::string RelativeInWalk(const std::string &path, const std::string &folder) {
     std::size_t start = folder.size();
-    if (start < path.size() && IsSeparator(path[start])) {
+    if (start < path.size() && IsPathSeparator(path[start])) {
         ++start;
     }
     return path.substr(start);

@@ -39,9 +39,17 @@ void RefuseWritingOverReads(const std::vector<NamedFile> &reads,
 // At most one of the files read may be standard input.
 void RefuseTwoStandardInputs(const std::vector<NamedFile> &reads);
 
-// A private file (mode 0600, in the temporary folder) removed when the object goes: where the
-// command turns standard input into a file for the library, or takes its output to copy to
-// standard output.
+// What ends a folder's name in a path: "/", and on Windows "\\" too; for a path's narrow or
+// native characters.
+template <class Character>
+bool IsPathSeparator(Character c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
 // New outputs no more readable than the inputs they hold: while the object lives, the process's
 // umask also takes away every read or write bit of the group and others that one of the inputs
 // lacks (a new output gets what the umask allows); the owner's bits and the search bits stay. Only
@@ -58,6 +66,9 @@ class OutputModeLimit {
     unsigned long former;
 };
 
+// A private file (mode 0600, in the temporary folder) removed when the object goes: where the
+// command turns standard input into a file for the library, or takes its output to copy to
+// standard output.
 class ScratchFile {
   public:
     ScratchFile();
