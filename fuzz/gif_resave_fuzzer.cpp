@@ -1,12 +1,16 @@
 // SaveGifAsGif on arbitrary bytes: it fails and leaves the file as it was, or writes a GIF that
-// giflib decodes and that re-saves to the same bytes again.
+// giflib decodes to the source's own pixels and that re-saves to the same bytes again. In
+// memory, the re-save (the own decoder, giflib where it declines) gives what the re-save on
+// giflib alone gives: the same result and the same bytes.
 #include <gif_lib.h>
 
 #include <cstdio>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
 #include "HandWriteDll.h"
+#include "fuzz/fuzz_support.h"
+#include "handwrite/gif_resave.h"
+#include "tests/support/giflib_resave.h"
 
 namespace {
 
@@ -39,6 +43,23 @@ bool GiflibDecodes(const std::string &path) {
     return ok;
 }
 
+// The shipped re-save in memory against giflib alone's.
+void CompareWithGiflibAlone(const std::string &original) {
+    using vizizovive::fuzzing::Fail;
+    const vizizovive::testing::GiflibResave expected =
+        vizizovive::testing::ResaveOnGiflibAlone(original);
+    vizizovive::handwrite::Bytes encoded;
+    const int result = vizizovive::handwrite::ResaveGif(
+        vizizovive::handwrite::Bytes(original.begin(), original.end()), encoded);
+    if (result != expected.result)
+        Fail("the re-save's result differs from giflib alone's");
+    if (std::string(encoded.begin(), encoded.end()) != expected.encoded)
+        Fail("the re-saved bytes differ from giflib alone's");
+    if (result == HW_OK && vizizovive::testing::GiflibPixels(expected.encoded) !=
+                               vizizovive::testing::GiflibPixels(original))
+        Fail("giflib decodes the re-saved picture to other pixels");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -46,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string picture = vizizovive::fuzzing::ScratchFolder() + "/picture.gif";
     Write(picture, data, size);
     const std::string original(reinterpret_cast<const char *>(data), size);
+    CompareWithGiflibAlone(original);
     if (SaveGifAsGif(picture.c_str(), picture.c_str()) != HW_OK) {
         if (Read(picture) != original)
             Fail("a failed re-save changed the file");

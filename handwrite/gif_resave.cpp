@@ -1,0 +1,67 @@
+#include "handwrite/gif_resave.h"
+
+#include <cstring>
+#include <new>
+
+#include "HandWriteDll.h"
+#include "handwrite/gif_decoding.h"
+#include "handwrite/gif_decoding_giflib.h"
+#include "handwrite/gif_encoding.h"
+
+namespace vizizovive::handwrite {
+
+namespace {
+
+// giflib reads a file's first six bytes (signature and version) and refuses it unless the
+// first three say "GIF"; so does this, before either decoder makes any room.
+constexpr std::size_t GIF_STAMP_BYTES = 6;
+
+bool MayBeGif(const Bytes &bytes) {
+    return bytes.size() >= GIF_STAMP_BYTES && std::memcmp(bytes.data(), "GIF", 3) == 0;
+}
+
+int Encode(const GifPicture &picture, std::size_t originalSize, Bytes &encoded) {
+    if (!PixelsFitColorTables(picture)) {
+        return HW_ERROR_CANNOT_KEEP;
+    }
+    // The re-saved picture is about as long as the original: its room is taken once, and
+    // grows (to new pages, the former ones wiped) only for one that comes out longer.
+    encoded.reserve(originalSize);
+    EncodeGif(picture, encoded);
+    return HW_OK;
+}
+
+int ResaveWithGiflib(const Bytes &original, Bytes &encoded) {
+    GiflibDecoding decoding;
+    GifPicture picture;
+    if (!decoding.Decode(original, picture)) {
+        return HW_ERROR_NOT_GIF;
+    }
+    return Encode(picture, original.size(), encoded);
+}
+
+}  // namespace
+
+int ResaveGif(const Bytes &original, Bytes &encoded, GifDecoders decoders) {
+    if (!MayBeGif(original)) {
+        return HW_ERROR_NOT_GIF;
+    }
+    try {
+        if (decoders != GifDecoders::GiflibOnly) {
+            GifDecodingRooms rooms;
+            GifPicture picture;
+            if (DecodeGif(original, picture, rooms)) {
+                return Encode(picture, original.size(), encoded);
+            }
+            if (decoders == GifDecoders::OwnOnly) {
+                return HW_ERROR_NOT_GIF;
+            }
+        }
+        return ResaveWithGiflib(original, encoded);
+    } catch (const std::bad_alloc &) {
+        encoded.clear();
+        return HW_ERROR_CANNOT_KEEP;
+    }
+}
+
+}  // namespace vizizovive::handwrite
