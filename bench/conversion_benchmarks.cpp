@@ -24,6 +24,7 @@
 #include "secrets/secret_memory.h"
 #include "VIZizoVive.h"
 #include "bench/floor_file_calls.h"
+#include "bench/seal_pictures.h"
 
 namespace {
 
@@ -269,24 +270,43 @@ BENCHMARK(BM_IoFloorOfTheConversion)->Unit(benchmark::kMicrosecond);
 // a non-GIF) and back, and deleted, the output made unnamed and linked under its new name, read
 // and deleted.
 struct HostFolders {
-    std::string shared;                 // the outputs of every thread
-    std::vector<Files> inputs;          // a record for each thread
+    std::string shared;         // the outputs of every thread
+    std::vector<Files> inputs;  // each thread's records, recordsEach in a row
+    std::size_t recordsEach = 1;
     std::vector<std::string> pictures;  // the floor's picture folder for each thread
 };
 
-// Made once, for as many threads as there are cores, by whichever thread comes first (a static's
-// initialisation waits for it): the threads then only read it.
-const HostFolders &TheHostFolders() {
-    static const HostFolders folders = [] {
-        const std::string image = RandomBytes(30 * 1024, 6);
-        HostFolders made{MakeScratchFolder(), {}, {}};
-        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
-            made.inputs.push_back(Prepare("host" + std::to_string(t), image));
-            made.pictures.push_back(MakeScratchFolder());
+// Records of each picture for as many threads as there are cores.
+HostFolders MakeHostFolders(const std::vector<std::string> &images) {
+    HostFolders made{MakeScratchFolder(), {}, images.size(), {}};
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            made.inputs.push_back(
+                Prepare("host" + std::to_string(t) + "-" + std::to_string(i), images[i]));
         }
-        return made;
-    }();
+        made.pictures.push_back(MakeScratchFolder());
+    }
+    return made;
+}
+
+// Made once, by whichever thread comes first (a static's initialisation waits for it): the
+// threads then only read it. The records carry a 30 KB picture that is not a GIF.
+const HostFolders &TheHostFolders() {
+    static const HostFolders folders = MakeHostFolders({RandomBytes(30 * 1024, 6)});
     return folders;
+}
+
+// Records with the seal pictures: the 400 x 400 seal, or the mix of ten in turn.
+const HostFolders &SealHostFolders(bool mix) {
+    static const HostFolders seal400 = MakeHostFolders({vizizovive::bench::TheSeal400()});
+    static const HostFolders all = [] {
+        std::vector<std::string> images;
+        for (const vizizovive::bench::SealPicture &picture : vizizovive::bench::SealPictures()) {
+            images.push_back(picture.bytes);
+        }
+        return MakeHostFolders(images);
+    }();
+    return mix ? all : seal400;
 }
 
 // What the host does with each new output, the same after the conversion and after its floor:
@@ -318,12 +338,11 @@ class OutputTaker {
 class ConversionStep {
   public:
     ConversionStep(const HostFolders &folders, int thread)
-        : folders(folders),
-          files(folders.inputs[static_cast<std::size_t>(thread)]),
-          thread(thread),
-          taker(folders) {}
+        : folders(folders), thread(thread), taker(folders) {}
 
     bool Run() {
+        const Files &files = folders.inputs[static_cast<std::size_t>(thread) * folders.recordsEach +
+                                            count % folders.recordsEach];
         const std::string name = taker.Name(thread, count++);
         const std::string output = folders.shared + "/" + name;
         if (KTConverToBStyleMergeData(files.input.c_str(), output.c_str()) != 0) {
@@ -335,7 +354,6 @@ class ConversionStep {
 
   private:
     const HostFolders &folders;
-    const Files &files;
     const int thread;
     OutputTaker taker;
     std::size_t count = 0;
@@ -397,6 +415,24 @@ void BM_HostNewOutputs(benchmark::State &state) {
         }
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// The same host with records that carry real seal pictures, which the conversion re-saves.
+void HostSealRecords(benchmark::State &state, bool mix) {
+    ConversionStep conversion(SealHostFolders(mix), state.thread_index());
+    for (auto _ : state) {
+        if (!conversion.Run()) {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_HostSealRecord400(benchmark::State &state) {
+    HostSealRecords(state, false);
+}
+void BM_HostSealRecordMix(benchmark::State &state) {
+    HostSealRecords(state, true);
 }
 
 void BM_HostNewOutputsFloor(benchmark::State &state) {
@@ -508,6 +544,8 @@ void HostThreads(benchmark::internal::Benchmark *benchmark) {
 }
 BENCHMARK(BM_HostNewOutputs)->Apply(HostThreads);
 BENCHMARK(BM_HostNewOutputsFloor)->Apply(HostThreads);
+BENCHMARK(BM_HostSealRecord400)->Apply(HostThreads);
+BENCHMARK(BM_HostSealRecordMix)->Apply(HostThreads);
 BENCHMARK(BM_HostFileExport)->Apply(HostThreads);
 BENCHMARK(BM_HostMemoryExport)->Apply(HostThreads);
 

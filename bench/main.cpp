@@ -69,6 +69,23 @@ std::vector<Comparison> HostRows() {
                         : all ? 1.25
                               : 0});
     }
+    // Records as they come, with a seal GIF: the 400 x 400 seal, and the mix of ten, beside the
+    // same host's record whose picture is not a GIF (which the re-saver declines at once).
+    for (const std::string &threads : {std::string("1"), cores}) {
+        rows.push_back({on + "record with the 400x400 seal, " + threads + " threads, vs non-GIF",
+                        "BM_HostSealRecord400/real_time/threads:" + threads,
+                        "BM_HostNewOutputs/real_time/threads:" + threads, Goal::TimesOnly, 0});
+        rows.push_back({on + "records with the ten seals, " + threads + " threads, vs non-GIF",
+                        "BM_HostSealRecordMix/real_time/threads:" + threads,
+                        "BM_HostNewOutputs/real_time/threads:" + threads, Goal::TimesOnly, 0});
+    }
+    // The re-save in memory beside giflib's decode and encode of the same pictures.
+    rows.push_back({"re-save of the 400x400 seal vs giflib's DGifSlurp+EGifSpew",
+                    "BM_ResaveOfTheSeal400", "BM_GiflibSlurpSpewOfTheSeal400", Goal::OursFaster,
+                    2.0});
+    rows.push_back({"re-save of the ten seals vs giflib's DGifSlurp+EGifSpew",
+                    "BM_ResaveOfTheSealMix", "BM_GiflibSlurpSpewOfTheSealMix", Goal::OursFaster,
+                    2.0});
     rows.push_back({on + "memory vs file export", "BM_HostMemoryExport/real_time/threads:1",
                     "BM_HostFileExport/real_time/threads:1", Goal::OursFaster, 1.5});
     rows.push_back({on + "memory vs file export, " + cores + " threads",

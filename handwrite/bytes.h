@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/locked_memory.h"
+#include "handwrite/room_pool.h"
 #include "secrets/wipe.h"
 
 namespace vizizovive::handwrite {
@@ -37,11 +37,11 @@ struct UnfilledAllocator : std::allocator<T> {
         if (count > static_cast<std::size_t>(-1) / sizeof(T)) {
             throw std::bad_alloc();
         }
-        return static_cast<T *>(platform::AllocateLockedPages(count * sizeof(T)));
+        return static_cast<T *>(TakeRoom(count * sizeof(T)));
     }
     void deallocate(T *room, std::size_t count) noexcept {
         WipeSecret(room, count * sizeof(T));
-        platform::FreeLockedPages(room, count * sizeof(T));
+        GiveBackRoom(room, count * sizeof(T));
     }
 };
 
@@ -53,12 +53,12 @@ using Bytes = std::vector<unsigned char, UnfilledAllocator<unsigned char>>;
 class PictureRoom {
   public:
     explicit PictureRoom(std::size_t size)
-        : room(static_cast<unsigned char *>(platform::AllocateLockedPages(size))), size(size) {}
+        : room(static_cast<unsigned char *>(TakeRoom(size))), size(size) {}
     PictureRoom(const PictureRoom &) = delete;
     PictureRoom &operator=(const PictureRoom &) = delete;
     ~PictureRoom() {
         WipeSecret(room, written);
-        platform::FreeLockedPages(room, size);
+        GiveBackRoom(room, size);
     }
     unsigned char *Data() { return room; }
     std::size_t Size() const { return size; }

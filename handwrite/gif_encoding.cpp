@@ -96,64 +96,85 @@ class CodePacker {
 // The codes of the strings that repeat one colour (p, pp, ppp, ...) by colour and length: a
 // seal picture is mostly runs of its ground and its ink, and through a run the encoder takes
 // the longest such string at once instead of looking for each pixel's. Such strings are
-// defined one longer at a time, so a colour's are all there up to the longest.
+// defined one longer at a time, so a colour's are all there up to the longest. The first
+// RUN_COLORS colours that make runs are followed; the others' runs take the plain way.
 class RunCodes {
   public:
-    explicit RunCodes(unsigned colors)
-        : colors(colors), byLength(new std::uint16_t[std::size_t{colors} * LZW_CODES]) {
+    static constexpr unsigned RUN_COLORS = 8;
+
+    explicit RunCodes(unsigned colors) {
+        std::memset(slotOf, NO_SLOT, sizeof slotOf);
         for (unsigned color = 0; color < colors; ++color) {
             lengthOf[color] = 1;
             colorOf[color] = static_cast<unsigned char>(color);
-            byLength[std::size_t{color} * LZW_CODES + 1] = static_cast<std::uint16_t>(color);
-            reached[color] = 1;
         }
-        Clear();
     }
     RunCodes(const RunCodes &) = delete;
     RunCodes &operator=(const RunCodes &) = delete;
-    // Only what was written is wiped: the rest of the room was never touched.
     ~RunCodes() {
-        for (unsigned color = 0; color < colors; ++color) {
-            WipeSecret(&byLength[std::size_t{color} * LZW_CODES],
-                       (reached[color] + 1) * sizeof(std::uint16_t));
+        for (unsigned slot = 0; slot < slotsUsed; ++slot) {
+            WipeSecret(byLength[slot], (reached[slot] + 1) * sizeof(std::uint16_t));
         }
         WipeSecret(lengthOf, sizeof lengthOf);
         WipeSecret(colorOf, sizeof colorOf);
     }
 
     void Clear() {
-        for (unsigned color = 0; color < colors; ++color) {
-            longest[color] = 1;
+        for (unsigned slot = 0; slot < slotsUsed; ++slot) {
+            longest[slot] = 1;
         }
     }
     // How many times its colour the string of code repeats, or 0 for another string.
     unsigned LengthOf(unsigned code) const { return lengthOf[code]; }
     unsigned ColorOf(unsigned code) const { return colorOf[code]; }
-    unsigned Longest(unsigned color) const { return longest[color]; }
+    // The longest string of the colour that is known, 1 for a colour not followed.
+    unsigned Longest(unsigned color) const {
+        return slotOf[color] == NO_SLOT ? 1 : longest[slotOf[color]];
+    }
     unsigned CodeOf(unsigned color, unsigned length) const {
-        return byLength[std::size_t{color} * LZW_CODES + length];
+        return byLength[slotOf[color]][length];
     }
     // The new code's string is the string of code prefix and pixel.
     void Define(unsigned code, unsigned prefix, unsigned pixel) {
         const unsigned length = lengthOf[prefix];
-        if (length == 0 || colorOf[prefix] != pixel) {
-            lengthOf[code] = 0;
+        lengthOf[code] = 0;
+        if (length == 0 || colorOf[prefix] != pixel || !Follows(pixel)) {
             return;
         }
+        const unsigned slot = slotOf[pixel];
         lengthOf[code] = static_cast<std::uint16_t>(length + 1);
         colorOf[code] = static_cast<unsigned char>(pixel);
-        byLength[std::size_t{pixel} * LZW_CODES + length + 1] = static_cast<std::uint16_t>(code);
-        longest[pixel] = static_cast<std::uint16_t>(length + 1);
-        reached[pixel] = reached[pixel] > length + 1 ? reached[pixel] : length + 1;
+        byLength[slot][length + 1] = static_cast<std::uint16_t>(code);
+        longest[slot] = static_cast<std::uint16_t>(length + 1);
+        reached[slot] = reached[slot] > length + 1 ? reached[slot] : length + 1;
     }
 
   private:
-    unsigned colors;
-    std::unique_ptr<std::uint16_t[]> byLength;
+    static constexpr unsigned char NO_SLOT = 0xFF;
+
+    // Whether the colour's runs are followed: a colour gets a slot at its first run, while
+    // there is one.
+    bool Follows(unsigned color) {
+        if (slotOf[color] == NO_SLOT) {
+            if (slotsUsed == RUN_COLORS) {
+                return false;
+            }
+            slotOf[color] = static_cast<unsigned char>(slotsUsed);
+            byLength[slotsUsed][1] = static_cast<std::uint16_t>(color);
+            longest[slotsUsed] = 1;
+            reached[slotsUsed] = 1;
+            ++slotsUsed;
+        }
+        return true;
+    }
+
+    unsigned char slotOf[256];
+    unsigned slotsUsed = 0;
+    std::uint16_t byLength[RUN_COLORS][LZW_CODES];
+    std::uint16_t longest[RUN_COLORS] = {};
+    unsigned reached[RUN_COLORS] = {};
     std::uint16_t lengthOf[LZW_CODES] = {};
     unsigned char colorOf[LZW_CODES] = {};
-    std::uint16_t longest[256] = {};
-    unsigned reached[256] = {};
 };
 
 // How many of the count pixels from pixels on are color: eight at a time.
@@ -191,17 +212,17 @@ std::size_t CodeLzw(const unsigned char *pixels, std::size_t count, unsigned cod
     CodePacker packer(out, codeSize);
     codes.Clear();
     packer.Send(clear, running);
-    RunCodes runs(clear);
+    std::unique_ptr<RunCodes> runs(new RunCodes(clear));
     unsigned current = pixels[0];
     for (std::size_t i = 1; i < count;) {
         const unsigned pixel = pixels[i];
-        const unsigned length = runs.LengthOf(current);
-        if (length != 0 && runs.ColorOf(current) == pixel && length < runs.Longest(pixel)) {
+        const unsigned length = runs->LengthOf(current);
+        if (length != 0 && runs->ColorOf(current) == pixel && length < runs->Longest(pixel)) {
             // Through the run, up to the longest string of its colour.
             const std::size_t further = RunOf(pixels + i, count - i, pixel);
             const std::size_t reach =
-                length + further < runs.Longest(pixel) ? length + further : runs.Longest(pixel);
-            current = runs.CodeOf(pixel, static_cast<unsigned>(reach));
+                length + further < runs->Longest(pixel) ? length + further : runs->Longest(pixel);
+            current = runs->CodeOf(pixel, static_cast<unsigned>(reach));
             i += reach - length;
             continue;
         }
@@ -219,9 +240,9 @@ std::size_t CodeLzw(const unsigned char *pixels, std::size_t count, unsigned cod
             running = end + 1;
             packer.Reset();
             codes.Clear();
-            runs.Clear();
+            runs->Clear();
         } else {
-            runs.Define(running, current, pixel);
+            runs->Define(running, current, pixel);
             codes.Put(where, key, running++);
         }
         current = pixel;
