@@ -1,12 +1,16 @@
 /*
- * conversion_timer LIBRARY KEYFILE INPUT OUTPUT COUNT: loads a build's libVIZizoVive.so (this
- * tree's or another commit's), sets the key from KEYFILE, converts INPUT to OUTPUT COUNT times
- * after a few unmeasured ones, and prints the median time of one conversion in microseconds.
- * bench/versus_baseline.sh runs it on two builds in turn.
+ * conversion_timer LIBRARY KEYFILE INPUT OUTPUT COUNT [BEFORE]: loads a build's libVIZizoVive.so
+ * (this tree's or another commit's), sets the key from KEYFILE, converts INPUT to OUTPUT COUNT
+ * times after a few unmeasured ones, and prints the median time of one conversion in
+ * microseconds and the growth of the process's peak memory over the conversions in bytes.
+ * With BEFORE, that input is converted once first (a large record before small ones, say).
+ * bench/versus_baseline.sh and bench/size_sweep.sh run it.
  */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <time.h>
 
 typedef int (*Convert)(const char *, const char *);
@@ -22,6 +26,13 @@ static int Ascending(const void *a, const void *b) {
     return (x > y) - (x < y);
 }
 
+static long PeakKilobytes(void) {
+    struct rusage usage;
+    memset(&usage, 0, sizeof usage);
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 static double Now(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -29,8 +40,8 @@ static double Now(void) {
 }
 
 int main(int argc, char **argv) {
-    if (argc != 6) {
-        fprintf(stderr, "usage: conversion_timer LIBRARY KEYFILE INPUT OUTPUT COUNT\n");
+    if (argc != 6 && argc != 7) {
+        fprintf(stderr, "usage: conversion_timer LIBRARY KEYFILE INPUT OUTPUT COUNT [BEFORE]\n");
         return 2;
     }
     void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -58,6 +69,11 @@ int main(int argc, char **argv) {
         ((volatile unsigned char *)key)[i] = 0;
     }
     setSink(Quiet);
+    if (argc == 7 && convert(argv[6], argv[4]) != 0) {
+        fprintf(stderr, "conversion_timer: %s does not convert with %s\n", argv[6], argv[1]);
+        return 1;
+    }
+    const long peakBefore = PeakKilobytes();
     double *times = malloc(sizeof(double) * (size_t)count);
     for (int i = -5; i < count; ++i) {
         const double start = Now();
@@ -70,7 +86,7 @@ int main(int argc, char **argv) {
         }
     }
     qsort(times, (size_t)count, sizeof(double), Ascending);
-    printf("%.1f\n", times[count / 2]);
+    printf("%.1f %ld\n", times[count / 2], (PeakKilobytes() - peakBefore) * 1024);
     free(times);
     return 0;
 }

@@ -52,8 +52,8 @@ compare() {  # WHAT PICTURE... : prints one row
             for which in $order; do
                 library=$ours
                 [ "$which" = theirs ] && library=$theirs
-                TMPDIR=$work "$timer" "$library" examples/demo.key "$r" "$work/out.txt" 200 \
-                    >> "$work/$which-$(basename "$r")"
+                TMPDIR=$work "$timer" "$library" examples/demo.key "$r" "$work/out.txt" 200 |
+                    cut -d' ' -f1 >> "$work/$which-$(basename "$r")"
             done
         done
         ours_sum=$(awk -v a="$ours_sum" -v b="$(median_of ours "$r")" 'BEGIN { print a + b }')

@@ -61,6 +61,7 @@ Status ConvertFile(const char *inputPath, const char *outputPath, const Conversi
 
     progress.stage = KT_STAGE_INPUT;
     ReadInputText(inputPath, buffers.text);
+    lease.NoteInputText();
     platform::WriteTraceLine(TRACE_INPUT_READ);
 
     const Status converted = ConvertInputText(buffers, options, progress);
@@ -82,6 +83,7 @@ Status ConvertText(const char *input, std::size_t inputLength, std::string &outp
     const void *zero = inputLength > 0 ? std::memchr(input, '\0', inputLength) : nullptr;
     buffers.text.assign(input, zero != nullptr ? static_cast<const char *>(zero) - input
                                                : static_cast<std::ptrdiff_t>(inputLength));
+    lease.NoteInputText();
     const Status converted = ConvertInputText(buffers, options, progress);
     if (!converted.Ok()) {
         return converted;

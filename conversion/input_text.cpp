@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/file.h"
+#include "secrets/wipe.h"
 
 namespace vizizovive {
 
@@ -50,9 +51,12 @@ void ReadInputText(const char *path, std::string &text) {
         zero = std::memchr(text.data() + got, '\0', read);
         got += read;
     }
-    text.resize(zero != nullptr
-                    ? static_cast<std::size_t>(static_cast<const char *>(zero) - text.data())
-                    : got);
+    const std::size_t kept =
+        zero != nullptr ? static_cast<std::size_t>(static_cast<const char *>(zero) - text.data())
+                        : got;
+    // What was read past the text's end is wiped as it is cut off (see conversion/scratch.h).
+    WipeSecret(&text[kept], got - kept);
+    text.resize(kept);
     file.Close();
 }
 
@@ -76,6 +80,7 @@ void RemoveCrLfPairs(std::string &text) {
     }
     std::memmove(kept, from, static_cast<std::size_t>(end - from));
     kept += end - from;
+    WipeSecret(kept, static_cast<std::size_t>(end - kept));
     text.resize(static_cast<std::size_t>(kept - begin));
 }
 

@@ -10,6 +10,7 @@
 #include "conversion/scratch.h"
 #include "encodings/base64_decode.h"
 #include "secrets/payload.h"
+#include "secrets/wipe.h"
 
 namespace vizizovive {
 
@@ -44,7 +45,10 @@ Status UnwrapRecord(std::string &text, const PayloadKey &key, std::string &recor
     }
     ShrinkOversized(text);
     if (status.Ok()) {
-        record.resize(std::strlen(record.c_str()));
+        // The deciphered bytes past the record's first zero are wiped as they are cut off.
+        const std::size_t length = std::strlen(record.c_str());
+        WipeSecret(&record[length], record.size() - length);
+        record.resize(length);
     }
     return status;
 }

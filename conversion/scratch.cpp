@@ -55,10 +55,11 @@ void GiveBackScratch(std::unique_ptr<ConversionScratch> buffers) noexcept {
 
 }  // namespace
 
+// Past its text a buffer holds zeros (see scratch.h): only its text is wiped.
 void ShrinkOversized(std::string &buffer) {
     if (buffer.capacity() > SCRATCH_KEPT_CAPACITY) {
         // What it held may be deciphered: wiped before the memory goes back to the heap.
-        WipeString(buffer);
+        WipeSecret(&buffer[0], buffer.size());
         std::string().swap(buffer);
     }
 }
@@ -70,15 +71,45 @@ void ShrinkOversizedText(std::string &text) {
     }
 }
 
+#ifdef VIZIZOVIVE_TEST_SEAMS
+void LookAtIdleScratch(void (*look)(const char *memory, std::size_t capacity, void *context),
+                       void *context) {
+    ScratchPool &pool = TheScratchPool();
+    std::lock_guard<platform::Lock> guard(pool.lock);
+    for (const std::unique_ptr<ConversionScratch> &idle : pool.idle) {
+        for (int i = 0; i < ConversionScratch::BUFFERS; ++i) {
+            const std::string &buffer = *idle->Buffer(i);
+            look(buffer.data(), buffer.capacity(), context);
+        }
+    }
+}
+#endif
+
 ScratchLease::ScratchLease() : buffers(TakeScratch()) {}
 
+void ScratchLease::NoteInputText() {
+    buffers->inputTextMemory = buffers->text.data();
+    buffers->inputTextLength = buffers->text.size();
+}
+
 // What a conversion leaves in its buffers (the deciphered record, the picture, the document
-// and its base64 text) is wiped as it ends, over all the memory it may have written.
+// and its base64 text) is wiped as it ends, as far as it wrote: the text of each, and the input
+// text's buffer as far as the input reached where the output in its place is shorter (the
+// zeros that its growth back to that length writes are the wipe). A buffer keeps its length,
+// so the next conversion's text fits in it without a fill first.
 ScratchLease::~ScratchLease() {
-    for (std::string *buffer : {&buffers->text, &buffers->record, &buffers->picture,
-                                &buffers->signature, &buffers->document}) {
-        WipeString(*buffer);
-        ShrinkOversized(*buffer);
+    std::string &text = buffers->text;
+    const std::size_t textReach =
+        buffers->inputTextMemory == text.data() ? buffers->inputTextLength : 0;
+    buffers->inputTextMemory = nullptr;
+    buffers->inputTextLength = 0;
+    for (int i = 0; i < ConversionScratch::BUFFERS; ++i) {
+        std::string &buffer = *buffers->Buffer(i);
+        WipeSecret(&buffer[0], buffer.size());
+        if (&buffer == &text && textReach > text.size()) {
+            text.resize(textReach);
+        }
+        ShrinkOversized(buffer);
     }
     GiveBackScratch(std::move(buffers));
 }

@@ -1,7 +1,11 @@
 // The large buffers of a conversion, kept from one conversion to the next for their capacity,
 // so that converting many records allocates (and faults in) their memory once. Each conversion
-// that runs takes a set of its own and wipes what it deciphered when it ends. A buffer that grew
-// past SCRATCH_KEPT_CAPACITY for one large record is let go after it, so it does not stay pinned.
+// that runs takes a set of its own and, when it ends, wipes what it wrote: each buffer as far as
+// this conversion's text reached, not over its whole capacity, so a small record after a large
+// one wipes a small record's bytes. What lies past that is zeros: every conversion wipes what it
+// wrote, and where a buffer's text is cut short the cut-off bytes are wiped there and then. A
+// buffer that grew past SCRATCH_KEPT_CAPACITY for one large record is let go after it, so it
+// does not stay pinned.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +24,19 @@ struct ConversionScratch {
     std::string picture;    // the unwrapped picture, then the re-saved one
     std::string signature;  // the signature's bytes
     std::string document;   // the document's text
+
+    // How far the input text reached, and in which memory, before the output took its place:
+    // the one buffer whose text a later stage makes shorter. The others' texts only grow, or
+    // are cut short where they are written, which wipes what is cut off.
+    const char *inputTextMemory = nullptr;
+    std::size_t inputTextLength = 0;
+
+    static constexpr int BUFFERS = 5;
+
+    std::string *Buffer(int i) {
+        std::string *const all[BUFFERS] = {&text, &record, &picture, &signature, &document};
+        return all[i];
+    }
 };
 
 // Lets the memory of a buffer that grew past SCRATCH_KEPT_CAPACITY go, wiped; a smaller one keeps
@@ -43,8 +60,18 @@ class ScratchLease {
 
     ConversionScratch &Buffers() { return *buffers; }
 
+    // Notes how far the input text reaches, once it is read.
+    void NoteInputText();
+
   private:
     std::unique_ptr<ConversionScratch> buffers;
 };
+
+#ifdef VIZIZOVIVE_TEST_SEAMS
+// For the tests: calls look with the memory of every buffer that no conversion holds now, over
+// its whole capacity.
+void LookAtIdleScratch(void (*look)(const char *memory, std::size_t capacity, void *context),
+                       void *context);
+#endif
 
 }  // namespace vizizovive

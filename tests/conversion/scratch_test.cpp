@@ -7,6 +7,8 @@
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "conversion/trace_lines.h"
 #include "secrets/secret_memory.h"
@@ -47,6 +49,58 @@ TEST_F(KeptBuffers, EachConversionOnAThreadGivesWhatAFreshThreadGives) {
         for (int i = 0; i < 4; ++i) {
             ASSERT_EQ(ConvertRecord(records[i]), 0);
             EXPECT_EQ(ReadFile(output), expected[i]) << "record " << i << ", round " << round;
+        }
+    }
+}
+
+// The idle buffers' memory over their whole capacity, one after another.
+std::string IdleBuffersMemory() {
+    std::string all;
+    LookAtIdleScratch(
+        [](const char *memory, std::size_t capacity, void *context) {
+            static_cast<std::string *>(context)->append(memory, capacity);
+        },
+        &all);
+    return all;
+}
+
+// The text of the input with a CR LF pair after every 76 characters, as a mail or a Windows
+// tool breaks it.
+std::string WithLineBreaks(const std::string &text) {
+    std::string broken;
+    for (std::size_t at = 0; at < text.size(); at += 76) {
+        broken += text.substr(at, 76) + "\r\n";
+    }
+    return broken;
+}
+
+// A conversion wipes its buffers only as far as it wrote in them, not over their capacity: so
+// after large and small records, texts cut short (line breaks removed, bytes after the record's
+// zero, a zero in the input text), refused records and a small record after a large one, no
+// idle buffer may still hold a deciphered piece of any of them (the pictures' runs of 'L' and
+// 's', the first field's 'N's, the bytes after a record's zero).
+TEST_F(KeptBuffers, HoldNoDecipheredBytesWhateverTheirCapacity) {
+    const SealRecord large = RecordWithImageOf(900 * 1024, 'L');
+    const SealRecord small = RecordWithImageOf(100, 's');
+    const std::string tail = "deciphered tail after the record's zero";
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"large", large.InputText()},
+        {"small after large", small.InputText()},
+        {"line breaks", WithLineBreaks(large.InputText())},
+        {"bytes after the record's zero", WrapPayload(small.Plain() + '\0' + tail)},
+        {"a zero in the input text", small.InputText() + std::string("\0tail", 5)},
+        {"wrong key", WrapPayload(large.Plain(), std::string(360, 'k'))},
+        {"not base64", large.InputText().substr(0, 5000) + "!"},
+        {"small again", small.InputText()},
+    };
+    for (const auto &[what, text] : inputs) {
+        WriteFile(input, text);
+        Convert();
+        const std::string memory = IdleBuffersMemory();
+        for (const std::string &piece :
+             {std::string(16, 'L'), std::string(16, 's'), std::string(16, 'N'), tail}) {
+            EXPECT_EQ(memory.find(piece), std::string::npos)
+                << what << ": \"" << piece.substr(0, 8) << "...\" is still in a kept buffer";
         }
     }
 }
