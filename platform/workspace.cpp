@@ -1,9 +1,11 @@
 #include "platform/workspace.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/lock.h"
@@ -20,17 +22,24 @@ constexpr std::size_t WORKSPACE_RANDOM_DIGITS = 16;
 // Names that are taken are tried again with other bits; so many taken names in a row mean
 // something else is wrong.
 constexpr int WORKSPACE_NAME_ATTEMPTS = 16;
+// So many conversions at once have a folder each; one more waits for a folder to come free.
+constexpr std::size_t WORKSPACE_SLOTS = 256;
 
 }  // namespace
 
+// A conversion takes a slot by flipping its flag, without a lock; what else a slot has (whether
+// its folder was made, the folder held open) only the lease that holds the slot touches. A
+// workspace's names never change once it is made, and it lasts as long as the process (one that
+// was removed from outside is retired, not freed), so a lease may read them without a lock.
 struct Workspace {
     std::string parent;  // the temporary folder it lies in
     std::string root;    // its own folder, ending in a separator
     std::string owner;   // the identity of the process that made it
-    std::vector<bool> slotInUse;
-    std::vector<bool> slotMade;
-    // Each slot's folder held open; used and renewed only by the lease that holds the slot.
-    std::vector<std::unique_ptr<HeldFolder>> slotFolders;
+    unsigned long ownerProcess = 0;
+    std::atomic<bool> retired{false};  // removed from outside, and made anew elsewhere
+    std::atomic<bool> slotInUse[WORKSPACE_SLOTS] = {};
+    bool slotMade[WORKSPACE_SLOTS] = {};
+    std::unique_ptr<HeldFolder> slotFolders[WORKSPACE_SLOTS];
 };
 
 namespace {
@@ -74,6 +83,9 @@ void RemoveDeadWorkspaces(const std::string &parent, const std::string &ownIdent
 struct Workspaces {
     Lock lock;
     std::vector<std::unique_ptr<Workspace>> all;
+    // The workspace the last lease took a slot in: the next lease in the same temporary folder
+    // takes one there without the lock.
+    std::atomic<Workspace *> recent{nullptr};
     // This process's identity, read once (a child of fork() reads its own). The process id is
     // asked for before the lock is taken, so that no system call is made under it.
     unsigned long identityOf = 0;
@@ -97,7 +109,9 @@ struct Workspaces {
         }
         for (const std::unique_ptr<Workspace> &workspace : all) {
             if (workspace->owner == identity) {
-                workspace->slotFolders.clear();
+                for (std::unique_ptr<HeldFolder> &held : workspace->slotFolders) {
+                    held.reset();
+                }
                 ws::RemoveTree(workspace->root);
             }
         }
@@ -117,6 +131,7 @@ std::unique_ptr<Workspace> MakeWorkspace(const std::string &parent, const std::s
     auto workspace = std::make_unique<Workspace>();
     workspace->parent = parent;
     workspace->owner = identity;
+    workspace->ownerProcess = ws::CurrentProcessId();
     for (int attempt = 1;; ++attempt) {
         const std::string root =
             parent + WORKSPACE_PREFIX + identity + "-" + RandomHexDigits(WORKSPACE_RANDOM_DIGITS);
@@ -142,11 +157,12 @@ Workspace &WorkspaceIn(Workspaces &workspaces, const std::string &parent, unsign
                        bool lookAgain) {
     const std::string &identity = workspaces.Identity(process);
     for (std::unique_ptr<Workspace> &workspace : workspaces.all) {
-        if (workspace->parent == parent && workspace->owner == identity) {
+        if (!workspace->retired.load(std::memory_order_relaxed) && workspace->parent == parent &&
+            workspace->owner == identity) {
             if (!lookAgain || ws::FolderExists(workspace->root)) {
                 return *workspace;
             }
-            workspace->parent.clear();
+            workspace->retired.store(true, std::memory_order_relaxed);
             break;
         }
     }
@@ -155,18 +171,34 @@ Workspace &WorkspaceIn(Workspaces &workspaces, const std::string &parent, unsign
     return *workspaces.all.back();
 }
 
-std::size_t LeaseSlot(Workspace &workspace) {
-    for (std::size_t slot = 0; slot < workspace.slotInUse.size(); ++slot) {
-        if (!workspace.slotInUse[slot]) {
-            workspace.slotInUse[slot] = true;
-            return slot;
+// A free slot of the workspace, taken; false when all are taken now.
+bool TakeSlot(Workspace &workspace, std::size_t &slot) {
+    for (std::size_t i = 0; i < WORKSPACE_SLOTS; ++i) {
+        bool inUse = false;
+        if (!workspace.slotInUse[i].load(std::memory_order_relaxed) &&
+            workspace.slotInUse[i].compare_exchange_strong(inUse, true,
+                                                           std::memory_order_acquire)) {
+            slot = i;
+            return true;
         }
     }
-    workspace.slotFolders.reserve(workspace.slotInUse.size() + 1);
-    workspace.slotFolders.push_back(std::make_unique<HeldFolder>());
-    workspace.slotInUse.push_back(true);
-    workspace.slotMade.push_back(false);
-    return workspace.slotInUse.size() - 1;
+    return false;
+}
+
+void GiveBackSlot(Workspace &workspace, std::size_t slot) {
+    workspace.slotInUse[slot].store(false, std::memory_order_release);
+}
+
+// The workspace that the last lease used, when it serves this process and this temporary
+// folder.
+Workspace *RecentWorkspace(const Workspaces &workspaces, const std::string &parent,
+                           unsigned long process) {
+    Workspace *recent = workspaces.recent.load(std::memory_order_acquire);
+    if (recent != nullptr && recent->ownerProcess == process &&
+        !recent->retired.load(std::memory_order_relaxed) && recent->parent == parent) {
+        return recent;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -197,18 +229,33 @@ std::string OwnProcessIdentity() {
 PictureFolderLease::PictureFolderLease() {
     Workspaces &workspaces = TheWorkspaces();
     const unsigned long process = ws::CurrentProcessId();
-    {
+    const std::string parent = TemporaryFolder();
+    Workspace *recent = RecentWorkspace(workspaces, parent, process);
+    std::size_t taken = 0;
+    if (recent != nullptr && TakeSlot(*recent, taken)) {
+        Hold(*recent, taken, false, parent);
+    } else {
         std::lock_guard<Lock> guard(workspaces.lock);
-        Lease(process, false);
+        Lease(process, false, parent);
     }
     // The slot is this lease's alone: its folder is looked at without the lock.
     held->Renew(folder);
 }
 
-void PictureFolderLease::Lease(unsigned long process, bool lookAgain) {
-    const std::string parent = TemporaryFolder();
-    Workspace &chosen = WorkspaceIn(TheWorkspaces(), parent, process, lookAgain);
-    const std::size_t taken = LeaseSlot(chosen);
+void PictureFolderLease::Lease(unsigned long process, bool lookAgain, const std::string &parent) {
+    Workspaces &workspaces = TheWorkspaces();
+    Workspace &chosen = WorkspaceIn(workspaces, parent, process, lookAgain);
+    workspaces.recent.store(&chosen, std::memory_order_release);
+    std::size_t taken = 0;
+    // Every slot taken: the lease waits for one, as the conversions that hold them end.
+    while (!TakeSlot(chosen, taken)) {
+        std::this_thread::yield();
+    }
+    Hold(chosen, taken, lookAgain, parent);
+}
+
+void PictureFolderLease::Hold(Workspace &chosen, std::size_t taken, bool lookAgain,
+                              const std::string &parent) {
     try {
         std::string made = chosen.root + "c" + std::to_string(taken);
         // A look again makes the folder whatever the workspace remembers: what removed one
@@ -220,10 +267,13 @@ void PictureFolderLease::Lease(unsigned long process, bool lookAgain) {
             }
             chosen.slotMade[taken] = true;
         }
+        if (!chosen.slotFolders[taken]) {
+            chosen.slotFolders[taken] = std::make_unique<HeldFolder>();
+        }
         made += ws::Separator();
         folder.swap(made);
     } catch (...) {
-        chosen.slotInUse[taken] = false;
+        GiveBackSlot(chosen, taken);
         throw;
     }
     workspace = &chosen;
@@ -237,24 +287,23 @@ bool PictureFolderLease::RemakeIfRemoved() {
     }
     Workspaces &workspaces = TheWorkspaces();
     const unsigned long process = ws::CurrentProcessId();
+    const std::string parent = TemporaryFolder();
     {
         std::lock_guard<Lock> guard(workspaces.lock);
         // The slot's folder is made again by whichever lease takes it next.
         held->Release();
         workspace->slotMade[slot] = false;
-        workspace->slotInUse[slot] = false;
+        GiveBackSlot(*workspace, slot);
         workspace = nullptr;
-        Lease(process, true);
+        Lease(process, true, parent);
     }
     held->Renew(folder);
     return true;
 }
 
 PictureFolderLease::~PictureFolderLease() {
-    Workspaces &workspaces = TheWorkspaces();
-    std::lock_guard<Lock> guard(workspaces.lock);
     if (workspace != nullptr) {
-        workspace->slotInUse[slot] = false;
+        GiveBackSlot(*workspace, slot);
     }
 }
 

@@ -4,7 +4,8 @@
 // process's id, its start time and 16 random hexadecimal digits; made exclusively, only its
 // owner may list or enter it), and in it a subfolder for each conversion that runs at the same
 // time, so that conversions on many threads never queue on one folder's lock. A conversion
-// leases a subfolder for its time. The workspace goes when the library is unloaded or the
+// leases a subfolder for its time, without a lock of the library's where the workspace is there
+// already. The workspace goes when the library is unloaded or the
 // process exits; one that a process left behind when it was killed is removed, with its
 // pictures, by the next process of the same user that makes a workspace in that temporary
 // folder.
@@ -40,8 +41,10 @@ class PictureFolderLease {
     bool RemakeIfRemoved();
 
   private:
-    // Takes a subfolder, with the lock of the process's workspaces held.
-    void Lease(unsigned long process, bool lookAgain);
+    // Takes a subfolder in parent, with the lock of the process's workspaces held.
+    void Lease(unsigned long process, bool lookAgain, const std::string &parent);
+    // Holds the taken slot of chosen: its folder made where it is not yet (or lookAgain asks).
+    void Hold(Workspace &chosen, std::size_t taken, bool lookAgain, const std::string &parent);
 
     Workspace *workspace = nullptr;  // none while a lease is moved
     std::size_t slot = 0;

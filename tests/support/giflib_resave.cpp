@@ -100,6 +100,12 @@ bool PutFrame(GifFileType *out, const SavedImage &frame) {
         }
     }
     const GifImageDesc &desc = frame.ImageDesc;
+    // giflib drops the former frame's copy of its local table, unfreed, when a frame without
+    // one follows: it is freed here first, which changes nothing that is written.
+    if (desc.ColorMap == nullptr && out->Image.ColorMap != nullptr) {
+        GifFreeMapObject(out->Image.ColorMap);
+        out->Image.ColorMap = nullptr;
+    }
     if (EGifPutImageDesc(out, desc.Left, desc.Top, desc.Width, desc.Height, desc.Interlace,
                          desc.ColorMap) != GIF_OK) {
         return false;
