@@ -218,10 +218,11 @@ std::size_t CodeLzw(const unsigned char *pixels, std::size_t count, unsigned cod
         const unsigned pixel = pixels[i];
         const unsigned length = runs->LengthOf(current);
         if (length != 0 && runs->ColorOf(current) == pixel && length < runs->Longest(pixel)) {
-            // Through the run, up to the longest string of its colour.
-            const std::size_t further = RunOf(pixels + i, count - i, pixel);
-            const std::size_t reach =
-                length + further < runs->Longest(pixel) ? length + further : runs->Longest(pixel);
+            // Through the run, up to the longest string of its colour: no further is looked.
+            const std::size_t wanted = runs->Longest(pixel) - length;
+            const std::size_t further =
+                RunOf(pixels + i, count - i < wanted ? count - i : wanted, pixel);
+            const std::size_t reach = length + further;
             current = runs->CodeOf(pixel, static_cast<unsigned>(reach));
             i += reach - length;
             continue;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,25 +65,47 @@ class CodeWriter {
     std::string bytes;
 };
 
+// The strings' codes by the code before and the pixel after, in a flat table (pictures of
+// millions of pixels are coded under the sanitizers too); a clear empties what was filled.
+class StringTable {
+  public:
+    StringTable() : codes(1u << 20, 0) {}
+    unsigned Find(std::uint32_t key) const { return codes[key]; }
+    void Put(std::uint32_t key, unsigned code) {
+        codes[key] = static_cast<std::uint16_t>(code);
+        filled.push_back(key);
+    }
+    void Clear() {
+        for (std::uint32_t key : filled) {
+            codes[key] = 0;
+        }
+        filled.clear();
+    }
+
+  private:
+    std::vector<std::uint16_t> codes;  // 0: none (no code below 6 is defined)
+    std::vector<std::uint32_t> filled;
+};
+
 std::string CodeLzw(const std::string &pixels, const LzwPolicy &policy) {
     const unsigned clear = 1u << policy.codeSize;
     CodeWriter writer(policy.codeSize);
-    std::map<std::uint32_t, unsigned> table;
+    StringTable table;
     writer.Send(clear);
     unsigned current = static_cast<unsigned char>(pixels[0]);
     unsigned sinceClear = 0;
     for (std::size_t i = 1; i < pixels.size(); ++i) {
         const unsigned pixel = static_cast<unsigned char>(pixels[i]);
         const std::uint32_t key = (current << 8) | pixel;
-        const auto known = table.find(key);
-        if (known != table.end()) {
-            current = known->second;
+        const unsigned known = table.Find(key);
+        if (known != 0) {
+            current = known;
             continue;
         }
         writer.Send(current);
         ++sinceClear;
         if (writer.next < 4096) {
-            table[key] = writer.next++;
+            table.Put(key, writer.next++);
         }
         current = pixel;
         const bool full = writer.next == 4096;
@@ -92,7 +113,7 @@ std::string CodeLzw(const std::string &pixels, const LzwPolicy &policy) {
             (full && !policy.deferredClear)) {
             writer.Send(clear);
             writer.Reset();
-            table.clear();
+            table.Clear();
             sinceClear = 0;
         }
     }
