@@ -52,7 +52,7 @@ seconds_of() {  # COMMAND...
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }'
 }
 batch() {  # INPUTS OUTPUTS THREADS
-    seconds_of "$vizizovive" batch "$1" -o "$2" -j "$3" --key "$key" --progress none
+    seconds_of "$vizizovive" batch "$1" -o "$2" -j "$3" --key "$key" --progress none -q
 }
 median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 cheap_batch_run() { cheap_batch+="$(batch "$work/cheap" "$work/out-cheap-$1" "$cores") "; }
