@@ -306,7 +306,7 @@ bool DecodeGif(const Bytes &bytes, GifPicture &picture, GifDecodingRooms &rooms)
     std::size_t pixelBytes = 0;
     for (std::size_t i = 0; i < coded.size(); ++i) {
         codedBytes += coded[i].length + CODED_SLACK;
-        pixelBytes += std::size_t{picture.frames[i].width} * picture.frames[i].height + PIXEL_SLACK;
+        pixelBytes += picture.frames[i].PixelCount() + PIXEL_SLACK;
     }
     rooms.coded = std::make_unique<PictureRoom>(codedBytes);
     rooms.pixels = std::make_unique<PictureRoom>(pixelBytes);
@@ -315,7 +315,7 @@ bool DecodeGif(const Bytes &bytes, GifPicture &picture, GifDecodingRooms &rooms)
     WipedStringTable table;
     for (std::size_t i = 0; i < coded.size(); ++i) {
         GifFrame &frame = picture.frames[i];
-        const std::size_t count = std::size_t{frame.width} * frame.height;
+        const std::size_t count = frame.PixelCount();
         JoinSubBlocks(coded[i], codedAt);
         std::memset(codedAt + coded[i].length, 0, CODED_SLACK);
         rooms.coded->Written(static_cast<std::size_t>(codedAt - rooms.coded->Data()) +

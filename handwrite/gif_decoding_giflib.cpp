@@ -190,7 +190,7 @@ void Describe(const GifFileType *gif, GifPicture &picture, PictureRoom *interlac
         if (saved.ImageDesc.Interlace && saved.RasterBits != nullptr) {
             CopyInCodedOrder(saved, reordered);
             frame.pixels = reordered;
-            reordered += std::size_t{frame.width} * frame.height;
+            reordered += frame.PixelCount();
             interlaced->Written(static_cast<std::size_t>(reordered - interlaced->Data()));
         }
     }

@@ -342,10 +342,6 @@ void AppendScreen(Bytes &encoded, const GifPicture &picture) {
     AppendColorTable(encoded, picture.global);
 }
 
-std::size_t FramePixels(const GifFrame &frame) {
-    return std::size_t{frame.width} * frame.height;
-}
-
 // The coded bytes of each frame go through coded, room for the largest frame's, before they
 // are cut into sub-blocks.
 void AppendFrame(Bytes &encoded, const GifPicture &picture, const GifFrame &frame,
@@ -364,7 +360,7 @@ void AppendFrame(Bytes &encoded, const GifPicture &picture, const GifFrame &fram
     const unsigned codeSize = tableBits < 2 ? 2 : tableBits;
     AppendByte(encoded, codeSize);
     const std::size_t length =
-        CodeLzw(frame.pixels, FramePixels(frame), codeSize, coded.Data(), codes);
+        CodeLzw(frame.pixels, frame.PixelCount(), codeSize, coded.Data(), codes);
     coded.Written(length);
     AppendSubBlocks(encoded, coded.Data(), length);
 }
@@ -379,7 +375,7 @@ void EncodeGif(const GifPicture &picture, Bytes &encoded) {
     }
     std::size_t largest = 0;
     for (const GifFrame &frame : picture.frames) {
-        largest = FramePixels(frame) > largest ? FramePixels(frame) : largest;
+        largest = frame.PixelCount() > largest ? frame.PixelCount() : largest;
     }
     PictureRoom coded(CodedRoomFor(largest));
     StringCodes codes;
@@ -387,25 +383,6 @@ void EncodeGif(const GifPicture &picture, Bytes &encoded) {
         AppendFrame(encoded, picture, frame, codes, coded);
     }
     AppendByte(encoded, 0x3B);
-}
-
-bool PixelsFitColorTables(const GifPicture &picture) {
-    for (const GifFrame &frame : picture.frames) {
-        const GifColorTable &table = frame.local.Present() ? frame.local : picture.global;
-        if (!table.Present() || frame.pixels == nullptr) {
-            return false;
-        }
-        const unsigned limit = 1u << table.bits;
-        const std::size_t count = FramePixels(frame);
-        unsigned char highest = 0;
-        for (std::size_t p = 0; p < count; ++p) {
-            highest = frame.pixels[p] > highest ? frame.pixels[p] : highest;
-        }
-        if (highest >= limit) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace vizizovive::handwrite

@@ -38,6 +38,8 @@ struct GifFrame {
     // width * height colour indices in the order the rows are coded: top to bottom, or for an
     // interlaced frame in the four passes of the format.
     const unsigned char *pixels = nullptr;
+
+    std::size_t PixelCount() const { return std::size_t{width} * height; }
 };
 
 struct GifPicture {

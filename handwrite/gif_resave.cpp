@@ -1,7 +1,6 @@
 #include "handwrite/gif_resave.h"
 
 #include <cstring>
-#include <new>
 
 #include "HandWriteDll.h"
 #include "handwrite/gif_decoding.h"
@@ -46,22 +45,17 @@ int ResaveGif(const Bytes &original, Bytes &encoded, GifDecoders decoders) {
     if (!MayBeGif(original)) {
         return HW_ERROR_NOT_GIF;
     }
-    try {
-        if (decoders != GifDecoders::GiflibOnly) {
-            GifDecodingRooms rooms;
-            GifPicture picture;
-            if (DecodeGif(original, picture, rooms)) {
-                return Encode(picture, original.size(), encoded);
-            }
-            if (decoders == GifDecoders::OwnOnly) {
-                return HW_ERROR_NOT_GIF;
-            }
+    if (decoders != GifDecoders::GiflibOnly) {
+        GifDecodingRooms rooms;
+        GifPicture picture;
+        if (DecodeGif(original, picture, rooms)) {
+            return Encode(picture, original.size(), encoded);
         }
-        return ResaveWithGiflib(original, encoded);
-    } catch (const std::bad_alloc &) {
-        encoded.clear();
-        return HW_ERROR_CANNOT_KEEP;
+        if (decoders == GifDecoders::OwnOnly) {
+            return HW_ERROR_NOT_GIF;
+        }
     }
+    return ResaveWithGiflib(original, encoded);
 }
 
 }  // namespace vizizovive::handwrite

@@ -12,7 +12,7 @@ enum class GifDecoders { OwnThenGiflib, GiflibOnly, OwnOnly };
 
 // HW_OK with the re-saved picture in encoded, or HW_ERROR_NOT_GIF (a picture the decoders
 // refuse; with OwnOnly, one the own decoder declines) or HW_ERROR_CANNOT_KEEP (a pixel beyond
-// its colour table, a frame without one, or no memory).
+// its colour table, or a frame without one). Raises std::bad_alloc when memory runs out.
 int ResaveGif(const Bytes &original, Bytes &encoded,
               GifDecoders decoders = GifDecoders::OwnThenGiflib);
 
