@@ -1,7 +1,7 @@
 // SaveGifAsGif on arbitrary bytes: it fails and leaves the file as it was, or writes a GIF that
 // giflib decodes to the source's own pixels and that re-saves to the same bytes again. In
 // memory, the re-save (the own decoder, giflib where it declines) gives what the re-save on
-// giflib alone gives: the same result and the same bytes.
+// giflib alone gives: the same result and the same bytes, for every picture within the budget.
 #include <gif_lib.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "HandWriteDll.h"
 #include "fuzz/fuzz_support.h"
+#include "handwrite/gif_pixel_budget.h"
 #include "handwrite/gif_resave.h"
 #include "tests/support/giflib_resave.h"
 
@@ -67,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string picture = vizizovive::fuzzing::ScratchFolder() + "/picture.gif";
     Write(picture, data, size);
     const std::string original(reinterpret_cast<const char *>(data), size);
-    CompareWithGiflibAlone(original);
+    // SaveGifAsGif decodes nothing beyond its pixel budget, and neither does the comparison: a
+    // frame header alone can ask either decoder for gigabytes.
+    if (vizizovive::handwrite::WithinPixelBudget(picture.c_str()))
+        CompareWithGiflibAlone(original);
     if (SaveGifAsGif(picture.c_str(), picture.c_str()) != HW_OK) {
         if (Read(picture) != original)
             Fail("a failed re-save changed the file");
