@@ -7,6 +7,7 @@
 #include "conversion/key_lookup.h"
 #include "conversion/picture_resave.h"
 #include "conversion/record_decoding.h"
+#include "conversion/record_layout.h"
 #include "conversion/trace_lines.h"
 #include "encodings/base64_decode.h"
 #include "encodings/base64_encode.h"
@@ -15,6 +16,8 @@
 #include "platform/file.h"
 #include "platform/output_file.h"
 #include "platform/shown_text.h"
+#include "platform/status.h"
+#include "encodings/fields.h"
 #include "secrets/payload.h"
 #include "secrets/payload_key.h"
 
@@ -34,7 +37,46 @@ auto Guarded(Step step) -> decltype(step()) {
     }
 }
 
+Decision DecisionOf(const Status &status) {
+    return Decision{status.code, status.what, status.where};
+}
+
+FieldKind KindOf(FieldRule rule) {
+    switch (rule) {
+        case FieldRule::Unused:
+            return FieldKind::Unused;
+        case FieldRule::AsIs:
+        case FieldRule::Commit:
+        case FieldRule::Base64:
+            return FieldKind::Text;
+        case FieldRule::Midpoint:
+        case FieldRule::NextPage:
+            return FieldKind::Number;
+        case FieldRule::SealInTime:
+            return FieldKind::SealInTime;
+        case FieldRule::Signature:
+            return FieldKind::Signature;
+        case FieldRule::Picture:
+            return FieldKind::Picture;
+    }
+    return FieldKind::Unused;
+}
+
 }  // namespace
+
+FieldUse FieldUseOf(std::size_t field) {
+    const RecordFieldUse &use = RecordFieldUseOf(field);
+    return FieldUse{use.element, KindOf(use.rule), use.description};
+}
+
+const std::size_t FIELD_COUNT = RECORD_FIELD_COUNT;
+const std::size_t SIGNATURE_FIELD = RECORD_SIGNATURE;
+const std::size_t PICTURE_FIELD = RECORD_SEAL_IMAGE;
+const std::size_t SIGNATURE_BYTE_LIMIT = vizizovive::SIGNATURE_BYTE_LIMIT;
+
+std::int32_t FieldNumber(std::string_view text) {
+    return FieldInteger(text);
+}
 
 // A file's reading, whose failure names the file as what with the system's reason.
 template <typename Read>
@@ -89,24 +131,58 @@ const char *KeyFileVariable() {
     return PAYLOAD_KEY_FILE_VARIABLE;
 }
 
+// The buffers the stages decoded into, and the stages' own account of them.
+struct InputRecord::Stages {
+    std::string record;
+    std::string picture;
+    std::string signature;
+    DecodedRecord decoded{record, picture, signature};
+    Decision outcome;
+};
+
+InputRecord::InputRecord() : stages(std::make_unique<Stages>()) {}
+InputRecord::InputRecord(InputRecord &&) noexcept = default;
+InputRecord &InputRecord::operator=(InputRecord &&) noexcept = default;
+InputRecord::~InputRecord() = default;
+
+const Decision &InputRecord::Outcome() const {
+    return stages->outcome;
+}
+
+const std::vector<std::string_view> &InputRecord::Fields() const {
+    return stages->decoded.fields;
+}
+
+const std::string &InputRecord::Picture() const {
+    return stages->picture;
+}
+
+bool InputRecord::PictureResaved() const {
+    return stages->decoded.progress.pictureResaved;
+}
+
+int InputRecord::ResaverResult() const {
+    return stages->decoded.progress.resaverResult;
+}
+
+const std::string &InputRecord::Signature() const {
+    return stages->signature;
+}
+
 InputRecord DecodeInputText(std::string inputText, const Key &key) {
     return Guarded([&] {
-        InputRecord decoded;
-        std::string record;
-        DecodedRecord stages{record, decoded.picture, decoded.signature};
-        decoded.status = DecodeRecord(inputText, key.Bytes(), stages);
-        decoded.fields.assign(stages.fields.begin(), stages.fields.end());
-        decoded.pictureResaved = stages.progress.pictureResaved;
-        decoded.resaverResult = stages.progress.resaverResult;
-        return decoded;
+        InputRecord input;
+        input.stages->outcome =
+            DecisionOf(DecodeRecord(inputText, key.Bytes(), input.stages->decoded));
+        return input;
     });
 }
 
-Status UnwrapPayloadField(std::size_t field, std::string_view text, const Key &key,
-                          std::string &plain) {
+Decision UnwrapPayloadField(std::size_t field, std::string_view text, const Key &key,
+                            std::string &plain) {
     return Guarded([&] {
-        return field == RECORD_SEAL_IMAGE ? UnwrapPicture(text, key.Bytes(), plain)
-                                          : UnwrapSignature(text, key.Bytes(), plain);
+        return DecisionOf(field == RECORD_SEAL_IMAGE ? UnwrapPicture(text, key.Bytes(), plain)
+                                                     : UnwrapSignature(text, key.Bytes(), plain));
     });
 }
 

@@ -5,21 +5,54 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "conversion/record_layout.h"
-#include "encodings/fields.h"
-#include "platform/status.h"
-
 namespace vizizovive {
 
 class PayloadKey;
 
 namespace face {
+
+using FieldList = std::vector<std::string>;
+
+// What a stage of the conversion decided: 0, or its result code, what failed in a few words,
+// and the byte of the examined text where it failed, where known.
+struct Decision {
+    int code = 0;
+    std::string what;
+    std::size_t where = 0;
+    bool Ok() const { return code == 0; }
+};
+
+// The record's layout, read off the conversion's own field table: what the command must know
+// of a field to show it and to warn about it.
+enum class FieldKind {
+    Unused,      // not read
+    Text,        // its bytes become element text
+    Number,      // read as atoi reads it
+    SealInTime,  // bytes 3 to 16 of it are kept
+    Signature,   // a payload: the signature
+    Picture,     // a payload: the seal's picture
+};
+struct FieldUse {
+    std::string element;  // "" when unused
+    FieldKind kind = FieldKind::Unused;
+    std::string description;  // for people: what the conversion makes of it
+};
+FieldUse FieldUseOf(std::size_t field);
+// The fields the conversion reads (0 up to FIELD_COUNT), the two payload fields, and the most
+// signature bytes a record may carry.
+extern const std::size_t FIELD_COUNT;
+extern const std::size_t SIGNATURE_FIELD;
+extern const std::size_t PICTURE_FIELD;
+extern const std::size_t SIGNATURE_BYTE_LIMIT;
+// A number field as the conversion reads it.
+std::int32_t FieldNumber(std::string_view text);
 
 class FaceError : public std::runtime_error {
   public:
@@ -63,21 +96,33 @@ const char *KeyFileVariable();
 // library looks when none lies beside it; "" where there is none.
 std::string SystemKeyFile();
 
-// A record decoded from an input text by the conversion's own stages, in their order; status is
-// what they decided, and the rest what they made before it.
-struct InputRecord {
-    Status status;
-    FieldList fields;
-    std::string picture;  // re-saved, when pictureResaved
-    bool pictureResaved = false;
-    int resaverResult = 0;  // what SaveGifAsGif returned, when pictureResaved
-    std::string signature;
+// A record decoded from an input text by the conversion's own stages, in their order, and kept
+// as they left it: Outcome is what they decided, the rest what they made before it.
+class InputRecord {
+  public:
+    InputRecord(InputRecord &&) noexcept;
+    InputRecord &operator=(InputRecord &&) noexcept;
+    ~InputRecord();
+
+    const Decision &Outcome() const;
+    // Views into the record, which live as long as this.
+    const std::vector<std::string_view> &Fields() const;
+    const std::string &Picture() const;  // re-saved, when PictureResaved
+    bool PictureResaved() const;
+    int ResaverResult() const;  // what SaveGifAsGif returned, when PictureResaved
+    const std::string &Signature() const;
+
+  private:
+    struct Stages;
+    InputRecord();
+    std::unique_ptr<Stages> stages;
+    friend InputRecord DecodeInputText(std::string inputText, const Key &key);
 };
 InputRecord DecodeInputText(std::string inputText, const Key &key);
 
 // Field 20 or 17 unwrapped as the conversion unwraps it, also where decoding stopped before it.
-Status UnwrapPayloadField(std::size_t field, std::string_view text, const Key &key,
-                          std::string &plain);
+Decision UnwrapPayloadField(std::size_t field, std::string_view text, const Key &key,
+                            std::string &plain);
 
 // A picture through HandWriteDll as the conversion sends it; resaverResult is what
 // SaveGifAsGif returned, and the bytes are what it left (the picture itself when it failed).

@@ -38,7 +38,7 @@ check "tools/json_output.cpp compiles as it is" object "$work/plain" tools \
     json_output.cpp.o
 
 sed -i '1i #include "conversion/convert.h"' "$work/source/encodings/hex_digits.cpp"
-sed -i '1i #include "platform/file.h"' "$work/source/tools/json_output.cpp"
+sed -i '1i #include "platform/status.h"' "$work/source/tools/json_output.cpp"
 check "the scratch copy with upward includes configures" configure "$work/upward"
 refused() {  # BUILD-FOLDER SUBFOLDER OBJECT HEADER
     ! object "$1" "$2" "$3" && grep -q "$4: No such file or directory" "$1.object.log"
@@ -46,7 +46,7 @@ refused() {  # BUILD-FOLDER SUBFOLDER OBJECT HEADER
 check "encodings/ cannot include a conversion/ header" refused "$work/upward" . \
     encodings/hex_digits.cpp.o conversion/convert.h
 check "tools/ cannot include an internal header that is not the face" refused "$work/upward" \
-    tools json_output.cpp.o platform/file.h
+    tools json_output.cpp.o platform/status.h
 
 check "each layer is compiled with its own and the lower layers' roots, tools with the face" \
     /usr/bin/python3 - "$work/plain" "$work/source" << 'ROOTS'

@@ -47,7 +47,7 @@ std::string FieldLabel(std::size_t field) {
 // decoding reached it, else sent the same way now).
 Json PayloadJson(std::size_t field, const std::optional<std::string> &plain, std::size_t characters,
                  const face::InputRecord &decoded) {
-    const bool picture = field == RECORD_SEAL_IMAGE;
+    const bool picture = field == face::PICTURE_FIELD;
     Json json{{"kind", picture ? "picture" : "signature"}};
     json["unwraps"] = plain.has_value();
     if (!plain) {
@@ -61,8 +61,9 @@ Json PayloadJson(std::size_t field, const std::optional<std::string> &plain, std
         json["width"] = info.width >= 0 ? Json(info.width) : Json();
         json["height"] = info.height >= 0 ? Json(info.height) : Json();
         const ResaveOutcome resave =
-            decoded.pictureResaved ? ResaveOutcomeOf(decoded.resaverResult, *plain, decoded.picture)
-                                   : TryResave(*plain);
+            decoded.PictureResaved()
+                ? ResaveOutcomeOf(decoded.ResaverResult(), *plain, decoded.Picture())
+                : TryResave(*plain);
         json["resaved"] = resave.resaved;
         json["resaved_bytes"] = resave.resaved ? Json(resave.bytes.size()) : Json();
         json["unchanged_because"] = resave.resaved ? Json() : Json(resave.reason);
@@ -72,16 +73,16 @@ Json PayloadJson(std::size_t field, const std::optional<std::string> &plain, std
 
 // The conversion's decision about the record, in the words convert uses.
 std::string ProblemOf(const face::InputRecord &seen) {
-    const Status &status = seen.status;
+    const face::Decision &status = seen.Outcome();
     std::string problem = "result " + std::to_string(status.code) + ": " +
                           ResultMeaning(status.code) + ": " + status.what;
     switch (status.code) {
         case KT_RESULT_TOO_FEW_FIELDS:
-            return problem + " (" + std::to_string(seen.fields.size()) + "); " + WRONG_KEY_HINT;
+            return problem + " (" + std::to_string(seen.Fields().size()) + "); " + WRONG_KEY_HINT;
         case KT_RESULT_IMAGE_NOT_UNWRAPPED:
         case KT_RESULT_SIGNATURE_REFUSED:
-            return seen.signature.size() > SIGNATURE_BYTE_LIMIT
-                       ? problem + " (" + std::to_string(seen.signature.size()) + ")"
+            return seen.Signature().size() > face::SIGNATURE_BYTE_LIMIT
+                       ? problem + " (" + std::to_string(seen.Signature().size()) + ")"
                        : problem + " (at byte " + std::to_string(status.where) + ")";
         default:
             return problem;
@@ -121,24 +122,23 @@ bool IsPlainNumber(const std::string &text) {
         text.find_first_not_of("0123456789", at) != std::string::npos) {
         return false;
     }
-    const std::int32_t value = FieldInteger(text);
+    const std::int32_t value = face::FieldNumber(text);
     return value != INT32_MAX && value != INT32_MIN;
 }
 
 // What the conversion will make of a text field that differs from what it says.
 void WarnAboutField(std::size_t field, const std::string &text, Findings &findings) {
-    const RecordFieldUse &use = RecordFieldUseOf(field);
+    const face::FieldUse use = face::FieldUseOf(field);
     const std::string label = FieldLabel(field) + " (" + use.element + ")";
-    switch (use.rule) {
-        case FieldRule::Midpoint:
-        case FieldRule::NextPage:
+    switch (use.kind) {
+        case face::FieldKind::Number:
             if (!IsPlainNumber(text)) {
                 findings.warnings.push_back(label + ": \"" + Printable(text) +
                                             "\" is not a plain number; it is read as " +
-                                            std::to_string(FieldInteger(text)));
+                                            std::to_string(face::FieldNumber(text)));
             }
             break;
-        case FieldRule::SealInTime:
+        case face::FieldKind::SealInTime:
             if (text.size() < 3) {
                 findings.warnings.push_back(label + ": " + std::to_string(text.size()) +
                                             " bytes; sealintime drops the first two, so it "
@@ -215,57 +215,59 @@ int RunOpen(const OpenOptions &options) {
     face::Key key;
     options.key.Load(key);
     const face::InputRecord seen = face::DecodeInputText(bytes, key);
-    if (seen.status.code == KT_RESULT_INPUT_NOT_UNWRAPPED) {
+    if (seen.Outcome().code == KT_RESULT_INPUT_NOT_UNWRAPPED) {
         throw CommandError("input file \"" + Printable(options.input) +
                            "\": result 101: " + ResultMeaning(KT_RESULT_INPUT_NOT_UNWRAPPED) +
                            "; " + WhyNotBase64(bytes));
     }
-    const FieldList &fields = seen.fields;
+    const std::vector<std::string_view> &fields = seen.Fields();
     Findings findings;
-    if (!seen.status.Ok()) {
+    if (!seen.Outcome().Ok()) {
         findings.problems.push_back(ProblemOf(seen));
     }
-    if (fields.size() > RECORD_FIELD_COUNT) {
-        findings.warnings.push_back("fields " + std::to_string(RECORD_FIELD_COUNT) + " to " +
+    if (fields.size() > face::FIELD_COUNT) {
+        findings.warnings.push_back("fields " + std::to_string(face::FIELD_COUNT) + " to " +
                                     std::to_string(fields.size() - 1) + " are not read");
     }
     Json values = Json::array();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const RecordFieldUse &use = RecordFieldUseOf(i);
-        const bool payload = use.rule == FieldRule::Signature || use.rule == FieldRule::Picture;
+        const face::FieldUse use = face::FieldUseOf(i);
+        const bool payload =
+            use.kind == face::FieldKind::Signature || use.kind == face::FieldKind::Picture;
+        const std::string field(fields[i]);
         Json value;
         if (payload) {
             // What the stage makes of it, also where the conversion stopped before it.
             std::string plain;
-            const Status unwrapped = face::UnwrapPayloadField(i, fields[i], key, plain);
+            const face::Decision unwrapped = face::UnwrapPayloadField(i, field, key, plain);
             std::optional<std::string> &kept =
-                use.rule == FieldRule::Picture ? payloads.picture : payloads.signature;
+                use.kind == face::FieldKind::Picture ? payloads.picture : payloads.signature;
             if (unwrapped.Ok()) {
                 kept = std::move(plain);
             }
-            value = PayloadJson(i, kept, fields[i].size(), seen);
+            value = PayloadJson(i, kept, field.size(), seen);
             if (value.contains("resaved") && !value["resaved"].get<bool>()) {
                 findings.warnings.push_back(
                     FieldLabel(i) + " (" + use.element + "): the picture is embedded unchanged, " +
                     "with whatever it hides: " + value["unchanged_because"].get<std::string>());
             }
         } else {
-            value = TextFieldJson(fields[i], options.codePage);
-            WarnAboutField(i, fields[i], findings);
+            value = TextFieldJson(field, options.codePage);
+            WarnAboutField(i, field, findings);
         }
         values.push_back(value);
         if (!options.json && !options.quiet) {
-            const std::string text = options.verbose ? fields[i] : Shortened(fields[i]);
+            const std::string text = options.verbose ? field : Shortened(field);
             const std::string shown =
                 payload ? PayloadSummary(value)
                         : "\"" + Printable(ToUtf8(text, options.codePage).text) + "\"";
-            listing << i << "\t" << (*use.element ? use.element : "not read") << "\t" << shown
+            listing << i << "\t" << (use.element.empty() ? "not read" : use.element) << "\t" << shown
                     << "\n";
         }
     }
     if (options.json) {
         PrintJson({{"input", options.input},
-                   {"result", seen.status.code},
+                   {"result", seen.Outcome().code},
                    {"fields", values},
                    {"problems", findings.problems},
                    {"warnings", findings.warnings}});

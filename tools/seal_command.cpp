@@ -102,11 +102,11 @@ std::map<std::size_t, std::string> ReadFieldsFile(const std::string &path, int c
     } else {
         throw CommandError("fields file \"" + path + "\": expected an array or an object");
     }
-    for (std::size_t payload : {RECORD_SIGNATURE, RECORD_SEAL_IMAGE}) {
+    for (std::size_t payload : {face::SIGNATURE_FIELD, face::PICTURE_FIELD}) {
         if (fields.count(payload) != 0 && !fields[payload].empty()) {
             throw CommandError("fields file \"" + path + "\": field " + std::to_string(payload) +
                                " comes from " +
-                               (payload == RECORD_SEAL_IMAGE ? "--image" : "--signature"));
+                               (payload == face::PICTURE_FIELD ? "--image" : "--signature"));
         }
     }
     return fields;
@@ -161,21 +161,21 @@ int RunSeal(const SealOptions &options) {
     UseCodePage(options.codePage);
     std::map<std::size_t, std::string> given = ReadFieldsFile(options.fieldsFile, options.codePage);
     const std::size_t count = std::max(
-        RECORD_FIELD_COUNT, given.rbegin() == given.rend() ? 0 : given.rbegin()->first + 1);
+        face::FIELD_COUNT, given.rbegin() == given.rend() ? 0 : given.rbegin()->first + 1);
     std::vector<std::string> fields(count);
     for (const auto &field : given) {
         fields[field.first] = field.second;
     }
     const std::string signature = ReadBytes(options.signatureFile, "signature file");
-    if (signature.size() > SIGNATURE_BYTE_LIMIT) {
+    if (signature.size() > face::SIGNATURE_BYTE_LIMIT) {
         std::cerr << "vizizovive: warning: the signature has " << signature.size()
-                  << " bytes; the conversion refuses more than " << SIGNATURE_BYTE_LIMIT
+                  << " bytes; the conversion refuses more than " << face::SIGNATURE_BYTE_LIMIT
                   << " (result 106)\n";
     }
-    fields[RECORD_SIGNATURE] = face::WrapPayload(signature, key);
+    fields[face::SIGNATURE_FIELD] = face::WrapPayload(signature, key);
     const std::string image = ReadBytes(options.imageFile, "image file");
     WarnAboutPicture(image);
-    fields[RECORD_SEAL_IMAGE] = face::WrapPayload(image, key);
+    fields[face::PICTURE_FIELD] = face::WrapPayload(image, key);
 
     const std::string record = face::JoinFields(fields);
     CheckRecordSplitsBack(record, fields);
@@ -188,7 +188,7 @@ int RunSeal(const SealOptions &options) {
         said << "wrote " << options.output << ": " << count << " fields\n";
         for (std::size_t i = 0; options.verbose && i < fields.size(); ++i) {
             said << "  field " << i << ": " << fields[i].size() << " bytes"
-                 << (i == RECORD_SEAL_IMAGE || i == RECORD_SIGNATURE ? " (wrapped)" : "") << "\n";
+                 << (i == face::PICTURE_FIELD || i == face::SIGNATURE_FIELD ? " (wrapped)" : "") << "\n";
         }
     }
     return 0;
@@ -199,10 +199,10 @@ std::string FieldTable() {
     std::string table =
         "Fields of a record (field number: element, what the conversion makes "
         "of it):\n";
-    for (std::size_t field = 0; field < RECORD_FIELD_COUNT; ++field) {
-        const RecordFieldUse &use = RecordFieldUseOf(field);
+    for (std::size_t field = 0; field < face::FIELD_COUNT; ++field) {
+        const face::FieldUse use = face::FieldUseOf(field);
         table += "  " + std::to_string(field) + ": " +
-                 (*use.element ? std::string(use.element) + ", " : std::string()) +
+                 (use.element.empty() ? std::string() : use.element + ", ") +
                  use.description + "\n";
     }
     return table + "Numbers are read as atoi reads them: \"12.5cm\" is 12, \"abc\" is 0.";
