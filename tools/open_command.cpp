@@ -261,8 +261,8 @@ int RunOpen(const OpenOptions &options) {
             const std::string shown =
                 payload ? PayloadSummary(value)
                         : "\"" + Printable(ToUtf8(text, options.codePage).text) + "\"";
-            listing << i << "\t" << (use.element.empty() ? "not read" : use.element) << "\t" << shown
-                    << "\n";
+            listing << i << "\t" << (use.element.empty() ? "not read" : use.element) << "\t"
+                    << shown << "\n";
         }
     }
     if (options.json) {

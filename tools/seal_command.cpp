@@ -160,8 +160,8 @@ int RunSeal(const SealOptions &options) {
     // The separator is judged as a converter of this code page splits the record.
     UseCodePage(options.codePage);
     std::map<std::size_t, std::string> given = ReadFieldsFile(options.fieldsFile, options.codePage);
-    const std::size_t count = std::max(
-        face::FIELD_COUNT, given.rbegin() == given.rend() ? 0 : given.rbegin()->first + 1);
+    const std::size_t count =
+        std::max(face::FIELD_COUNT, given.rbegin() == given.rend() ? 0 : given.rbegin()->first + 1);
     std::vector<std::string> fields(count);
     for (const auto &field : given) {
         fields[field.first] = field.second;
@@ -188,7 +188,8 @@ int RunSeal(const SealOptions &options) {
         said << "wrote " << options.output << ": " << count << " fields\n";
         for (std::size_t i = 0; options.verbose && i < fields.size(); ++i) {
             said << "  field " << i << ": " << fields[i].size() << " bytes"
-                 << (i == face::PICTURE_FIELD || i == face::SIGNATURE_FIELD ? " (wrapped)" : "") << "\n";
+                 << (i == face::PICTURE_FIELD || i == face::SIGNATURE_FIELD ? " (wrapped)" : "")
+                 << "\n";
         }
     }
     return 0;
@@ -202,8 +203,8 @@ std::string FieldTable() {
     for (std::size_t field = 0; field < face::FIELD_COUNT; ++field) {
         const face::FieldUse use = face::FieldUseOf(field);
         table += "  " + std::to_string(field) + ": " +
-                 (use.element.empty() ? std::string() : use.element + ", ") +
-                 use.description + "\n";
+                 (use.element.empty() ? std::string() : use.element + ", ") + use.description +
+                 "\n";
     }
     return table + "Numbers are read as atoi reads them: \"12.5cm\" is 12, \"abc\" is 0.";
 }
