@@ -58,15 +58,14 @@ failures = 0
 for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
     path = os.path.relpath(os.path.realpath(entry["file"]), source)
     folder = path.split(os.sep)[0]
-    # HandWriteDll compiles a few platform and secrets files of its own, with the roots of its
-    # folder and those two layers; the library's targets judge those files.
-    if "HandWriteDll.dir" in entry.get("output", entry["command"]):
-        continue
     if path == os.path.join("conversion", "command_face.cpp"):
         # The command's face stands on the whole library.
         allowed = {os.path.join(roots, layer) for layer in layers}
     elif folder in layers:
         allowed = {os.path.join(roots, layer) for layer in layers[:layers.index(folder) + 1]}
+    elif folder == "handwrite":
+        # The re-saver stands on the platform and secrets layers (and what secrets stands on).
+        allowed = {os.path.join(roots, layer) for layer in ["handwrite"] + layers[:3]}
     elif folder == "tools":
         allowed = {os.path.join(roots, "tools"), os.path.join(roots, "face")}
     else:

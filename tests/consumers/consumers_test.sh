@@ -42,9 +42,11 @@ check "the parent's warnings are no errors of this project" \
              ! grep -rq -- '-Werror' '$work/sanitized/vizizovive/CMakeFiles' 2> /dev/null"
 check "a nested build has no tests or tools" bash -c "! grep -q 'vizizovive_tests\|tools/vizizovive' \
     '$work/plain/vizizovive/Makefile'"
-check "and builds the two libraries only, none of the project's own archives" bash -c \
-    "test -z \"\$(find '$work/plain/vizizovive' -name '*.a' -o -path '*_seamed.dir*' \
-    -name '*.o')\""
+# The archives of the platform and secrets layers are what HandWriteDll is linked from.
+check "and builds the two libraries only, none of the tests', the command's or the seamed archives" \
+    bash -c "test -z \"\$(find '$work/plain/vizizovive' -name '*.a' \
+    ! -name 'libvizizovive_platform_archive.a' ! -name 'libvizizovive_secrets_archive.a' \
+    -o -path '*_seamed.dir*' -name '*.o')\""
 check "FetchContent builds the libraries and converts" nested_build fetched fetchcontent
 
 # At the top level: Release when no build type is given.
