@@ -36,6 +36,13 @@ const std::vector<unsigned char> &Key() {
     return key;
 }
 
+// A payload deciphered in place as the conversion deciphers it: through the key's kept
+// keystream.
+void ThroughKeptKeystream(std::vector<unsigned char> &buffer) {
+    vizizovive::KeystreamFor(Key().data(), Key().size(), vizizovive::KeySettingGeneration())
+        ->Apply(buffer.data(), buffer.size());
+}
+
 const std::string &EncodedData() {
     static const std::string text = vizizovive::Base64Encode(Data().data(), Data().size());
     return text;
@@ -143,7 +150,7 @@ void BM_OpenSslPayloads(benchmark::State &state) {
     std::vector<std::vector<unsigned char>> out = payloads;
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         std::vector<unsigned char> ours = payloads[i];
-        vizizovive::ApplyKeystream(Key().data(), Key().size(), ours.data(), ours.size());
+        ThroughKeptKeystream(ours);
         cipher.Apply(payloads[i], out[i]);
         if (out[i] != ours) {
             state.SkipWithError("OpenSSL's RC4 and the kept keystream differ");
@@ -173,10 +180,6 @@ void DecipherPayloads(benchmark::State &state, BeforeEach beforeEach, Decipher d
         benchmark::DoNotOptimize(buffers.data());
     }
     SetBytes(state, PayloadBytes());
-}
-
-void ThroughKeptKeystream(std::vector<unsigned char> &buffer) {
-    vizizovive::ApplyKeystream(Key().data(), Key().size(), buffer.data(), buffer.size());
 }
 
 // Each payload under the one key, as the conversion deciphers them: through the key's kept

@@ -86,6 +86,8 @@ void WriteEscapedSignature(const void *source, char *out) {
 
 }  // namespace
 
+// The tests' view of the digits the writer writes in place (see sealinfo_document.h).
+// cppcheck-suppress unusedFunction
 std::string SignatureText(const unsigned char *bytes, std::size_t length) {
     std::string text(SIGNATURE_DIGITS + 2, '\0');
     text.front() = SIGNATURE_OPEN[0];

@@ -31,6 +31,8 @@ const BlockKernel &ActiveKernel() {
     return *ActiveSlot().load(std::memory_order_acquire);
 }
 
+// Called by the tests and benchmarks only (see kernel_registry.h).
+// cppcheck-suppress unusedFunction
 Status ForceKernel(std::string_view name) {
     for (const BlockKernel *kernel : AvailableKernels()) {
         if (name == kernel->name) {

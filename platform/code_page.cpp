@@ -88,15 +88,19 @@ bool IsLeadByte(unsigned char byte) {
     return LeadByteTable()[byte] != 0;
 }
 
+#ifdef VIZIZOVIVE_TEST_SEAMS
 int ActiveCodePage() {
     const int chosen = hostCodePage.load(std::memory_order_relaxed);
     return chosen != 0 ? chosen : SystemCodePage();
 }
+#endif
 
 bool IsKnownCodePage(int codePage) {
     return IsDoubleByte(codePage) || IsSingleByte(codePage);
 }
 
+// POSIX's system table; on Windows, where the system gives its own, only the tests call it.
+// cppcheck-suppress unusedFunction
 const unsigned char *KnownCodePageLeadBytes(int codePage) {
     return IsKnownCodePage(codePage) ? KnownLeadByteTable(codePage) : nullptr;
 }

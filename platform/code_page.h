@@ -14,8 +14,10 @@ bool IsLeadByte(unsigned char byte);
 // stays valid for the life of the process; a change of code page selects another table.
 const unsigned char *LeadByteTable();
 
+#ifdef VIZIZOVIVE_TEST_SEAMS
 // For the tests: the code page that LeadByteTable follows now.
 int ActiveCodePage();
+#endif
 
 // Whether SetActiveCodePage takes the code page.
 bool IsKnownCodePage(int codePage);
@@ -29,9 +31,11 @@ const unsigned char *KnownCodePageLeadBytes(int codePage);
 // the former code page: its lead bytes are unknown, so its texts could be split wrongly.
 Status SetActiveCodePage(int codePage);
 
-// The system's side (platform/posix, platform/win32): its code page and that code page's
-// lead bytes, which stay valid for the life of the process.
-int SystemCodePage();
+// The system's side (platform/posix, platform/win32): its code page's lead bytes, which stay
+// valid for the life of the process, and for the tests the code page itself.
 const unsigned char *SystemLeadByteTable();
+#ifdef VIZIZOVIVE_TEST_SEAMS
+int SystemCodePage();
+#endif
 
 }  // namespace vizizovive::platform

@@ -93,10 +93,12 @@ void ReadWholeFileInto(const FolderEntry &entry, std::string &bytes, OpenMode mo
 void DeleteFileAt(const char *path);
 void DeleteFileAt(const FolderEntry &entry);
 
+#ifdef _WIN32
 // Moves source over destination, replacing a file that is already there in one step. Errors
-// name shownPath when one is given, else destination.
+// name shownPath when one is given, else destination. (POSIX outputs are linked into place.)
 void MoveFileReplacing(const char *source, const char *destination,
                        const char *shownPath = nullptr);
+#endif
 
 // The folder part of path with its final separator, or empty for a bare name.
 std::string FolderOfPath(const std::string &path);

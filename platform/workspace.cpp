@@ -219,12 +219,14 @@ bool ParseProcessIdentity(const char *text, unsigned long &processId, unsigned l
     return true;
 }
 
+#ifndef _WIN32
 std::string OwnProcessIdentity() {
     Workspaces &workspaces = TheWorkspaces();
     const unsigned long process = ws::CurrentProcessId();
     std::lock_guard<Lock> guard(workspaces.lock);
     return workspaces.Identity(process);
 }
+#endif
 
 PictureFolderLease::PictureFolderLease() {
     Workspaces &workspaces = TheWorkspaces();

@@ -52,9 +52,11 @@ class PictureFolderLease {
     std::string folder;
 };
 
+#ifndef _WIN32
 // This process's identity ("<id>-<start>"), read once (a child of fork reads its own): what a
-// workspace's name, and a staged output's, holds.
+// staged output's name holds, as a workspace's does.
 std::string OwnProcessIdentity();
+#endif
 
 // Reads an identity and the "-" after it at the start of text: the id, the start time, and in
 // rest what follows; false for any other text.

@@ -115,11 +115,6 @@ std::shared_ptr<Keystream> KeystreamFor(const unsigned char *key, std::size_t ke
     return made;
 }
 
-void ApplyKeystream(const unsigned char *key, std::size_t keyLength, unsigned char *data,
-                    std::size_t length) {
-    KeystreamFor(key, keyLength, KeySettingGeneration())->Apply(data, length);
-}
-
 // The generation changes under the lock, so a keystream made under the former one is never
 // kept after the change.
 void KeySettingChanged() {

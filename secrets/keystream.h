@@ -63,12 +63,6 @@ unsigned long KeySettingGeneration();
 std::shared_ptr<Keystream> KeystreamFor(const unsigned char *key, std::size_t keyLength,
                                         unsigned long generation);
 
-// For the tests and benchmarks, whose producer must encipher as the library deciphers:
-// enciphers or deciphers data in place under key through KeystreamFor, as a payload under a
-// key of the present setting is. The conversion itself deciphers through its payload code.
-void ApplyKeystream(const unsigned char *key, std::size_t keyLength, unsigned char *data,
-                    std::size_t length);
-
 // The host set or dropped its key: a new generation, and the kept keystream is let go (it is
 // wiped when its last user lets go of it).
 void KeySettingChanged();

@@ -180,6 +180,9 @@ EscapeOutcome EscapeTextMeasured(const char *text) {
     return outcome;
 }
 
+// The escape as one call, for the tests, the fuzzer and the benchmarks: the document escapes in
+// place with WriteEscaped.
+// cppcheck-suppress unusedFunction
 std::string EscapeText(const char *text) {
     return std::move(EscapeTextMeasured(text).text);
 }

@@ -7,9 +7,11 @@ namespace {
 constexpr int CODE_PAGE_DEFAULT = 936;
 }
 
+#ifdef VIZIZOVIVE_TEST_SEAMS
 int SystemCodePage() {
     return CODE_PAGE_DEFAULT;
 }
+#endif
 
 const unsigned char *SystemLeadByteTable() {
     return KnownCodePageLeadBytes(CODE_PAGE_DEFAULT);

@@ -236,14 +236,6 @@ void DeleteFileAt(const FolderEntry &entry) {
     }
 }
 
-void MoveFileReplacing(const char *source, const char *destination, const char *shownPath) {
-    const char *shown = shownPath != nullptr ? shownPath : destination;
-    RaiseIfFaultInjected(FileOperation::Rename, destination, shown);
-    if (std::rename(source, destination) != 0) {
-        throw FileError(FileOperation::Rename, shown, ReasonOf(errno));
-    }
-}
-
 void ClearSystemError() {
     errno = 0;
 }

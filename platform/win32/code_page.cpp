@@ -4,9 +4,11 @@
 
 namespace vizizovive::platform {
 
+#ifdef VIZIZOVIVE_TEST_SEAMS
 int SystemCodePage() {
     return static_cast<int>(GetACP());
 }
+#endif
 
 // The system's ANSI code page does not change while the process runs: one table serves.
 const unsigned char *SystemLeadByteTable() {

@@ -133,6 +133,7 @@ TEST(ReadWholeFile, ReturnsEveryByte) {
     EXPECT_EQ(ReadWholeFile(path.c_str()), bytes);
 }
 
+#ifdef _WIN32
 TEST(MoveFileReplacing, ReplacesTheDestinationAndFailsOnAMissingSource) {
     ScratchFolder folder;
     vizizovive::testing::WriteFile(folder.File("new"), "new");
@@ -143,6 +144,7 @@ TEST(MoveFileReplacing, ReplacesTheDestinationAndFailsOnAMissingSource) {
     EXPECT_THROW(MoveFileReplacing(folder.File("new").c_str(), folder.File("old").c_str()),
                  FileError);
 }
+#endif
 
 #ifndef _WIN32
 TEST(TempDirectory, FollowsTmpdirAndEndsInASeparator) {

@@ -104,7 +104,7 @@ TEST(Keystream, ThreadsAtOnceEachGetTheFreshRc4Bytes) {
 }
 
 // The kept stream follows the key it is asked for, and a forgotten one is made again.
-TEST(ApplyKeystream, FollowsEachChangeOfKey) {
+TEST(KeystreamFor, FollowsEachChangeOfKey) {
     std::mt19937 random(14);
     const std::string first = RandomBytes(random, 360), second = RandomBytes(random, 360);
     for (int round = 0; round < 6; ++round) {
@@ -114,8 +114,8 @@ TEST(ApplyKeystream, FollowsEachChangeOfKey) {
         }
         std::string data = RandomBytes(random, 5000);
         const std::string expected = FreshRc4(data, key);
-        ApplyKeystream(Data(key), key.size(), reinterpret_cast<unsigned char *>(&data[0]),
-                       data.size());
+        KeystreamFor(Data(key), key.size(), KeySettingGeneration())
+            ->Apply(reinterpret_cast<unsigned char *>(&data[0]), data.size());
         ASSERT_EQ(data, expected) << "round " << round;
     }
 }
