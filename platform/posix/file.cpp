@@ -232,6 +232,7 @@ void DeleteFileAt(const char *path) {
 void DeleteFileAt(const FolderEntry &entry) {
     const EntryReach reach = ReachOf(entry);
     if (!FileFaultInjected(FileOperation::Delete, entry.path)) {
+        // As above: a file that cannot be deleted is left as it is.
         (void)::unlinkat(reach.base, reach.name, 0);
     }
 }

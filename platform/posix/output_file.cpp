@@ -215,24 +215,31 @@ std::atomic<bool> unnamedFilesLink{true};
 // a user's conversions do not each make a link that fails first.
 std::atomic<bool> linksByDescriptor{true};
 
-// Names the unnamed file name, relative to folder (a path with AT_FDCWD); 0 or the error. By
-// its descriptor where the process may, else by its name in /proc.
-int LinkUnnamed(int file, int folder, const std::string &name) {
+// What giving a file a name came to; a failure's system error is in error.
+enum class Naming { Named, NameTaken, Failed };
+
+Naming NamingOf(int linkResult, int &error) {
+    error = linkResult == 0 ? 0 : errno;
+    return linkResult == 0 ? Naming::Named : error == EEXIST ? Naming::NameTaken : Naming::Failed;
+}
+
+// Names the unnamed file name, relative to folder (a path with AT_FDCWD). By its descriptor
+// where the process may, else by its name in /proc.
+Naming LinkUnnamed(int file, int folder, const std::string &name, int &error) {
     if (linksByDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(file, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) {
-            return 0;
-        }
-        if (errno == EEXIST) {
-            return EEXIST;
+        const Naming byDescriptor =
+            NamingOf(::linkat(file, "", folder, name.c_str(), AT_EMPTY_PATH), error);
+        if (byDescriptor != Naming::Failed) {
+            return byDescriptor;
         }
         // Without the right the kernel says ENOENT, as if the empty name were not there.
-        if (errno == ENOENT) {
+        if (error == ENOENT) {
             linksByDescriptor.store(false, std::memory_order_relaxed);
         }
     }
     char byName[40];
     std::snprintf(byName, sizeof byName, "/proc/self/fd/%d", file);
-    return ::linkat(AT_FDCWD, byName, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return NamingOf(::linkat(AT_FDCWD, byName, folder, name.c_str(), AT_SYMLINK_FOLLOW), error);
 }
 
 // The output's text in a new file in the output's folder: unnamed where the file system has
@@ -298,11 +305,12 @@ void NameStagedFile(const Place &place, Staged &staged, const std::string &shown
     }
     for (int attempt = 1; staged.temporaryName.empty(); ++attempt) {
         std::string name = StagedFileName();
-        const int error = LinkUnnamed(staged.file.Get(), place.folder.Get(), name);
-        if (error == 0) {
+        int error = 0;
+        const Naming naming = LinkUnnamed(staged.file.Get(), place.folder.Get(), name, error);
+        if (naming == Naming::Named) {
             // A swap allocates nothing, so the name just made is always known to the removal.
             staged.temporaryName.swap(name);
-        } else if (error != EEXIST || attempt == OUTPUT_TEMPORARY_NAME_ATTEMPTS) {
+        } else if (naming == Naming::Failed || attempt == OUTPUT_TEMPORARY_NAME_ATTEMPTS) {
             RaiseTemporaryFileError(place.folderText, shown, ReasonOf(error));
         }
     }
@@ -333,21 +341,23 @@ Attempt PutNew(const Place &place, Staged &staged, const std::string &shown,
     WriteAll(staged.file.Get(), text, shown);
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
     int error = 0;
+    Naming naming;
     if (staged.temporaryName.empty()) {
-        error = LinkUnnamed(staged.file.Get(), place.folder.Get(), place.name);
-        if (error != 0 && error != EEXIST) {
+        naming = LinkUnnamed(staged.file.Get(), place.folder.Get(), place.name, error);
+        if (naming == Naming::Failed) {
             // Named the other way next time.
             unnamedFilesLink.store(false, std::memory_order_relaxed);
             return Attempt::LookAgain;
         }
-    } else if (::linkat(place.folder.Get(), staged.temporaryName.c_str(), place.folder.Get(),
-                        place.name.c_str(), 0) != 0) {
-        error = errno;
+    } else {
+        naming = NamingOf(::linkat(place.folder.Get(), staged.temporaryName.c_str(),
+                                   place.folder.Get(), place.name.c_str(), 0),
+                          error);
     }
-    if (error == EEXIST) {
+    if (naming == Naming::NameTaken) {
         return Attempt::LookAgain;
     }
-    if (error != 0) {
+    if (naming == Naming::Failed) {
         throw FileError(FileOperation::Rename, shown, ReasonOf(error));
     }
     CloseNewlyNamed(staged.file, place.folder.Get(), place.name, shown);
@@ -365,25 +375,25 @@ Attempt WriteNew(const Place &place, const std::string &shown, const std::string
 }
 
 // Most outputs are new, so the name is first taken in one exclusive step, with no look at a
-// name that is not there yet: such a look waits behind every writer of the folder. False when
-// the name is taken, or no new file can be made in the folder (a writable former output, a
+// name that is not there yet: such a look waits behind every writer of the folder. LookAgain
+// when the name is taken, or no new file can be made in the folder (a writable former output, a
 // device or a pipe may still be written): the name is then looked at, and what it holds
 // decides. An unnamed file that was written but found the name taken is left in written, for
 // the replacement of a former output beside it.
-bool TryWriteNew(const Place &place, const std::string &shown, const std::string &text,
-                 Staged &written) {
+Attempt TryWriteNew(const Place &place, const std::string &shown, const std::string &text,
+                    Staged &written) {
     Staged staged = MakeNewOutputFile(place, shown);
     if (!staged.file.Valid()) {
-        return false;
+        return Attempt::LookAgain;
     }
     if (PutNew(place, staged, shown, text) == Attempt::Written) {
-        return true;
+        return Attempt::Written;
     }
     // Kept only where unnamed files can still be named: a failed link turned them off.
     if (staged.temporaryName.empty() && unnamedFilesLink.load(std::memory_order_relaxed)) {
         written = std::move(staged);
     }
-    return false;
+    return Attempt::LookAgain;
 }
 
 void WriteInPlace(Descriptor &target, const std::string &shown, const std::string &text) {
@@ -518,7 +528,7 @@ Attempt WriteIntoSpecial(const Place &place, Entry &entry, const std::string &sh
 Attempt WriteOnce(const std::string &shown, const std::string &text) {
     Staged written;
     Place place = OpenPlace(AT_FDCWD, shown, shown);
-    if (TryWriteNew(place, shown, text, written)) {
+    if (TryWriteNew(place, shown, text, written) == Attempt::Written) {
         return Attempt::Written;
     }
     for (int hop = 0; hop <= LINK_HOP_LIMIT; ++hop) {
