@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string original(reinterpret_cast<const char *>(data), size);
     // SaveGifAsGif decodes nothing beyond its pixel budget, and neither does the comparison: a
     // frame header alone can ask either decoder for gigabytes.
-    if (vizizovive::handwrite::WithinPixelBudget(picture.c_str()))
+    if (vizizovive::handwrite::JudgePicture(picture.c_str()) !=
+        vizizovive::handwrite::PictureVerdict::Beyond)
         CompareWithGiflibAlone(original);
     if (SaveGifAsGif(picture.c_str(), picture.c_str()) != HW_OK) {
         if (Read(picture) != original)

@@ -1,6 +1,12 @@
 #include "handwrite/gif_picture.h"
 
+#include <cstring>
+
 namespace vizizovive::handwrite {
+
+bool HasGifStamp(const unsigned char *firstBytes, std::size_t length) {
+    return length >= GIF_STAMP_LENGTH && std::memcmp(firstBytes, "GIF", 3) == 0;
+}
 
 bool PixelsFitColorTables(const GifPicture &picture) {
     for (const GifFrame &frame : picture.frames) {

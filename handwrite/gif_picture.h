@@ -25,6 +25,11 @@ struct GifExtensionBlock {
     const unsigned char *bytes = nullptr;
 };
 
+// giflib reads a file's first six bytes (signature and version) and refuses it unless the first
+// three say "GIF"; so does the re-saver, before it makes any room.
+constexpr std::size_t GIF_STAMP_LENGTH = 6;
+bool HasGifStamp(const unsigned char *firstBytes, std::size_t length);
+
 constexpr unsigned GIF_CONTINUATION = 0x00;
 constexpr unsigned GIF_GRAPHIC_CONTROL = 0xF9;
 constexpr unsigned GIF_APPLICATION = 0xFF;

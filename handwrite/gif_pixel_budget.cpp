@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include "handwrite/bytes.h"
+#include "handwrite/gif_picture.h"
 #include "handwrite/picture_file.h"
 
 namespace vizizovive::handwrite {
@@ -88,18 +89,26 @@ bool SkipSubBlocks(BlockReader &reader, std::uint64_t &count, std::uint64_t budg
 
 }  // namespace
 
-bool WithinPixelBudget(const char *path) {
+PictureVerdict JudgePicture(const char *path) {
     PictureReader file(path);
     BlockReader reader(file);
     unsigned char header[GIF_HEADER_LENGTH];
-    if (!file.IsOpen() || !reader.Take(header, sizeof header) ||
-        std::memcmp(header, "GIF", 3) != 0) {
-        return true;
+    if (!file.IsOpen() || !reader.Take(header, GIF_STAMP_LENGTH)) {
+        return PictureVerdict::Within;
+    }
+    if (!HasGifStamp(header, GIF_STAMP_LENGTH)) {
+        return PictureVerdict::NotGif;
+    }
+    if (!reader.Take(header + GIF_STAMP_LENGTH, sizeof header - GIF_STAMP_LENGTH)) {
+        return PictureVerdict::Within;
     }
     const std::uint64_t screen =
         static_cast<std::uint64_t>(Little16(&header[6])) * Little16(&header[8]);
-    if (screen > HW_PIXEL_BUDGET || !reader.Skip(ColorTableLength(header[10]))) {
-        return screen <= HW_PIXEL_BUDGET;
+    if (screen > HW_PIXEL_BUDGET) {
+        return PictureVerdict::Beyond;
+    }
+    if (!reader.Skip(ColorTableLength(header[10]))) {
+        return PictureVerdict::Within;
     }
     std::uint64_t pixels = 0;
     std::uint64_t frames = 0;
@@ -113,7 +122,7 @@ bool WithinPixelBudget(const char *path) {
         } else if (introducer == GIF_IMAGE) {
             unsigned char descriptor[GIF_IMAGE_DESCRIPTOR_LENGTH];
             if (!reader.Take(descriptor, sizeof descriptor)) {
-                return true;
+                return PictureVerdict::Within;
             }
             pixels +=
                 static_cast<std::uint64_t>(Little16(descriptor + 4)) * Little16(descriptor + 6);
@@ -122,17 +131,17 @@ bool WithinPixelBudget(const char *path) {
             ended = !reader.Skip(ColorTableLength(descriptor[8]) + 1) ||
                     !SkipSubBlocks(reader, imageBlocks, UINT64_MAX);
         } else {
-            return true;  // the trailer, or bytes the decoder will judge
+            return PictureVerdict::Within;  // the trailer, or bytes the decoder will judge
         }
         if (pixels > HW_PIXEL_BUDGET || frames > HW_FRAME_BUDGET ||
             extensionBlocks > HW_EXTENSION_BLOCK_BUDGET) {
-            return false;
+            return PictureVerdict::Beyond;
         }
         if (ended) {
-            return true;
+            return PictureVerdict::Within;
         }
     }
-    return true;
+    return PictureVerdict::Within;
 }
 
 }  // namespace vizizovive::handwrite

@@ -18,10 +18,17 @@ constexpr std::uint64_t HW_PIXEL_BUDGET = 4096ull * 4096ull;
 constexpr std::uint64_t HW_FRAME_BUDGET = 4096;
 constexpr std::uint64_t HW_EXTENSION_BLOCK_BUDGET = 4 * HW_FRAME_BUDGET;
 
-// False when the screen or the frames of the GIF in the file exceed HW_PIXEL_BUDGET, or its
-// frames or extension sub-blocks their budgets. The file is read in pieces, never whole, so a
-// picture of any size is judged in little memory. A file that is not a well-formed GIF, or
-// cannot be read, is left to the reading and the decoder to refuse (true).
-bool WithinPixelBudget(const char *path);
+// What a look at the file's blocks says before the picture is read whole.
+enum class PictureVerdict {
+    Within,  // to be read and decoded (or refused by the reading or the decoder)
+    Beyond,  // the screen or the frames exceed HW_PIXEL_BUDGET, or the frames or extension
+             // sub-blocks their budgets
+    NotGif,  // its first six bytes do not begin with "GIF", which no decoder takes
+};
+
+// The file is read in pieces, never whole, so a picture of any size is judged in little memory.
+// A file that is not a well-formed GIF, or cannot be read, is left to the reading and the
+// decoder to refuse (Within).
+PictureVerdict JudgePicture(const char *path);
 
 }  // namespace vizizovive::handwrite

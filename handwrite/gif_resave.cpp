@@ -1,7 +1,5 @@
 #include "handwrite/gif_resave.h"
 
-#include <cstring>
-
 #include "HandWriteDll.h"
 #include "handwrite/gif_decoding.h"
 #include "handwrite/gif_decoding_giflib.h"
@@ -10,14 +8,6 @@
 namespace vizizovive::handwrite {
 
 namespace {
-
-// giflib reads a file's first six bytes (signature and version) and refuses it unless the
-// first three say "GIF"; so does this, before either decoder makes any room.
-constexpr std::size_t GIF_STAMP_BYTES = 6;
-
-bool MayBeGif(const Bytes &bytes) {
-    return bytes.size() >= GIF_STAMP_BYTES && std::memcmp(bytes.data(), "GIF", 3) == 0;
-}
 
 int Encode(const GifPicture &picture, std::size_t originalSize, Bytes &encoded) {
     if (!PixelsFitColorTables(picture)) {
@@ -42,7 +32,7 @@ int ResaveWithGiflib(const Bytes &original, Bytes &encoded) {
 }  // namespace
 
 int ResaveGif(const Bytes &original, Bytes &encoded, GifDecoders decoders) {
-    if (!MayBeGif(original)) {
+    if (!HasGifStamp(original.data(), original.size())) {
         return HW_ERROR_NOT_GIF;
     }
     if (decoders != GifDecoders::GiflibOnly) {

@@ -11,9 +11,16 @@ namespace {
 using vizizovive::handwrite::Bytes;
 
 int Resave(const char *source, const char *destination) {
-    // Judged before the picture is read whole: a hostile one may be hundreds of megabytes.
-    if (!vizizovive::handwrite::WithinPixelBudget(source)) {
-        return HW_ERROR_TOO_LARGE;
+    // Judged before the picture is read whole: a hostile one may be hundreds of megabytes, and
+    // one that is no GIF at all is refused without being read.
+    using vizizovive::handwrite::PictureVerdict;
+    switch (vizizovive::handwrite::JudgePicture(source)) {
+        case PictureVerdict::Beyond:
+            return HW_ERROR_TOO_LARGE;
+        case PictureVerdict::NotGif:
+            return HW_ERROR_NOT_GIF;
+        case PictureVerdict::Within:
+            break;
     }
     Bytes original;
     if (!vizizovive::handwrite::ReadWhole(source, original)) {
