@@ -32,7 +32,8 @@ Status ConvertInputText(ConversionScratch &buffers, const ConversionOptions &opt
     PayloadKey key;
     progress.stage = KT_STAGE_KEY;
     LoadPayloadKey(key);
-    DecodedRecord record{buffers.record, buffers.picture, buffers.signature, progress};
+    // The record is unwrapped in the input text's place.
+    DecodedRecord record{buffers.text, buffers.picture, buffers.signature, progress};
     Status decoded = DecodeRecord(buffers.text, key, record);
     if (decoded.Ok()) {
         progress.stage = KT_STAGE_PICTURE;
@@ -43,10 +44,9 @@ Status ConvertInputText(ConversionScratch &buffers, const ConversionOptions &opt
     }
     progress.stage = KT_STAGE_DOCUMENT;
     BuildSealInfoDocument(record, buffers.document);
-    // The fields are views into the record; a large record and picture go before the output,
-    // the largest buffer, is made (a large input text went once it was unwrapped).
+    // The fields are views into the record, whose place the output takes; a large picture goes
+    // before the output is made.
     record.fields.clear();
-    ShrinkOversized(buffers.record);
     ShrinkOversized(buffers.picture);
     EncodeSealInfoDocument(buffers.document, buffers.text);
     return {};

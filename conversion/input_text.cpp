@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/file.h"
+#include "secrets/secret_memory.h"
 #include "secrets/wipe.h"
 
 namespace vizizovive {
@@ -20,14 +21,30 @@ namespace {
 constexpr std::size_t INPUT_FIRST_READ = 64 * 1024;
 constexpr std::size_t INPUT_READ_STEP = 16 * 1024 * 1024;
 
-// Grows text to length bytes in one allocation of exactly that size, keeping what it holds: a
-// string that grows takes twice its capacity, and each conversion wipes all of it.
-void GrowExactly(std::string &text, std::size_t length) {
-    std::string larger;
-    larger.reserve(length);
-    larger.append(text);
-    larger.resize(length);
-    text.swap(larger);
+// The text's buffer later holds the record unwrapped in its place and then the output, whose
+// base64 document is about the input's size plus the signature's digits, the element tags and
+// what escaping adds: so much room is made at once, and the output needs no buffer of its own.
+// Room that is never written is never faulted in.
+std::size_t RoomForTextAndOutput(std::size_t length) {
+    constexpr std::size_t OUTPUT_MARGIN = 64 * 1024;
+    return length + length / 16 + OUTPUT_MARGIN;
+}
+
+// Makes text at least length bytes long, in room bytes at least, keeping what it holds: a buffer
+// kept from an earlier conversion is used as it is (what lies past its text is zeros, so its
+// length is not cut first and filled again), and a new one is allocated at exactly room bytes
+// (a string that grows takes twice its capacity).
+void LengthenTo(std::string &text, std::size_t length, std::size_t room) {
+    if (text.capacity() < std::max(length, room)) {
+        std::string larger;
+        larger.reserve(std::max(length, room));
+        larger.append(text);
+        text.swap(larger);
+        WipeString(larger);
+    }
+    if (text.size() < length) {
+        text.resize(length);
+    }
 }
 
 }  // namespace
@@ -41,12 +58,16 @@ void ReadInputText(const char *path, std::string &text) {
     }
     const auto whole = static_cast<std::size_t>(length);
     const std::size_t first = whole < INPUT_FIRST_READ ? whole : INPUT_FIRST_READ;
-    text.resize(first);
+    // The room for the whole text and the output is made once the first read finds no end.
+    LengthenTo(text, first, whole == first ? RoomForTextAndOutput(whole) : first);
+    std::size_t asked = first;
     std::size_t got = file.Read(&text[0], first);
     const void *zero = std::memchr(text.data(), '\0', got);
-    while (zero == nullptr && got == text.size() && got < whole) {
+    // A read that gives less than it asked for found the file's end.
+    while (zero == nullptr && got == asked && got < whole) {
         const std::size_t step = std::min(whole - got, std::max(got, INPUT_READ_STEP));
-        GrowExactly(text, got + step);
+        LengthenTo(text, got + step, RoomForTextAndOutput(whole));
+        asked = got + step;
         const std::size_t read = file.Read(&text[got], step);
         zero = std::memchr(text.data() + got, '\0', read);
         got += read;
@@ -78,7 +99,9 @@ void RemoveCrLfPairs(std::string &text) {
             search = cr + 1;
         }
     }
-    std::memmove(kept, from, static_cast<std::size_t>(end - from));
+    if (kept != from) {
+        std::memmove(kept, from, static_cast<std::size_t>(end - from));
+    }
     kept += end - from;
     WipeSecret(kept, static_cast<std::size_t>(end - kept));
     text.resize(static_cast<std::size_t>(kept - begin));

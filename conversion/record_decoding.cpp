@@ -7,9 +7,9 @@
 #include "conversion/input_text.h"
 #include "conversion/picture_resave.h"
 #include "conversion/record_layout.h"
-#include "conversion/scratch.h"
 #include "encodings/base64_decode.h"
 #include "secrets/payload.h"
+#include "secrets/secret_memory.h"
 #include "secrets/wipe.h"
 
 namespace vizizovive {
@@ -32,25 +32,23 @@ Status Unwrap(std::string_view text, const PayloadKey &key, int code, const char
     return {};
 }
 
-// The seal record of the input text: CR LF pairs removed, unwrapped, and taken up to its own
-// first zero byte; 101 where the text (CR LF pairs removed) leaves strict base64. The decoder
-// passes over CR and LF, so a text that decodes as it is gives the same record without the
-// pairs: they are removed only to say where a text that does not decode leaves base64.
-Status UnwrapRecord(std::string &text, const PayloadKey &key, std::string &record) {
-    constexpr const char *NOT_BASE64 = "the input text is not strict base64";
-    Status status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED, NOT_BASE64, record);
-    if (!status.Ok()) {
-        RemoveCrLfPairs(text);
-        status = Unwrap(text, key, KT_RESULT_INPUT_NOT_UNWRAPPED, NOT_BASE64, record);
+// The seal record of the input text, unwrapped in the text's own memory (the largest buffer of
+// a conversion serves the input, the record and the output in turn) and taken up to its own
+// first zero byte; 101 where the text, CR LF pairs removed, leaves strict base64. The decoder
+// passes over CR and LF, so the pairs change no record: they are removed so that a refusal's
+// byte counts the text without them.
+Status UnwrapRecord(std::string &text, const PayloadKey &key) {
+    RemoveCrLfPairs(text);
+    const Status unwrapped = UnwrapPayloadInPlace(text, key);
+    if (!unwrapped.Ok()) {
+        return {KT_RESULT_INPUT_NOT_UNWRAPPED, "the input text is not strict base64",
+                unwrapped.where};
     }
-    ShrinkOversized(text);
-    if (status.Ok()) {
-        // The deciphered bytes past the record's first zero are wiped as they are cut off.
-        const std::size_t length = std::strlen(record.c_str());
-        WipeSecret(&record[length], record.size() - length);
-        record.resize(length);
-    }
-    return status;
+    // The deciphered bytes past the record's first zero are wiped as they are cut off.
+    const std::size_t length = std::strlen(text.c_str());
+    WipeSecret(&text[length], text.size() - length);
+    text.resize(length);
+    return {};
 }
 
 // The record's fields, as views into record; 104 when there are fewer than the conversion reads.
@@ -97,7 +95,10 @@ Status CheckSignatureSize(const std::string &signature) {
 Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord &decoded) {
     ConversionProgress &progress = decoded.progress;
     progress.stage = KT_STAGE_UNWRAP;
-    Status status = UnwrapRecord(inputText, key, decoded.record);
+    if (&inputText != &decoded.record) {
+        decoded.record.swap(inputText);
+    }
+    Status status = UnwrapRecord(decoded.record, key);
     if (status.Ok()) {
         progress.stage = KT_STAGE_SPLIT;
         status = SplitRecord(decoded.record, decoded.fields);

@@ -53,9 +53,9 @@ struct DecodedRecord {
 };
 
 // Every stage in order, stopping at the first that refuses; decoded holds what the stages
-// before it made. The input text (the file's bytes up to its first zero byte) is used up: what
-// it holds afterwards is unspecified, and its memory is released as the conversion's buffers
-// are.
+// before it made. The input text (the file's bytes up to its first zero byte) is unwrapped in
+// its own memory, which becomes decoded.record: the conversion passes the same string as both.
+// Where they are two strings, inputText holds afterwards what decoded.record held.
 Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord &decoded);
 
 // Field 20 (up to its first zero byte) unwrapped; 102 otherwise, where the field leaves strict

@@ -244,6 +244,21 @@ Status DecodeStrictBase64Into(std::string_view text, std::string &bytes) {
     return status;
 }
 
+Status DecodeStrictBase64InPlace(std::string &text) {
+    if (text.size() > UINT32_MAX) {
+        return NotStrict(text.size());
+    }
+    auto *const memory = reinterpret_cast<unsigned char *>(&text[0]);
+    const auto length = static_cast<std::uint32_t>(text.size());
+    std::uint32_t written = 0;
+    const Status status = DecodeStrictBase64(
+        memory, length, memory, static_cast<std::uint32_t>(Base64DecodedBound(length)), written);
+    if (status.Ok()) {
+        text.resize(written);
+    }
+    return status;
+}
+
 Status StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length,
                                std::uint32_t &size) {
     CountingSink sink;

@@ -4,6 +4,7 @@
 #include "encodings/base64_encode.h"
 #include "secrets/keystream.h"
 #include "secrets/rc4.h"
+#include "secrets/wipe.h"
 
 namespace vizizovive {
 
@@ -13,6 +14,19 @@ Status UnwrapPayload(std::string_view text, const PayloadKey &key, std::string &
         return decoded;
     }
     key.BoundKeystream().Apply(reinterpret_cast<unsigned char *>(&bytes[0]), bytes.size());
+    return {};
+}
+
+Status UnwrapPayloadInPlace(std::string &text, const PayloadKey &key) {
+    const std::size_t textLength = text.size();
+    const Status decoded = DecodeStrictBase64InPlace(text);
+    if (!decoded.Ok()) {
+        return decoded;
+    }
+    auto *const bytes = reinterpret_cast<unsigned char *>(&text[0]);
+    key.BoundKeystream().Apply(bytes, text.size());
+    // The rest of the text, past the bytes it became.
+    WipeSecret(bytes + text.size(), textLength - text.size());
     return {};
 }
 

@@ -16,6 +16,11 @@ namespace vizizovive {
 // decodes to no byte; bytes is empty then. Every caller of the library unwraps through this.
 Status UnwrapPayload(std::string_view text, const PayloadKey &key, std::string &bytes);
 
+// The same for a text that is not needed afterwards, in its own memory: the text becomes its
+// unwrapped bytes, and what the text held past them is wiped. After a refusal the text holds
+// nothing deciphered, but no longer the text.
+Status UnwrapPayloadInPlace(std::string &text, const PayloadKey &key);
+
 // The producer's side: plain enciphered under the key (of any length; RC4 uses up to 256 of its
 // bytes), as one line of base64.
 std::string WrapPayload(std::string plain, const unsigned char *key, std::size_t keyLength);

@@ -134,6 +134,31 @@ TEST_P(Kernels, EncodesAsThePlainFormAndAnOutsideDecoderReadsIt) {
     }
 }
 
+// The conversion unwraps its record in the input text's own memory: decoding over the text
+// itself gives the bytes decoding into other memory gives, with blanks anywhere (which let the
+// reading fall behind the blocks and catch up), for texts long enough for every block loop.
+TEST_P(Kernels, DecodesInTheTextsOwnMemoryAsIntoOther) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t length = round < 300 ? static_cast<std::size_t>(round) : random() % 20000;
+        std::string text = Base64Encode(RandomBytes(random, length));
+        for (std::size_t blanks = random() % 4; blanks > 0 && !text.empty(); --blanks) {
+            text.insert(random() % text.size(), random() % 2 == 0 ? "\r\n" : " ");
+        }
+        const std::string expected = DecodeWith(kernel, text);
+        std::string inPlace = text;
+        auto *const memory = reinterpret_cast<unsigned char *>(&inPlace[0]);
+        std::uint32_t written = 0;
+        ASSERT_TRUE(DecodeStrictBase64(memory, static_cast<std::uint32_t>(inPlace.size()), memory,
+                                       static_cast<std::uint32_t>(Base64DecodedBound(text.size())),
+                                       written, kernel)
+                        .Ok() ||
+                    length == 0)
+            << text;
+        ASSERT_EQ(inPlace.substr(0, written), expected) << "length " << length;
+    }
+}
+
 TEST_P(Kernels, XorsEveryByteAndNoOther) {
     std::mt19937 random(5);
     for (std::size_t length = 0; length < 100; ++length) {

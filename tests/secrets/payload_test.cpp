@@ -23,13 +23,24 @@ class UnwrapPayloadTest : public ::testing::Test {
         std::memcpy(key.MutableBytes(), bytes.data(), bytes.size());
     }
 
-    // Unwraps text into plain; whether it unwrapped. A refusal leaves plain empty.
+    // Unwraps text into plain; whether it unwrapped. A refusal leaves plain empty. The same
+    // text unwrapped in its own memory gives the same answer and bytes, and leaves zeros where
+    // the rest of the text lay.
     bool Unwrap(const std::string &text, Bytes &plain) {
         plain = "former bytes";
         const Status status = UnwrapPayload(text, key, plain);
         if (!status.Ok()) {
             EXPECT_EQ(plain, "");
             EXPECT_LE(status.where, text.size());
+        }
+        std::string inPlace = text;
+        const Status inPlaceStatus = UnwrapPayloadInPlace(inPlace, key);
+        EXPECT_EQ(inPlaceStatus.Ok(), status.Ok()) << text;
+        EXPECT_EQ(inPlaceStatus.where, status.where) << text;
+        if (status.Ok()) {
+            EXPECT_EQ(inPlace, plain);
+            EXPECT_EQ(std::string(inPlace.data() + inPlace.size(), text.size() - inPlace.size()),
+                      std::string(text.size() - inPlace.size(), '\0'));
         }
         return status.Ok();
     }
