@@ -18,6 +18,20 @@ std::size_t TransferSize(std::size_t left) {
     return left < PICTURE_LARGEST_TRANSFER ? left : PICTURE_LARGEST_TRANSFER;
 }
 
+// Moves length bytes, as many at a time as the system takes: step(at, count) moves up to count
+// bytes from offset at and says how many, 0 for a failure.
+template <typename Step>
+bool TransferAll(std::size_t length, Step step) {
+    for (std::size_t total = 0; total < length;) {
+        const DWORD moved = step(total, static_cast<DWORD>(TransferSize(length - total)));
+        if (moved == 0) {
+            return false;
+        }
+        total += moved;
+    }
+    return true;
+}
+
 // The wide calls with the \\?\ form of long paths: no length of temporary folder keeps a
 // picture from being re-saved.
 HANDLE CreatePartialBeside(const char *destination, std::wstring &partial) {
@@ -44,15 +58,10 @@ bool ReadWhole(const char *path, Bytes &bytes) {
     bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) != FALSE;
     if (ok) {
         bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        std::size_t total = 0;
-        while (ok && total < bytes.size()) {
+        ok = TransferAll(bytes.size(), [&](std::size_t at, DWORD count) {
             DWORD got = 0;
-            ok = ReadFile(file, bytes.data() + total,
-                          static_cast<DWORD>(TransferSize(bytes.size() - total)), &got,
-                          nullptr) != FALSE &&
-                 got > 0;
-            total += got;
-        }
+            return ReadFile(file, bytes.data() + at, count, &got, nullptr) != FALSE ? got : 0;
+        });
     }
     CloseHandle(file);
     return ok;
@@ -83,16 +92,10 @@ bool ReplaceWhole(const char *destination, const Bytes &bytes) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    std::size_t total = 0;
-    bool ok = true;
-    while (ok && total < bytes.size()) {
+    bool ok = TransferAll(bytes.size(), [&](std::size_t at, DWORD count) {
         DWORD put = 0;
-        ok = WriteFile(file, bytes.data() + total,
-                       static_cast<DWORD>(TransferSize(bytes.size() - total)), &put,
-                       nullptr) != FALSE &&
-             put > 0;
-        total += put;
-    }
+        return WriteFile(file, bytes.data() + at, count, &put, nullptr) != FALSE ? put : 0;
+    });
     ok = CloseHandle(file) != FALSE && ok;
     ok = ok && MoveFileExW(partial.c_str(), WidePath(destination).c_str(),
                            MOVEFILE_REPLACE_EXISTING) != FALSE;

@@ -18,6 +18,28 @@ std::string ReadWholeFile(const char *path, OpenMode mode) {
     return bytes;
 }
 
+std::size_t File::Read(void *buffer, std::size_t count) {
+    RaiseIfFaultInjected(FileOperation::Read, shownName.c_str(), "");
+    auto *next = static_cast<char *>(buffer);
+    std::size_t total = 0;
+    while (total < count) {
+        const std::size_t got = ReadSome(next + total, count - total);
+        if (got == 0) {
+            break;
+        }
+        total += got;
+    }
+    return total;
+}
+
+void File::Write(const void *buffer, std::size_t count) {
+    RaiseIfFaultInjected(FileOperation::Write, shownName.c_str(), shownName);
+    const auto *next = static_cast<const char *>(buffer);
+    for (std::size_t total = 0; total < count;) {
+        total += WriteSome(next + total, count - total);
+    }
+}
+
 namespace {
 
 void ReadOpenFileInto(File &file, std::string &bytes) {

@@ -60,6 +60,10 @@ class File {
 #ifndef _WIN32
     void OpenAt(int base, const char *name, const char *path, OpenMode mode, const char *shownPath);
 #endif
+    // One transfer of the system's, of up to count bytes: how many it moved (0 at the end of the
+    // file, for a read); a failure raises.
+    std::size_t ReadSome(char *out, std::size_t count);
+    std::size_t WriteSome(const char *bytes, std::size_t count);
 
     std::string shownName;
 #ifdef _WIN32

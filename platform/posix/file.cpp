@@ -150,39 +150,27 @@ std::uint64_t File::GetLength() {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::size_t File::Read(void *buffer, std::size_t count) {
-    RaiseIfFaultInjected(FileOperation::Read, shownName.c_str(), "");
-    auto *next = static_cast<char *>(buffer);
-    std::size_t total = 0;
-    while (total < count) {
-        ssize_t got = ::read(fileDescriptor, next + total, count - total);
-        if (got < 0 && errno == EINTR) {
-            continue;
+std::size_t File::ReadSome(char *out, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(fileDescriptor, out, count);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
         }
-        if (got < 0) {
+        if (errno != EINTR) {
             throw FileError(FileOperation::Read, "", ReasonOf(errno));
         }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(got);
     }
-    return total;
 }
 
-void File::Write(const void *buffer, std::size_t count) {
-    RaiseIfFaultInjected(FileOperation::Write, shownName.c_str(), shownName);
-    const auto *next = static_cast<const char *>(buffer);
-    std::size_t total = 0;
-    while (total < count) {
-        ssize_t put = ::write(fileDescriptor, next + total, count - total);
-        if (put < 0 && errno == EINTR) {
-            continue;
+std::size_t File::WriteSome(const char *bytes, std::size_t count) {
+    for (;;) {
+        const ssize_t put = ::write(fileDescriptor, bytes, count);
+        if (put > 0) {
+            return static_cast<std::size_t>(put);
         }
-        if (put <= 0) {
+        if (put == 0 || errno != EINTR) {
             throw FileError(FileOperation::Write, shownName, ReasonOf(put < 0 ? errno : ENOSPC));
         }
-        total += static_cast<std::size_t>(put);
     }
 }
 

@@ -118,39 +118,22 @@ std::uint64_t File::GetLength() {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::size_t File::Read(void *buffer, std::size_t count) {
-    RaiseIfFaultInjected(FileOperation::Read, shownName.c_str(), "");
-    auto *next = static_cast<char *>(buffer);
-    std::size_t total = 0;
-    while (total < count) {
-        const std::size_t want =
-            count - total < FILE_LARGEST_TRANSFER ? count - total : FILE_LARGEST_TRANSFER;
-        DWORD got = 0;
-        if (!ReadFile(fileHandle, next + total, static_cast<DWORD>(want), &got, nullptr)) {
-            throw FileError(FileOperation::Read, "", LastErrorReason());
-        }
-        if (got == 0) {
-            break;
-        }
-        total += got;
+std::size_t File::ReadSome(char *out, std::size_t count) {
+    const std::size_t want = count < FILE_LARGEST_TRANSFER ? count : FILE_LARGEST_TRANSFER;
+    DWORD got = 0;
+    if (!ReadFile(fileHandle, out, static_cast<DWORD>(want), &got, nullptr)) {
+        throw FileError(FileOperation::Read, "", LastErrorReason());
     }
-    return total;
+    return got;
 }
 
-void File::Write(const void *buffer, std::size_t count) {
-    RaiseIfFaultInjected(FileOperation::Write, shownName.c_str(), shownName);
-    const auto *next = static_cast<const char *>(buffer);
-    std::size_t total = 0;
-    while (total < count) {
-        const std::size_t want =
-            count - total < FILE_LARGEST_TRANSFER ? count - total : FILE_LARGEST_TRANSFER;
-        DWORD put = 0;
-        if (!WriteFile(fileHandle, next + total, static_cast<DWORD>(want), &put, nullptr) ||
-            put == 0) {
-            throw FileError(FileOperation::Write, shownName, LastErrorReason());
-        }
-        total += put;
+std::size_t File::WriteSome(const char *bytes, std::size_t count) {
+    const std::size_t want = count < FILE_LARGEST_TRANSFER ? count : FILE_LARGEST_TRANSFER;
+    DWORD put = 0;
+    if (!WriteFile(fileHandle, bytes, static_cast<DWORD>(want), &put, nullptr) || put == 0) {
+        throw FileError(FileOperation::Write, shownName, LastErrorReason());
     }
+    return put;
 }
 
 void File::Close() {
