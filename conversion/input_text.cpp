@@ -35,9 +35,10 @@ std::size_t RoomForTextAndOutput(std::size_t length) {
 // length is not cut first and filled again), and a new one is allocated at exactly room bytes
 // (a string that grows takes twice its capacity).
 void LengthenTo(std::string &text, std::size_t length, std::size_t room) {
-    if (text.capacity() < std::max(length, room)) {
+    const std::size_t needed = std::max(length, room);
+    if (text.capacity() < needed) {
         std::string larger;
-        larger.reserve(std::max(length, room));
+        larger.reserve(needed);
         larger.append(text);
         text.swap(larger);
         WipeString(larger);

@@ -64,13 +64,6 @@ void ShrinkOversized(std::string &buffer) {
     }
 }
 
-void ShrinkOversizedText(std::string &text) {
-    if (text.capacity() > SCRATCH_KEPT_CAPACITY) {
-        WipeSecret(&text[0], text.size());
-        std::string().swap(text);
-    }
-}
-
 #ifdef VIZIZOVIVE_TEST_SEAMS
 void LookAtIdleScratch(void (*look)(const char *memory, std::size_t capacity, void *context),
                        void *context) {

@@ -46,12 +46,9 @@ struct ConversionScratch {
 
 // Lets the memory of a buffer that grew past SCRATCH_KEPT_CAPACITY go, wiped; a smaller one keeps
 // its memory and its length (so that the next conversion, which overwrites what it uses, does not
-// first fill it with zeros).
+// first fill it with zeros). Past its text a buffer holds zeros, so only its text is wiped, and
+// pages past it that were never touched are not brought in.
 void ShrinkOversized(std::string &buffer);
-
-// The same for a text that only ever grew (the document's): only its length held anything, so
-// only its length is wiped, and the pages past it, never touched, are not brought in.
-void ShrinkOversizedText(std::string &text);
 
 // A set of buffers for the time of one conversion, wiped and handed back when it ends, however
 // it ends. Conversions at once, also one started inside another (from a trace sink), each have

@@ -163,7 +163,7 @@ void EncodeSealInfoDocument(std::string &documentBuffer, std::string &output) {
     MakeRoomFor(output, Base64EncodedLength(documentBuffer.size()));
     Base64EncodeInto(reinterpret_cast<const unsigned char *>(documentBuffer.data()),
                      documentBuffer.size(), output);
-    ShrinkOversizedText(documentBuffer);
+    ShrinkOversized(documentBuffer);
 }
 
 }  // namespace vizizovive
