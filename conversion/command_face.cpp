@@ -190,8 +190,8 @@ ResavedPicture ResavePicture(std::string picture) {
     return Guarded([&] {
         ResavedPicture resaved;
         int systemError = 0;
-        const Status status =
-            vizizovive::ResavePicture(picture, resaved.resaverResult, systemError);
+        PictureBytes bytes(picture);
+        const Status status = vizizovive::ResavePicture(bytes, resaved.resaverResult, systemError);
         if (!status.Ok()) {
             throw FaceError(std::string("the picture cannot be re-saved: ") + status.what);
         }

@@ -32,8 +32,9 @@ Status ConvertInputText(ConversionScratch &buffers, const ConversionOptions &opt
     PayloadKey key;
     progress.stage = KT_STAGE_KEY;
     LoadPayloadKey(key);
-    // The record is unwrapped in the input text's place.
-    DecodedRecord record{buffers.text, buffers.picture, buffers.signature, progress};
+    // The record is unwrapped in the input text's place, and the picture in the record's.
+    DecodedRecord record{buffers.text, buffers.picture, buffers.signature, progress,
+                         PicturePlace::InRecord};
     Status decoded = DecodeRecord(buffers.text, key, record);
     if (decoded.Ok()) {
         progress.stage = KT_STAGE_PICTURE;

@@ -65,7 +65,7 @@ std::string PictureKeptReason(int resaverResult, int systemError) {
     }
 }
 
-Status ResavePicture(std::string &picture, int &resaverResult, int &systemError) {
+Status ResavePicture(PictureBytes &picture, int &resaverResult, int &systemError) {
     std::string guidText;
     if (!platform::MakeGuidText(guidText).Ok()) {
         return {KT_RESULT_NO_TEMP_NAME, "no GUID could be made for the picture's file", 0};
@@ -88,12 +88,12 @@ Status ResavePicture(std::string &picture, int &resaverResult, int &systemError)
         OpenNewPicture(folder, fileName, path, file);
         removal.emplace(folder.Held(), fileName, path);
         removal->Arm();
-        file.Write(picture.data(), picture.size());
+        file.Write(picture.Bytes().data(), picture.Bytes().size());
         file.Close();
     }
     // The file holds the picture now. The re-saved one is read back over these bytes, and a
     // string that must grow for it lets its former room go as it is: hidden data and all.
-    WipeSecret(picture.data(), picture.size());
+    WipeSecret(picture.Memory(), picture.Bytes().size());
 
     // The conversion goes on whatever the re-saver says: a picture it cannot re-save stays as
     // it was written, and is embedded so.
@@ -103,8 +103,9 @@ Status ResavePicture(std::string &picture, int &resaverResult, int &systemError)
 
     // Read with sharing: the picture is this conversion's own, and a re-saver that still holds
     // it open does not keep it from being read.
-    platform::ReadWholeFileInto({folder.Held(), fileName.c_str(), path.c_str()}, picture,
-                                platform::OpenMode::ReadShared);
+    picture.Became(platform::ReadWholeFileIntoEither(
+        {folder.Held(), fileName.c_str(), path.c_str()}, picture.Room(), picture.RoomSize(),
+        picture.Buffer(), platform::OpenMode::ReadShared));
     removal->RemoveNow();
     if (resaverResult != HW_OK) {
         TracePictureKept(resaverResult, systemError);

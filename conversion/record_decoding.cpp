@@ -70,6 +70,25 @@ Status UnwrapSignatureField(std::string_view field, const PayloadKey &key, std::
                   signature);
 }
 
+// The picture unwrapped over its field's text in the record (which no later stage reads, and
+// the field's view is emptied); 102 as UnwrapPictureField, whose refusal an empty field takes.
+Status UnwrapPictureInRecord(DecodedRecord &decoded, const PayloadKey &key) {
+    std::string_view &field = decoded.fields[RECORD_SEAL_IMAGE];
+    if (field.empty()) {
+        return UnwrapPictureField(field, key, decoded.picture.Buffer());
+    }
+    char *const room =
+        &decoded.record[static_cast<std::size_t>(field.data() - decoded.record.data())];
+    std::size_t length = 0;
+    const Status unwrapped = UnwrapPayloadInPlace(room, field.size(), key, length);
+    if (!unwrapped.Ok()) {
+        return {KT_RESULT_IMAGE_NOT_UNWRAPPED, "field 20 is not strict base64", unwrapped.where};
+    }
+    decoded.picture.LieIn(room, field.size(), length);
+    field = {};
+    return {};
+}
+
 std::string_view UpToFirstZero(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
@@ -105,7 +124,10 @@ Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord
     }
     if (status.Ok()) {
         progress.stage = KT_STAGE_PICTURE;
-        status = UnwrapPictureField(decoded.fields[RECORD_SEAL_IMAGE], key, decoded.picture);
+        status = decoded.place == PicturePlace::InRecord
+                     ? UnwrapPictureInRecord(decoded, key)
+                     : UnwrapPictureField(decoded.fields[RECORD_SEAL_IMAGE], key,
+                                          decoded.picture.Buffer());
     }
     if (status.Ok()) {
         status =

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "VIZizoVive.h"
+#include "conversion/picture_resave.h"
 #include "encodings/fields.h"
 #include "platform/status.h"
 #include "secrets/payload_key.h"
@@ -25,25 +26,34 @@ struct ConversionProgress {
     int resaverSystemError = 0;   // the system's error it left then; 0 for none
 };
 
+// Where the stages unwrap the picture: into its buffer, or in the record's own memory over its
+// field's text, which is gone then (the conversion's way: a large record's picture is not
+// copied, and the conversion holds one buffer fewer of its size).
+enum class PicturePlace { Buffer, InRecord };
+
 // A decoded record, in buffers that the caller owns (the conversion's come from its pool and
 // are wiped when it ends). The fields are views into record.
 struct DecodedRecord {
     DecodedRecord(std::string &recordBuffer, std::string &pictureBuffer,
                   std::string &signatureBuffer)
-        : DecodedRecord(recordBuffer, pictureBuffer, signatureBuffer, ownProgress) {}
+        : DecodedRecord(recordBuffer, pictureBuffer, signatureBuffer, ownProgress,
+                        PicturePlace::Buffer) {}
     DecodedRecord(std::string &recordBuffer, std::string &pictureBuffer,
-                  std::string &signatureBuffer, ConversionProgress &progressKept)
+                  std::string &signatureBuffer, ConversionProgress &progressKept,
+                  PicturePlace picturePlace)
         : record(recordBuffer),
           picture(pictureBuffer),
           signature(signatureBuffer),
+          place(picturePlace),
           progress(progressKept) {}
     DecodedRecord(const DecodedRecord &) = delete;
     DecodedRecord &operator=(const DecodedRecord &) = delete;
 
     std::string &record;     // the unwrapped record, up to its own first zero byte
-    std::string &picture;    // the picture, as the re-saver left it
+    PictureBytes picture;    // the picture, as the re-saver left it
     std::string &signature;  // the signature's bytes
     FieldViews fields;
+    const PicturePlace place;
 
   private:
     ConversionProgress ownProgress;  // where the caller keeps none

@@ -7,9 +7,9 @@
 // buffer that grew past SCRATCH_KEPT_CAPACITY for one large record is let go after it, so it
 // does not stay pinned.
 //
-// The bound: records of up to about 14 MB keep their buffers (a set then holds about 2.4 times
-// the record, the most a conversion holds at once), and convert without faulting their memory in
-// again (a 10 MB record in 2.2 ns a byte instead of 3.1 with a bound of 1 MiB); a larger record's
+// The bound: inputs of up to about 15 MB keep their buffers (a set then holds about 1.8 times
+// the input, the most a conversion holds at once), and convert without faulting their memory in
+// again (a 10 MB record in 2.1 ns a byte instead of 3.1 with a bound of 1 MiB); a larger record's
 // memory goes back to the system after it.
 #pragma once
 
@@ -26,7 +26,7 @@ struct ConversionScratch {
     // the document's base64 text: one buffer, so that a conversion touches one text's memory,
     // not three.
     std::string text;
-    std::string picture;    // the unwrapped picture, then the re-saved one
+    std::string picture;    // a re-saved picture too long for its field's room in the record
     std::string signature;  // the signature's bytes
     std::string document;   // the document's text
 

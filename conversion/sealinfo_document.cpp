@@ -139,7 +139,7 @@ void AddSealInfoElements(const DecodedRecord &record, SealInfoWriter &writer) {
     writer.Text("commitinfo", CommitInfo(fields).Text());
     writer.Text("serial", fields[RECORD_SERIAL]);
     writer.Base64("bs64certname", fields[RECORD_CERT_NAME]);
-    writer.Base64("bs64sealdata", record.picture);
+    writer.Base64("bs64sealdata", record.picture.Bytes());
     writer.Signature("signatureinfo", record.signature);
     writer.Text("protectpos", fields[RECORD_PROTECT_POS]);
     writer.Text("sealintime", SealInTime(fields[RECORD_SEAL_IN_TIME]));

@@ -244,17 +244,25 @@ Status DecodeStrictBase64Into(std::string_view text, std::string &bytes) {
     return status;
 }
 
-Status DecodeStrictBase64InPlace(std::string &text) {
-    if (text.size() > UINT32_MAX) {
-        return NotStrict(text.size());
+Status DecodeStrictBase64InPlace(char *text, std::size_t length, std::size_t &decoded) {
+    decoded = 0;
+    if (length > UINT32_MAX) {
+        return NotStrict(length);
     }
-    auto *const memory = reinterpret_cast<unsigned char *>(&text[0]);
-    const auto length = static_cast<std::uint32_t>(text.size());
+    auto *const memory = reinterpret_cast<unsigned char *>(text);
+    const auto symbols = static_cast<std::uint32_t>(length);
     std::uint32_t written = 0;
     const Status status = DecodeStrictBase64(
-        memory, length, memory, static_cast<std::uint32_t>(Base64DecodedBound(length)), written);
+        memory, symbols, memory, static_cast<std::uint32_t>(Base64DecodedBound(symbols)), written);
+    decoded = written;
+    return status;
+}
+
+Status DecodeStrictBase64InPlace(std::string &text) {
+    std::size_t decoded = 0;
+    const Status status = DecodeStrictBase64InPlace(&text[0], text.size(), decoded);
     if (status.Ok()) {
-        text.resize(written);
+        text.resize(decoded);
     }
     return status;
 }

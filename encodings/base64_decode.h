@@ -40,6 +40,9 @@ Status DecodeStrictBase64Into(std::string_view text, std::string &bytes);
 // read, always behind where it reads (every kernel stores only within the block it has loaded),
 // so the text becomes its bytes. After a refusal the text's memory holds some of both.
 Status DecodeStrictBase64InPlace(std::string &text);
+// The same over the length bytes at text, which may lie inside a longer string: decoded is the
+// bytes they became, at text.
+Status DecodeStrictBase64InPlace(char *text, std::size_t length, std::size_t &decoded);
 
 // The decoded size of a strict base64 text, found by the same reading without writing a byte.
 Status StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length,

@@ -50,6 +50,20 @@ void ReadOpenFileInto(File &file, std::string &bytes) {
 
 }  // namespace
 
+std::string_view ReadWholeFileIntoEither(const FolderEntry &entry, char *room, std::size_t roomSize,
+                                         std::string &bytes, OpenMode mode) {
+    File file;
+    file.Open(entry, mode);
+    const auto length = static_cast<std::size_t>(file.GetLength());
+    if (room == nullptr || length > roomSize) {
+        ReadOpenFileInto(file, bytes);
+        return bytes;
+    }
+    const std::size_t read = file.Read(room, length);
+    file.Close();
+    return {room, read};
+}
+
 void ReadWholeFileInto(const char *path, std::string &bytes, OpenMode mode) {
     File file;
     file.Open(path, mode);

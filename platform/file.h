@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/held_folder.h"
@@ -92,6 +93,10 @@ void ReadWholeFileInto(const char *path, std::string &bytes,
                        OpenMode mode = OpenMode::ReadExisting);
 
 void ReadWholeFileInto(const FolderEntry &entry, std::string &bytes, OpenMode mode);
+// The same into the roomSize bytes at room when the file fits there, else into bytes: the bytes
+// read, in whichever of the two they went. A null room is never used.
+std::string_view ReadWholeFileIntoEither(const FolderEntry &entry, char *room, std::size_t roomSize,
+                                         std::string &bytes, OpenMode mode);
 
 // Deletes a file where it can: one that cannot be deleted stays, and nothing is said.
 void DeleteFileAt(const char *path);

@@ -17,17 +17,26 @@ Status UnwrapPayload(std::string_view text, const PayloadKey &key, std::string &
     return {};
 }
 
-Status UnwrapPayloadInPlace(std::string &text, const PayloadKey &key) {
-    const std::size_t textLength = text.size();
-    const Status decoded = DecodeStrictBase64InPlace(text);
+Status UnwrapPayloadInPlace(char *text, std::size_t length, const PayloadKey &key,
+                            std::size_t &bytesLength) {
+    const Status decoded = DecodeStrictBase64InPlace(text, length, bytesLength);
     if (!decoded.Ok()) {
         return decoded;
     }
-    auto *const bytes = reinterpret_cast<unsigned char *>(&text[0]);
-    key.BoundKeystream().Apply(bytes, text.size());
+    auto *const bytes = reinterpret_cast<unsigned char *>(text);
+    key.BoundKeystream().Apply(bytes, bytesLength);
     // The rest of the text, past the bytes it became.
-    WipeSecret(bytes + text.size(), textLength - text.size());
+    WipeSecret(bytes + bytesLength, length - bytesLength);
     return {};
+}
+
+Status UnwrapPayloadInPlace(std::string &text, const PayloadKey &key) {
+    std::size_t bytesLength = 0;
+    const Status unwrapped = UnwrapPayloadInPlace(&text[0], text.size(), key, bytesLength);
+    if (unwrapped.Ok()) {
+        text.resize(bytesLength);
+    }
+    return unwrapped;
 }
 
 std::string WrapPayload(std::string plain, const unsigned char *key, std::size_t keyLength) {

@@ -20,6 +20,10 @@ Status UnwrapPayload(std::string_view text, const PayloadKey &key, std::string &
 // unwrapped bytes, and what the text held past them is wiped. After a refusal the text holds
 // nothing deciphered, but no longer the text.
 Status UnwrapPayloadInPlace(std::string &text, const PayloadKey &key);
+// The same over the length bytes at text, which may lie inside a longer string (a record's
+// field): bytesLength is the bytes they became, at text.
+Status UnwrapPayloadInPlace(char *text, std::size_t length, const PayloadKey &key,
+                            std::size_t &bytesLength);
 
 // The producer's side: plain enciphered under the key (of any length; RC4 uses up to 256 of its
 // bytes), as one line of base64.

@@ -713,6 +713,42 @@ TEST_F(ConversionTest, ACleanPictureAddsNoTraceLine) {
 }
 #endif
 
+// The picture is unwrapped over its field's text in the record, and the re-saved one is read
+// back there when it fits: a re-saved picture of any length, up to and past that room, is the
+// one embedded, and the elements around it are those of a conversion that keeps the picture.
+Bytes resavedPicture;
+int HW_CALL ResaveAsThePicture(const char *, const char *destination) {
+    WriteFile(destination, resavedPicture);
+    return HW_OK;
+}
+
+TEST_F(ConversionTest, AResavedPictureOfAnyLengthIsEmbeddedAndTheOtherElementsStay) {
+    SealRecord record;
+    record.image = Bytes(3000, 'p');
+    // The room is the field's base64 text: four symbols for every three bytes.
+    const std::size_t room = (record.image.size() + 2) / 3 * 4;
+    ASSERT_EQ(ConvertRecord(record), 0);
+    Elements expected = OutputElements();
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, record.image.size(), room - 1,
+                                     room, room + 1, 10 * room}) {
+        SCOPED_TRACE(length);
+        resavedPicture.assign(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) {
+            resavedPicture[i] = static_cast<char>('A' + i % 23);
+        }
+        platform::SetGifResaver(ResaveAsThePicture);
+        ASSERT_EQ(ConvertRecord(record), 0);
+        Elements elements = OutputElements();
+        EXPECT_EQ(SealDataOf(elements), resavedPicture);
+        for (Elements *each : {&elements, &expected}) {
+            each->erase(std::remove_if(each->begin(), each->end(),
+                                       [](const auto &e) { return e.first == "bs64sealdata"; }),
+                        each->end());
+        }
+        EXPECT_EQ(elements, expected);
+    }
+}
+
 }  // namespace
 }  // namespace vizizovive::testing
 

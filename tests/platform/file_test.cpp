@@ -133,6 +133,37 @@ TEST(ReadWholeFile, ReturnsEveryByte) {
     EXPECT_EQ(ReadWholeFile(path.c_str()), bytes);
 }
 
+// A file goes into the room it is offered only when it fits there whole; else, or with no room,
+// into the string; and the bytes read are seen where they went.
+TEST(ReadWholeFileIntoEither, TakesTheRoomOnlyForAFileThatFitsIt) {
+    ScratchFolder folder;
+    const std::string path = folder.File("bytes");
+    HeldFolder held;
+    held.Renew(folder.Path());
+    struct Case {
+        std::size_t fileLength;
+        std::size_t roomSize;
+        bool roomOffered;
+        bool intoRoom;
+    };
+    for (const Case c :
+         {Case{0, 0, true, true}, Case{5, 8, true, true}, Case{8, 8, true, true},
+          Case{9, 8, true, false}, Case{5, 0, true, false}, Case{5, 8, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.fileLength) + " bytes, room " + std::to_string(c.roomSize));
+        const std::string bytes(c.fileLength, 'b');
+        vizizovive::testing::WriteFile(path, bytes);
+        std::string room(c.roomSize + 1, 'r');  // one byte past the room, never written
+        std::string other = "former";
+        const std::string_view read = ReadWholeFileIntoEither(
+            {held, "bytes", path.c_str()}, c.roomOffered ? &room[0] : nullptr, c.roomSize, other,
+            OpenMode::ReadShared);
+        EXPECT_EQ(read, bytes);
+        EXPECT_EQ(read.data() == room.data(), c.intoRoom);
+        EXPECT_EQ(room.back(), 'r');
+        EXPECT_EQ(other, c.intoRoom ? "former" : bytes);
+    }
+}
+
 #ifdef _WIN32
 TEST(MoveFileReplacing, ReplacesTheDestinationAndFailsOnAMissingSource) {
     ScratchFolder folder;
