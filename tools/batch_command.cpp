@@ -136,9 +136,9 @@ Schedule SpreadOverFolders(const std::vector<Job> &jobs) {
     return schedule;
 }
 
-// So many of the first inputs are converted one by one before the threads fan out: when every
-// one of them fails as a wrong key makes a record fail, the key is the cause, and the rest
-// would only fail the same way.
+// So many of the first inputs are converted before the threads fan out: when every one of them
+// fails as a wrong key makes a record fail, the key is the cause, and the rest would only fail
+// the same way.
 constexpr std::size_t KEY_PROBE_CONVERSIONS = 5;
 
 // A wrong key deciphers the record into bytes without the separators: fewer than 21 fields.
@@ -146,22 +146,47 @@ bool FailedAsAWrongKeyMakesIt(const Job &job) {
     return job.result == KT_RESULT_TOO_FEW_FIELDS && job.report.stage == KT_STAGE_SPLIT;
 }
 
-// Converts the first inputs in order on this thread, up to KEY_PROBE_CONVERSIONS conversions
-// (kept outputs do not count); refuses the run when every conversion failed as a wrong key
-// makes it. Returns how many of order it took.
+// The jobs converted at once, the first on this thread; every thread is joined however the
+// conversions end.
+void ConvertAtOnce(const std::vector<std::size_t> &round,
+                   const std::function<void(std::size_t)> &convert) {
+    struct Joined {
+        std::vector<std::thread> threads;
+        ~Joined() {
+            for (std::thread &thread : threads) {
+                thread.join();
+            }
+        }
+    } helpers;
+    for (std::size_t i = 1; i < round.size(); ++i) {
+        helpers.threads.emplace_back(convert, round[i]);
+    }
+    convert(round.front());
+}
+
+// Converts the first inputs in order, up to KEY_PROBE_CONVERSIONS conversions (kept outputs do
+// not count), as many at once as the batch has threads; refuses the run when every conversion
+// failed as a wrong key makes it. Returns how many of order it took.
 std::size_t ProbeTheKey(std::vector<Job> &jobs, const std::vector<std::size_t> &order,
                         const std::function<void(std::size_t)> &convert,
-                        const BatchOptions &options) {
+                        const BatchOptions &options, unsigned threads) {
     std::size_t taken = 0;
     std::size_t converted = 0;
     std::size_t wrongKey = 0;
     while (taken < order.size() && converted < KEY_PROBE_CONVERSIONS &&
            InterruptWatch::Caught() == 0) {
-        Job &job = jobs[order[taken++]];
-        convert(order[taken - 1]);
-        if (job.result != JOB_KEPT) {
-            ++converted;
-            wrongKey += FailedAsAWrongKeyMakesIt(job);
+        const std::size_t wanted =
+            std::min<std::size_t>(threads, KEY_PROBE_CONVERSIONS - converted);
+        const std::size_t end = std::min(order.size(), taken + wanted);
+        const std::vector<std::size_t> round(order.begin() + static_cast<std::ptrdiff_t>(taken),
+                                             order.begin() + static_cast<std::ptrdiff_t>(end));
+        taken = end;
+        ConvertAtOnce(round, convert);
+        for (const std::size_t job : round) {
+            if (jobs[job].result != JOB_KEPT) {
+                ++converted;
+                wrongKey += FailedAsAWrongKeyMakesIt(jobs[job]);
+            }
         }
     }
     if (converted > 0 && wrongKey == converted) {
@@ -185,7 +210,7 @@ void ConvertAll(std::vector<Job> &jobs, const BatchOptions &options, unsigned th
     const auto convert = [&](std::size_t job) {
         ConvertOne(jobs[job], options, progress, streak, foldersMade[schedule.folderOf[job]]);
     };
-    std::atomic<std::size_t> next{ProbeTheKey(jobs, order, convert, options)};
+    std::atomic<std::size_t> next{ProbeTheKey(jobs, order, convert, options, threads)};
     auto work = [&] {
         while (InterruptWatch::Caught() == 0 && !streak.Stopped()) {
             const std::size_t i = next++;

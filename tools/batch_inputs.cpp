@@ -210,9 +210,11 @@ Inputs InputsFromFolder(const BatchOptions &options) {
                 continue;
             }
             std::string why;
-            if (!options.followLinks && host::IsOtherUsersLink(entry.path(), why)) {
+            // The listing tells links from files: only a link is looked at for its owner.
+            const bool link = entry.is_symlink(ignored);
+            if (link && !options.followLinks && host::IsOtherUsersLink(entry.path(), why)) {
                 inputs.skipped.push_back({entry.path(), why});
-            } else if (entry.is_symlink(ignored) && !LeadsSomewhere(entry.path(), why)) {
+            } else if (link && !LeadsSomewhere(entry.path(), why)) {
                 inputs.skipped.push_back({entry.path(), why});
             } else if (entry.is_directory(ignored)) {
                 inputs.skipped.push_back(

@@ -44,6 +44,19 @@ check "batch with a wrong key exits 2" test "$(status_of "$vizizovive" batch "$w
 check "in one line" test "$(wc -l < "$work/stderr")" -eq 1
 check "that names the key" says "the key \"$work/zero.key\" does not open these records" stderr
 check "and writes no output" test -z "$(ls -A "$work/many/out" 2> /dev/null)"
+check "after five conversions" says "the first 5 inputs failed" stderr
+
+# Kept outputs are no conversions: with the first three kept, the first five conversions on
+# two threads at a time still decide, and the kept outputs stay as they were.
+mkdir -p "$work/kept/in"
+cp "$work/many/in/0001.txt" "$work/many/in/0002.txt" "$work/many/in/0003.txt" "$work/kept/in/"
+status_of "$vizizovive" batch "$work/kept/in" -o "$work/many/kept" --key "$key" \
+    --progress none > /dev/null
+check "batch with a wrong key over kept outputs exits 2" test "$(status_of "$vizizovive" batch \
+    "$work/many/in" -o "$work/many/kept" --key "$work/zero.key" --skip-existing -j 2 \
+    --progress none)" -eq 2
+check "after five conversions past the kept outputs" says "the first 5 inputs failed" stderr
+check "which stay alone" test "$(ls "$work/many/kept" | wc -l)" -eq 3
 
 # Shards: four tasks over the same 2,000 inputs convert each exactly once; auto takes the task
 # from a Kubernetes Indexed Job's or a Slurm array's environment.
