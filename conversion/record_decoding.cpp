@@ -111,12 +111,16 @@ Status CheckSignatureSize(const std::string &signature) {
     return {};
 }
 
-Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord &decoded) {
+namespace {
+
+// The record unwrapped, split and its picture unwrapped. The picture lies inside the record as
+// base64, so it reaches at most 3/4 of the record's length, which reaches at most 3/4 of the
+// text's: the record's keystream past the kept part is kept that far for it, and RC4 runs over
+// those bytes once.
+Status UnwrapRecordAndPicture(DecodedRecord &decoded, const PayloadKey &key) {
     ConversionProgress &progress = decoded.progress;
-    progress.stage = KT_STAGE_UNWRAP;
-    if (&inputText != &decoded.record) {
-        decoded.record.swap(inputText);
-    }
+    const SharedKeystreamTail tail(key,
+                                   Base64DecodedBound(Base64DecodedBound(decoded.record.size())));
     Status status = UnwrapRecord(decoded.record, key);
     if (status.Ok()) {
         progress.stage = KT_STAGE_SPLIT;
@@ -129,6 +133,18 @@ Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord
                      : UnwrapPictureField(decoded.fields[RECORD_SEAL_IMAGE], key,
                                           decoded.picture.Buffer());
     }
+    return status;
+}
+
+}  // namespace
+
+Status DecodeRecord(std::string &inputText, const PayloadKey &key, DecodedRecord &decoded) {
+    ConversionProgress &progress = decoded.progress;
+    progress.stage = KT_STAGE_UNWRAP;
+    if (&inputText != &decoded.record) {
+        decoded.record.swap(inputText);
+    }
+    Status status = UnwrapRecordAndPicture(decoded, key);
     if (status.Ok()) {
         status =
             ResavePicture(decoded.picture, progress.resaverResult, progress.resaverSystemError);

@@ -82,18 +82,53 @@ void Keystream::Build(std::size_t length) {
     built.store(length, std::memory_order_release);
 }
 
-void Keystream::Apply(unsigned char *data, std::size_t length, const BlockKernel &kernel) {
+void Keystream::Apply(unsigned char *data, std::size_t length, const BlockKernel &kernel,
+                      KeystreamTail *tail) {
     const std::size_t kept = std::min(length, KEYSTREAM_CACHE_LIMIT);
     if (built.load(std::memory_order_acquire) < kept) {
         Build(kept);
     }
     kernel.xorBytes(data, stream.Data(), kept);
     if (length > kept) {
-        // Built to the limit, so the state there no longer changes.
-        Rc4State rest = state;
-        Rc4CryptAll(rest, data + kept, length - kept);
+        ApplyPastLimit(data + kept, length - kept, kernel, tail);
+    }
+}
+
+// Built to the limit, so the state there no longer changes: the tail as far as its room
+// reaches, then RC4 from the state where the tail ends.
+void Keystream::ApplyPastLimit(unsigned char *data, std::size_t length, const BlockKernel &kernel,
+                               KeystreamTail *tail) const {
+    const std::size_t covered = tail != nullptr ? tail->Cover(state, data, length, kernel) : 0;
+    if (covered < length) {
+        Rc4State rest = covered > 0 ? tail->state : state;
+        Rc4CryptAll(rest, data + covered, length - covered);
         WipeSecret(&rest, sizeof rest);
     }
+}
+
+KeystreamTail::~KeystreamTail() {
+    WipeSecret(&state, sizeof state);
+}
+
+// The tail is made by enciphering its zero bytes (fresh secret memory is zero-filled).
+std::size_t KeystreamTail::Cover(const Rc4State &atLimit, unsigned char *data, std::size_t length,
+                                 const BlockKernel &kernel) {
+    const std::size_t covered = std::min(length, room);
+    if (covered == 0) {
+        return 0;
+    }
+    if (made < covered) {
+        if (!bytes) {
+            bytes = std::make_unique<SecretBytes>(room);
+            bytes->SetWritten(0);
+            state = atLimit;
+        }
+        Rc4CryptAll(state, bytes->Data() + made, covered - made);
+        made = covered;
+        bytes->SetWritten(made);
+    }
+    kernel.xorBytes(data, bytes->Data(), covered);
+    return covered;
 }
 
 unsigned long KeySettingGeneration() {

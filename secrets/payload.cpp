@@ -13,7 +13,7 @@ Status UnwrapPayload(std::string_view text, const PayloadKey &key, std::string &
     if (!decoded.Ok()) {
         return decoded;
     }
-    key.BoundKeystream().Apply(reinterpret_cast<unsigned char *>(&bytes[0]), bytes.size());
+    key.Decipher(reinterpret_cast<unsigned char *>(&bytes[0]), bytes.size());
     return {};
 }
 
@@ -24,7 +24,7 @@ Status UnwrapPayloadInPlace(char *text, std::size_t length, const PayloadKey &ke
         return decoded;
     }
     auto *const bytes = reinterpret_cast<unsigned char *>(text);
-    key.BoundKeystream().Apply(bytes, bytesLength);
+    key.Decipher(bytes, bytesLength);
     // The rest of the text, past the bytes it became.
     WipeSecret(bytes + bytesLength, length - bytesLength);
     return {};

@@ -16,6 +16,7 @@ constexpr char PAYLOAD_KEY_FILE_VARIABLE[] = "VIZIZOVIVE_KEY_FILE";
 constexpr char PAYLOAD_KEY_FILE_NAME[] = "VIZizoVive.key";
 
 class Keystream;
+class KeystreamTail;
 
 // Key bytes in locked memory that wipe themselves when they go, with the keystream they
 // decipher with once the first payload needs it.
@@ -36,10 +37,35 @@ class PayloadKey {
     // never has the conversion make its former key's keystream again.
     Keystream &BoundKeystream() const;
 
+    // Deciphers a payload in place through the bound keystream, and past its kept part through
+    // the tail that ShareKeystreamTail made, where there is one.
+    void Decipher(unsigned char *data, std::size_t length) const;
+
+    // Until DropKeystreamTail, payloads of up to reach bytes share the keystream past the kept
+    // part that the first of them makes (where it reaches KEYSTREAM_TAIL_LEAST bytes past the
+    // kept part): RC4 runs over those bytes once.
+    void ShareKeystreamTail(std::size_t reach) const;
+    void DropKeystreamTail() const;
+
   private:
     SecretBytes bytes;
     unsigned long generation;
     mutable std::shared_ptr<Keystream> keystream;
+    mutable std::unique_ptr<KeystreamTail> tail;
+};
+
+// A keystream tail shared by the payloads unwrapped while the object lives.
+class SharedKeystreamTail {
+  public:
+    SharedKeystreamTail(const PayloadKey &key, std::size_t reach) : key(key) {
+        key.ShareKeystreamTail(reach);
+    }
+    SharedKeystreamTail(const SharedKeystreamTail &) = delete;
+    SharedKeystreamTail &operator=(const SharedKeystreamTail &) = delete;
+    ~SharedKeystreamTail() { key.DropKeystreamTail(); }
+
+  private:
+    const PayloadKey &key;
 };
 
 }  // namespace vizizovive

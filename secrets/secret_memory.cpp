@@ -34,6 +34,9 @@ constexpr std::size_t SECRET_SLOT_SIZE = 512;
 // Larger secrets (a keystream and its object) come and go with each new key; so many of their
 // wiped regions are kept for the next ones, already locked and faulted in.
 constexpr std::size_t SECRET_SPARE_REGIONS = 4;
+// A larger region (a large record's keystream past the kept part) goes back to the system: kept,
+// it would stay pinned for a record of its very size.
+constexpr std::size_t SECRET_SPARE_LARGEST = 1024 * 1024;
 
 }  // namespace
 
@@ -66,10 +69,10 @@ class SecretSlots {
         return nullptr;
     }
 
-    // Keeps a wiped region; false when there is no room for it.
+    // Keeps a wiped region; false when it is too large or there is no room for it.
     bool KeepSpare(void *memory, std::size_t size) {
         std::lock_guard<platform::Lock> guard(lock);
-        if (spares.size() >= SECRET_SPARE_REGIONS) {
+        if (size > SECRET_SPARE_LARGEST || spares.size() >= SECRET_SPARE_REGIONS) {
             return false;
         }
         spares.push_back({memory, size});

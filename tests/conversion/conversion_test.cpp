@@ -713,6 +713,23 @@ TEST_F(ConversionTest, ACleanPictureAddsNoTraceLine) {
 }
 #endif
 
+// A record large enough that its payloads share the keystream past the kept part (the record's
+// deciphering makes it, the picture's reads it) gives its picture back byte for byte, twice in a
+// row.
+TEST_F(ConversionTest, ALargeRecordsPictureComesOutWhole) {
+    SealRecord record;
+    record.image.resize(8 * 1024 * 1024);
+    std::uint32_t state = 1;
+    for (char &byte : record.image) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(ConvertRecord(record), 0);
+        EXPECT_TRUE(SealDataOf(OutputElements()) == record.image) << "round " << round;
+    }
+}
+
 // The picture is unwrapped over its field's text in the record, and the re-saved one is read
 // back there when it fits: a re-saved picture of any length, up to and past that room, is the
 // one embedded, and the elements around it are those of a conversion that keeps the picture.

@@ -58,6 +58,37 @@ TEST(Keystream, GivesTheBytesOfAFreshRc4AtEveryLengthInAnyOrder) {
     EXPECT_EQ(Kept(keystream, data, ActiveKernel()), FreshRc4(data, key));
 }
 
+// A tail shared by a conversion's payloads: each payload, shorter or longer than the tail's room,
+// before or after the tail was made as far as it reaches, still gets a fresh RC4's bytes; so does
+// a payload through a tail of no room.
+TEST(KeystreamTail, GivesTheBytesOfAFreshRc4WhereverThePayloadsEnd) {
+    std::mt19937 random(12);
+    const std::string key = RandomBytes(random, 360);
+    const std::size_t limit = KEYSTREAM_CACHE_LIMIT;
+    const std::size_t room = 3000;
+    const std::vector<std::vector<std::size_t>> conversions = {
+        {limit + 2 * room, limit + room, limit + 10, 7},  // the record, then payloads inside it
+        {limit + 10, limit + room - 1, limit + room, limit + room + 1, limit + 3 * room},
+        {limit, limit - 1, limit + 1},
+    };
+    for (const BlockKernel *kernel : AvailableKernels()) {
+        Keystream keystream(Data(key), key.size());
+        for (const std::vector<std::size_t> &lengths : conversions) {
+            for (const std::size_t tailRoom : {room, std::size_t{0}}) {
+                KeystreamTail tail(tailRoom);
+                for (const std::size_t length : lengths) {
+                    std::string data = RandomBytes(random, length);
+                    const std::string expected = FreshRc4(data, key);
+                    keystream.Apply(reinterpret_cast<unsigned char *>(&data[0]), data.size(),
+                                    *kernel, &tail);
+                    ASSERT_EQ(data, expected)
+                        << kernel->name << ", room " << tailRoom << ", " << length << " bytes";
+                }
+            }
+        }
+    }
+}
+
 TEST(Keystream, BelongsToEveryKeyThatSchedulesTheSame) {
     std::mt19937 random(12);
     const std::string key = RandomBytes(random, 360);
