@@ -79,19 +79,21 @@ std::vector<Comparison> HostRows() {
                         "BM_HostSealRecordMix/real_time/threads:" + threads,
                         "BM_HostNewOutputs/real_time/threads:" + threads, Goal::TimesOnly, 0});
     }
-    // The re-save in memory beside giflib's decode and encode of the same pictures.
-    rows.push_back({"re-save of the 400x400 seal vs giflib's DGifSlurp+EGifSpew",
-                    "BM_ResaveOfTheSeal400", "BM_GiflibSlurpSpewOfTheSeal400", Goal::OursFaster,
-                    2.0});
-    rows.push_back({"re-save of the ten seals vs giflib's DGifSlurp+EGifSpew",
-                    "BM_ResaveOfTheSealMix", "BM_GiflibSlurpSpewOfTheSealMix", Goal::OursFaster,
-                    2.0});
     rows.push_back({on + "memory vs file export", "BM_HostMemoryExport/real_time/threads:1",
                     "BM_HostFileExport/real_time/threads:1", Goal::OursFaster, 1.5});
     rows.push_back({on + "memory vs file export, " + cores + " threads",
                     "BM_HostMemoryExport/real_time/threads:" + cores,
                     "BM_HostFileExport/real_time/threads:" + cores, Goal::None, 0});
     return rows;
+}
+
+// The re-save in memory beside giflib's decode and encode of the same pictures: no file system
+// takes part, so the rows run once, not again on tmpfs with the host's.
+std::vector<Comparison> ResaveRows() {
+    return {{"re-save of the 400x400 seal vs giflib's DGifSlurp+EGifSpew", "BM_ResaveOfTheSeal400",
+             "BM_GiflibSlurpSpewOfTheSeal400", Goal::OursFaster, 2.0},
+            {"re-save of the ten seals vs giflib's DGifSlurp+EGifSpew", "BM_ResaveOfTheSealMix",
+             "BM_GiflibSlurpSpewOfTheSealMix", Goal::OursFaster, 2.0}};
 }
 
 // What a conversion gains and costs, then the parts (RC4, base64, escaping, documents) as
@@ -246,8 +248,9 @@ int main(int argc, char **argv) {
     std::printf("\nmachine: %u cores\n", std::thread::hardware_concurrency());
     std::vector<Comparison> rows = HostRows();
     if (!hostRowsOnly) {
-        const std::vector<Comparison> detail = DetailRows();
-        rows.insert(rows.end(), detail.begin(), detail.end());
+        for (const std::vector<Comparison> &more : {ResaveRows(), DetailRows()}) {
+            rows.insert(rows.end(), more.begin(), more.end());
+        }
     }
     int missed = vizizovive::bench::PrintComparisons(reporter, rows);
     missed += PrintPairedRow(reporter);
