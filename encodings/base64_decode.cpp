@@ -258,15 +258,6 @@ Status DecodeStrictBase64InPlace(char *text, std::size_t length, std::size_t &de
     return status;
 }
 
-Status DecodeStrictBase64InPlace(std::string &text) {
-    std::size_t decoded = 0;
-    const Status status = DecodeStrictBase64InPlace(&text[0], text.size(), decoded);
-    if (status.Ok()) {
-        text.resize(decoded);
-    }
-    return status;
-}
-
 Status StrictBase64DecodedSize(const unsigned char *text, std::uint32_t length,
                                std::uint32_t &size) {
     CountingSink sink;

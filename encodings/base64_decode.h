@@ -36,12 +36,10 @@ Status DecodeStrictBase64(const unsigned char *text, std::uint32_t length, unsig
 // cleared); bytes is empty after a refusal. A text of more than 4 GiB is refused at its end.
 Status DecodeStrictBase64Into(std::string_view text, std::string &bytes);
 
-// The same in the text's own memory: decoding writes three bytes for every four symbols it has
-// read, always behind where it reads (every kernel stores only within the block it has loaded),
-// so the text becomes its bytes. After a refusal the text's memory holds some of both.
-Status DecodeStrictBase64InPlace(std::string &text);
-// The same over the length bytes at text, which may lie inside a longer string: decoded is the
-// bytes they became, at text.
+// The same in the text's own memory, the length bytes at text (which may lie inside a longer
+// string): decoding writes three bytes for every four symbols it has read, always behind where
+// it reads (every kernel stores only within the block it has loaded), so the text becomes its
+// bytes; decoded is how many, at text. After a refusal the text's memory holds some of both.
 Status DecodeStrictBase64InPlace(char *text, std::size_t length, std::size_t &decoded);
 
 // The decoded size of a strict base64 text, found by the same reading without writing a byte.
