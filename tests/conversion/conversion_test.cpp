@@ -713,6 +713,18 @@ TEST_F(ConversionTest, ACleanPictureAddsNoTraceLine) {
 }
 #endif
 
+// The picture a document embeds, taken from between its element's tags and decoded outside: a
+// 32-bit process's MSXML does not load a document of several megabytes.
+std::string EmbeddedPicture(const std::string &document) {
+    const std::string open = "<bs64sealdata>";
+    const std::size_t from = document.find(open);
+    const std::size_t to = document.find("</bs64sealdata>", from);
+    if (from == std::string::npos || to == std::string::npos) {
+        return "";
+    }
+    return DecodeBase64Outside(document.substr(from + open.size(), to - from - open.size()));
+}
+
 // A record large enough that its payloads share the keystream past the kept part (the record's
 // deciphering makes it, the picture's reads it) gives its picture back byte for byte, twice in a
 // row.
@@ -726,7 +738,7 @@ TEST_F(ConversionTest, ALargeRecordsPictureComesOutWhole) {
     }
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(ConvertRecord(record), 0);
-        EXPECT_TRUE(SealDataOf(OutputElements()) == record.image) << "round " << round;
+        EXPECT_TRUE(EmbeddedPicture(OutputDocument()) == record.image) << "round " << round;
     }
 }
 
