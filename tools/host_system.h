@@ -68,9 +68,8 @@ class CodePageConverter {
 bool PageThroughMan(const std::string &roff);
 
 // Catches SIGINT and SIGTERM (Ctrl-C, Ctrl-Break and a console's close on Windows) into
-// Caught(), and restores what they did when stopped.
+// Caught(), from then on.
 void StartCatchingInterrupts();
-void StopCatchingInterrupts();
 int CaughtInterrupt();
 
 }  // namespace vizizovive::tools::host

@@ -10,10 +10,6 @@ InterruptWatch::InterruptWatch() {
     host::StartCatchingInterrupts();
 }
 
-InterruptWatch::~InterruptWatch() {
-    host::StopCatchingInterrupts();
-}
-
 int InterruptWatch::Caught() {
     return host::CaughtInterrupt();
 }

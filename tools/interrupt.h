@@ -6,8 +6,11 @@ namespace vizizovive::tools {
 
 class InterruptWatch {
   public:
-    InterruptWatch();   // catches the signals from now on
-    ~InterruptWatch();  // restores what they did before
+    // Catches the signals from now on, until the process ends: one that comes after the work, as
+    // the process ends and the library removes its picture workspace, would otherwise kill it
+    // halfway through that removal and leave the workspace behind. Such a signal is too late to
+    // stop anything, and the process ends as it was going to.
+    InterruptWatch();
     InterruptWatch(const InterruptWatch &) = delete;
     InterruptWatch &operator=(const InterruptWatch &) = delete;
 

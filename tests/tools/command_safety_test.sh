@@ -128,6 +128,33 @@ interrupted_convert() {
 }
 check "SIGTERM during convert leaves the output whole and nothing else" interrupted_convert
 
+# A signal that comes as convert ends, while the library removes its picture workspace at exit,
+# changes nothing: strace holds each removal back 0.3 s, the signal comes once the output is
+# there, and the command still ends as it was going to, with nothing left behind.
+signal_as_convert_ends() {
+    local out=$work/late.txt tracer pid waited=0
+    strace -f -o /dev/null -e trace=unlinkat -e inject=unlinkat:delay_enter=300000 \
+        "$vizizovive" convert "$work/big.txt" "$out" > /dev/null 2>&1 &
+    tracer=$!
+    while [ ! -e "$out" ] && [ $waited -lt 600 ]; do
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    pid=$(pgrep -P "$tracer" | head -n 1)
+    [ -n "$pid" ] || { echo "no conversion to signal"; return 1; }
+    kill -s TERM "$pid"
+    wait "$tracer"
+    local code=$?
+    [ "$code" -eq 0 ] || { echo "exit status $code"; return 1; }
+    [ -z "$(ls -A "$TMPDIR")" ] || { ls -laR "$TMPDIR"; return 1; }
+    cmp -s "$out" "$work/big-expected.txt"
+}
+if command -v strace > /dev/null; then
+    check "SIGTERM as convert ends leaves its picture workspace removed" signal_as_convert_ends
+else
+    skip "SIGTERM as convert ends" "no strace"
+fi
+
 # kill -9 of batches leaves their pictures in their workspaces; the next process of the user
 # removes them before its first conversion, and its own when it ends.
 killed_batches() {

@@ -158,8 +158,6 @@ bool PageThroughMan(const std::string &roff) {
 namespace {
 
 std::atomic<int> caughtSignal{0};
-struct sigaction formerInterrupt {};
-struct sigaction formerTerminate {};
 
 void Remember(int signal) {
     int none = 0;
@@ -174,13 +172,8 @@ void StartCatchingInterrupts() {
     action.sa_handler = Remember;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &formerInterrupt);
-    sigaction(SIGTERM, &action, &formerTerminate);
-}
-
-void StopCatchingInterrupts() {
-    sigaction(SIGINT, &formerInterrupt, nullptr);
-    sigaction(SIGTERM, &formerTerminate, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 int CaughtInterrupt() {

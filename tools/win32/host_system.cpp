@@ -153,10 +153,6 @@ void StartCatchingInterrupts() {
     SetConsoleCtrlHandler(Remember, TRUE);
 }
 
-void StopCatchingInterrupts() {
-    SetConsoleCtrlHandler(Remember, FALSE);
-}
-
 int CaughtInterrupt() {
     return caughtSignal.load();
 }
