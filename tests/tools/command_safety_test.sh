@@ -133,7 +133,9 @@ check "SIGTERM during convert leaves the output whole and nothing else" interrup
 # there, and the command still ends as it was going to, with nothing left behind.
 signal_as_convert_ends() {
     local out=$work/late.txt tracer pid waited=0
-    strace -f -o /dev/null -e trace=unlinkat -e inject=unlinkat:delay_enter=300000 \
+    # LeakSanitizer's check at exit needs ptrace, which strace holds (AddressSanitizer's build).
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        strace -f -o /dev/null -e trace=unlinkat -e inject=unlinkat:delay_enter=300000 \
         "$vizizovive" convert "$work/big.txt" "$out" > /dev/null 2>&1 &
     tracer=$!
     while [ ! -e "$out" ] && [ $waited -lt 600 ]; do
