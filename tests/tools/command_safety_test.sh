@@ -129,13 +129,13 @@ interrupted_convert() {
 check "SIGTERM during convert leaves the output whole and nothing else" interrupted_convert
 
 # A signal that comes as convert ends, while the library removes its picture workspace at exit,
-# changes nothing: strace holds each removal back 0.3 s, the signal comes once the output is
+# changes nothing: strace holds each removal back 1 s, the signal comes once the output is
 # there, and the command still ends as it was going to, with nothing left behind.
 signal_as_convert_ends() {
     local out=$work/late.txt tracer pid waited=0
     # LeakSanitizer's check at exit needs ptrace, which strace holds (AddressSanitizer's build).
     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-        strace -f -o /dev/null -e trace=unlinkat -e inject=unlinkat:delay_enter=300000 \
+        strace -f -o /dev/null -e trace=unlinkat -e inject=unlinkat:delay_enter=1000000 \
         "$vizizovive" convert "$work/big.txt" "$out" > /dev/null 2>&1 &
     tracer=$!
     while [ ! -e "$out" ] && [ $waited -lt 600 ]; do
