@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/file.h"
+#include "platform/large_pages.h"
 #include "secrets/secret_memory.h"
 #include "secrets/wipe.h"
 
@@ -38,7 +39,7 @@ void LengthenTo(std::string &text, std::size_t length, std::size_t room) {
     const std::size_t needed = std::max(length, room);
     if (text.capacity() < needed) {
         std::string larger;
-        larger.reserve(needed);
+        platform::ReserveFreshRoom(larger, needed);
         larger.append(text);
         text.swap(larger);
         WipeString(larger);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "platform/lock.h"
 #include "platform/locked_memory.h"
 
@@ -21,7 +22,7 @@ void MakeRoomFor(std::string &buffer, std::size_t length) {
         return;
     }
     std::string larger;
-    larger.reserve(length);
+    platform::ReserveFreshRoom(larger, length);
     WipeString(buffer);
     buffer.swap(larger);
 }

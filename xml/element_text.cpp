@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/large_pages.h"
 #include "secrets/secret_memory.h"
 #include "xml/escape.h"
 
@@ -101,7 +102,7 @@ char *Splice(std::string &text, std::size_t offset, std::size_t removed, const c
         return &text[offset];
     }
     std::string grown;
-    grown.reserve(newLength + newLength / 2 + 128);
+    platform::ReserveFreshRoom(grown, newLength + newLength / 2 + 128);
     grown.append(text, 0, offset);
     if (source != nullptr) {
         grown.append(source, inserted);

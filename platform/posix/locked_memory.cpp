@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "platform/large_pages.h"
+
 namespace vizizovive::platform {
 
 std::size_t LockedPageSize() {
@@ -22,6 +24,7 @@ void *AllocateLockedPages(std::size_t size) {
 #ifdef MADV_DONTDUMP
     (void)::madvise(pages, length, MADV_DONTDUMP);  // a kernel without it dumps them
 #endif
+    AdviseLargePages(pages, length);  // a large record's keystream
     // Locked as they are first written, so that a large secret of which little is used (a
     // keystream) costs only the pages it uses; beyond RLIMIT_MEMLOCK the pages stay unlocked.
 #ifdef MLOCK_ONFAULT
