@@ -110,12 +110,17 @@ KeystreamTail::~KeystreamTail() {
     WipeSecret(&state, sizeof state);
 }
 
-// The tail is made by enciphering its zero bytes (fresh secret memory is zero-filled).
+// What the tail holds is XORed in; past it, the payload is deciphered by RC4, which stores the
+// keystream in the tail as it goes: one pass over the payload and the tail, and the tail's
+// pages are only written.
 std::size_t KeystreamTail::Cover(const Rc4State &atLimit, unsigned char *data, std::size_t length,
                                  const BlockKernel &kernel) {
     const std::size_t covered = std::min(length, room);
     if (covered == 0) {
         return 0;
+    }
+    if (made > 0) {
+        kernel.xorBytes(data, bytes->Data(), std::min(made, covered));
     }
     if (made < covered) {
         if (!bytes) {
@@ -123,11 +128,10 @@ std::size_t KeystreamTail::Cover(const Rc4State &atLimit, unsigned char *data, s
             bytes->SetWritten(0);
             state = atLimit;
         }
-        Rc4CryptAll(state, bytes->Data() + made, covered - made);
+        Rc4CryptKeepingKeystream(state, data + made, bytes->Data() + made, covered - made);
         made = covered;
         bytes->SetWritten(made);
     }
-    kernel.xorBytes(data, bytes->Data(), covered);
     return covered;
 }
 

@@ -41,14 +41,13 @@ inline std::uint32_t NextKeyByte(std::uint32_t *m, std::uint8_t &x, std::uint8_t
     return m[(a + b) & 0xFF];
 }
 
-}  // namespace
-
 // The permutation is worked on in a local copy, which the data cannot alias, and the data is
-// XORed eight bytes at a time; the keystream is the standard one, byte for byte.
-void Rc4Crypt(Rc4State &state, unsigned char *data, std::int32_t length) {
-    if (length <= 0) {
-        return;
-    }
+// XORed eight bytes at a time; the keystream is the standard one, byte for byte. Where keystream
+// is kept, the stream is also stored there as it is made (a template, so that the plain XOR's
+// loop carries no test for it).
+template <bool KeepKeystream>
+void XorKeystream(Rc4State &state, unsigned char *data, unsigned char *keystream,
+                  std::size_t count) {
     std::uint32_t m[256];
     for (int i = 0; i < 256; ++i) {
         m[i] = static_cast<std::uint32_t>(state.m[i]);
@@ -56,7 +55,6 @@ void Rc4Crypt(Rc4State &state, unsigned char *data, std::int32_t length) {
     std::uint8_t x = static_cast<std::uint8_t>(state.x);
     std::uint8_t y = static_cast<std::uint8_t>(state.y);
     std::size_t i = 0;
-    const auto count = static_cast<std::size_t>(length);
     for (; i + 8 <= count; i += 8) {
         std::uint64_t stream = 0;
         for (int byte = 0; byte < 8; ++byte) {
@@ -65,13 +63,20 @@ void Rc4Crypt(Rc4State &state, unsigned char *data, std::int32_t length) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
         stream = __builtin_bswap64(stream);  // byte 0 of the stream meets byte 0 of the data
 #endif
+        if (KeepKeystream) {
+            std::memcpy(keystream + i, &stream, sizeof stream);
+        }
         std::uint64_t word;
         std::memcpy(&word, data + i, sizeof word);
         word ^= stream;
         std::memcpy(data + i, &word, sizeof word);
     }
     for (; i < count; ++i) {
-        data[i] ^= static_cast<unsigned char>(NextKeyByte(m, x, y));
+        const auto stream = static_cast<unsigned char>(NextKeyByte(m, x, y));
+        if (KeepKeystream) {
+            keystream[i] = stream;
+        }
+        data[i] ^= stream;
     }
     for (int k = 0; k < 256; ++k) {
         state.m[k] = static_cast<std::int32_t>(m[k]);
@@ -79,6 +84,20 @@ void Rc4Crypt(Rc4State &state, unsigned char *data, std::int32_t length) {
     state.x = x;
     state.y = y;
     WipeSecret(m, sizeof m);
+}
+
+}  // namespace
+
+void Rc4Crypt(Rc4State &state, unsigned char *data, std::int32_t length) {
+    if (length <= 0) {
+        return;
+    }
+    XorKeystream<false>(state, data, nullptr, static_cast<std::size_t>(length));
+}
+
+void Rc4CryptKeepingKeystream(Rc4State &state, unsigned char *data, unsigned char *keystream,
+                              std::size_t length) {
+    XorKeystream<true>(state, data, keystream, length);
 }
 
 // Rc4Crypt counts in 32-bit signed lengths, so longer data goes through in slices of the one

@@ -18,7 +18,7 @@ namespace {
 
 struct Mapping {
     bool found = false;
-    bool advised = false;                // "hg" among its VmFlags
+    bool advised = false;               // "hg" among its VmFlags
     std::size_t hugePageKilobytes = 0;  // its AnonHugePages
 };
 

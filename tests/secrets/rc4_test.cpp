@@ -103,5 +103,35 @@ TEST(Rc4, CryptInPiecesContinuesOneKeystreamAndIgnoresNonPositiveLengths) {
     EXPECT_EQ(pieces, whole);
 }
 
+// Keeping the keystream while deciphering gives the same data as Rc4Crypt, the standard
+// keystream in the kept bytes, and leaves the state where Rc4Crypt would: at lengths around the
+// eight-byte steps, in pieces that continue one keystream.
+TEST(Rc4, CryptKeepingKeystreamKeepsTheStandardKeystream) {
+    const Bytes key = KeyOfOneTo(16);
+    const Bytes whole = Keystream(key, 1100);
+    std::mt19937 random(7);
+    Bytes plain(1100);
+    for (unsigned char &byte : plain) {
+        byte = static_cast<unsigned char>(random());
+    }
+    for (const std::size_t first : {0, 1, 7, 8, 9, 1000}) {
+        SCOPED_TRACE("first piece of " + std::to_string(first));
+        Rc4State state;
+        Rc4Setup(state, key.data(), key.size());
+        Bytes data = plain;
+        Bytes kept(whole.size(), 0);
+        Rc4CryptKeepingKeystream(state, data.data(), kept.data(), first);
+        Rc4CryptKeepingKeystream(state, data.data() + first, kept.data() + first, 17);
+        Rc4Crypt(state, data.data() + first + 17, static_cast<std::int32_t>(83));
+        const std::size_t keptLength = first + 17;
+        EXPECT_EQ(Bytes(kept.begin(), kept.begin() + keptLength),
+                  Bytes(whole.begin(), whole.begin() + keptLength));
+        EXPECT_EQ(Bytes(kept.begin() + keptLength, kept.end()), Bytes(kept.size() - keptLength, 0));
+        for (std::size_t i = 0; i < keptLength + 83; ++i) {
+            ASSERT_EQ(data[i], plain[i] ^ whole[i]) << "byte " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vizizovive
