@@ -47,13 +47,20 @@ Mapping MappingAt(const void *address) {
     return mapping;
 }
 
-// Where the system has transparent huge pages and maps them on advice ("always" or "madvise").
-bool SystemMapsAdvisedHugePages() {
+// The system's setting for transparent huge pages ("always [madvise] never"); empty where its
+// kernel has none, and refuses the advice.
+std::string HugePageSetting() {
     std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string text;
     std::getline(setting, text);
-    return text.find("[always]") != std::string::npos ||
-           text.find("[madvise]") != std::string::npos;
+    return text;
+}
+
+// Where the system maps huge pages on advice ("always" or "madvise").
+bool SystemMapsAdvisedHugePages() {
+    const std::string setting = HugePageSetting();
+    return setting.find("[always]") != std::string::npos ||
+           setting.find("[madvise]") != std::string::npos;
 }
 
 class FreshPages : public ::testing::Test {
@@ -75,6 +82,9 @@ class FreshPages : public ::testing::Test {
 // Only pages wholly within the memory are advised: the pages at its ends may hold other
 // allocations. Memory shorter than LARGE_PAGES_LEAST is left alone.
 TEST_F(FreshPages, OnlyWholePagesOfLongEnoughMemoryAreAdvised) {
+    if (HugePageSetting().empty()) {
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    }
     ASSERT_NE(pages, MAP_FAILED);
     const std::size_t page = LockedPageSize();
     struct Case {
