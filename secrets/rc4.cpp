@@ -1,6 +1,5 @@
 #include "secrets/rc4.h"
 
-#include <climits>
 #include <cstring>
 
 #include "secrets/secret_memory.h"
@@ -100,15 +99,8 @@ void Rc4CryptKeepingKeystream(Rc4State &state, unsigned char *data, unsigned cha
     XorKeystream<true>(state, data, keystream, length);
 }
 
-// Rc4Crypt counts in 32-bit signed lengths, so longer data goes through in slices of the one
-// keystream.
 void Rc4CryptAll(Rc4State &state, unsigned char *data, std::size_t length) {
-    while (length > 0) {
-        const std::size_t slice = length < static_cast<std::size_t>(INT32_MAX) ? length : INT32_MAX;
-        Rc4Crypt(state, data, static_cast<std::int32_t>(slice));
-        data += slice;
-        length -= slice;
-    }
+    XorKeystream<false>(state, data, nullptr, length);
 }
 
 void Rc4Transform(unsigned char *data, std::size_t length, const unsigned char *key,
