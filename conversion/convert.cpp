@@ -25,31 +25,36 @@ Status CheckPictureIsClean(const ConversionOptions &options, const ConversionPro
     return {};
 }
 
-// The input text in the buffers, decoded under the key of the present setting, into the base64
-// text of its document in its place.
-Status ConvertInputText(ConversionScratch &buffers, const ConversionOptions &options,
-                        ConversionProgress &progress) {
+// The input text in the buffers decoded under the key of the present setting, which goes once
+// the record is decoded.
+Status DecodeInputText(ConversionScratch &buffers, const ConversionOptions &options,
+                       DecodedRecord &record) {
     PayloadKey key;
-    progress.stage = KT_STAGE_KEY;
+    record.progress.stage = KT_STAGE_KEY;
     LoadPayloadKey(key);
+    Status decoded = DecodeRecord(buffers.text, key, record);
+    if (decoded.Ok()) {
+        record.progress.stage = KT_STAGE_PICTURE;
+        decoded = CheckPictureIsClean(options, record.progress);
+    }
+    return decoded;
+}
+
+// The input text in the buffers decoded, and the base64 text of its document given to emit.
+template <class Emit>
+Status ConvertInputText(ConversionScratch &buffers, const ConversionOptions &options,
+                        ConversionProgress &progress, const Emit &emit) {
     // The record is unwrapped in the input text's place, and the picture in the record's.
     DecodedRecord record{buffers.text, buffers.picture, buffers.signature, progress,
                          PicturePlace::InRecord};
-    Status decoded = DecodeRecord(buffers.text, key, record);
-    if (decoded.Ok()) {
-        progress.stage = KT_STAGE_PICTURE;
-        decoded = CheckPictureIsClean(options, progress);
-    }
+    const Status decoded = DecodeInputText(buffers, options, record);
     if (!decoded.Ok()) {
         return decoded;
     }
     progress.stage = KT_STAGE_DOCUMENT;
-    BuildSealInfoDocument(record, buffers.document);
-    // The fields are views into the record, whose place the output takes; a large picture goes
-    // before the output is made.
-    record.fields.clear();
-    ShrinkOversized(buffers.picture);
-    EncodeSealInfoDocument(buffers.document, buffers.text);
+    const SealInfoOutput output(record, buffers.document, buffers.outputPiece);
+    progress.stage = KT_STAGE_OUTPUT;
+    emit(output);
     return {};
 }
 
@@ -65,12 +70,13 @@ Status ConvertFile(const char *inputPath, const char *outputPath, const Conversi
     lease.NoteInputText();
     platform::WriteTraceLine(TRACE_INPUT_READ);
 
-    const Status converted = ConvertInputText(buffers, options, progress);
+    const Status converted =
+        ConvertInputText(buffers, options, progress, [outputPath](const SealInfoOutput &output) {
+            platform::WriteFileWhole(outputPath, output);
+        });
     if (!converted.Ok()) {
         return converted;
     }
-    progress.stage = KT_STAGE_OUTPUT;
-    platform::WriteFileWhole(outputPath, buffers.text);
     platform::WriteTraceLine(TRACE_SUCCESS);
     progress.stage = KT_STAGE_DONE;
     return {};
@@ -85,12 +91,12 @@ Status ConvertText(const char *input, std::size_t inputLength, std::string &outp
     buffers.text.assign(input, zero != nullptr ? static_cast<const char *>(zero) - input
                                                : static_cast<std::ptrdiff_t>(inputLength));
     lease.NoteInputText();
-    const Status converted = ConvertInputText(buffers, options, progress);
+    const Status converted =
+        ConvertInputText(buffers, options, progress,
+                         [&output](const SealInfoOutput &sealInfo) { sealInfo.Into(output); });
     if (!converted.Ok()) {
         return converted;
     }
-    progress.stage = KT_STAGE_OUTPUT;
-    output.assign(buffers.text);
     platform::WriteTraceLine(TRACE_SUCCESS);
     progress.stage = KT_STAGE_DONE;
     return {};

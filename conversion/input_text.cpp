@@ -22,15 +22,6 @@ namespace {
 constexpr std::size_t INPUT_FIRST_READ = 64 * 1024;
 constexpr std::size_t INPUT_READ_STEP = 16 * 1024 * 1024;
 
-// The text's buffer later holds the record unwrapped in its place and then the output, whose
-// base64 document is about the input's size plus the signature's digits, the element tags and
-// what escaping adds: so much room is made at once, and the output needs no buffer of its own.
-// Room that is never written is never faulted in.
-std::size_t RoomForTextAndOutput(std::size_t length) {
-    constexpr std::size_t OUTPUT_MARGIN = 64 * 1024;
-    return length + length / 16 + OUTPUT_MARGIN;
-}
-
 // Makes text at least length bytes long, in room bytes at least, keeping what it holds: a buffer
 // kept from an earlier conversion is used as it is (what lies past its text is zeros, so its
 // length is not cut first and filled again), and a new one is allocated at exactly room bytes
@@ -60,15 +51,15 @@ void ReadInputText(const char *path, std::string &text) {
     }
     const auto whole = static_cast<std::size_t>(length);
     const std::size_t first = whole < INPUT_FIRST_READ ? whole : INPUT_FIRST_READ;
-    // The room for the whole text and the output is made once the first read finds no end.
-    LengthenTo(text, first, whole == first ? RoomForTextAndOutput(whole) : first);
+    // The room for the whole text is made once the first read finds no end.
+    LengthenTo(text, first, first);
     std::size_t asked = first;
     std::size_t got = file.Read(&text[0], first);
     const void *zero = std::memchr(text.data(), '\0', got);
     // A read that gives less than it asked for found the file's end.
     while (zero == nullptr && got == asked && got < whole) {
         const std::size_t step = std::min(whole - got, std::max(got, INPUT_READ_STEP));
-        LengthenTo(text, got + step, RoomForTextAndOutput(whole));
+        LengthenTo(text, got + step, whole);
         asked = got + step;
         const std::size_t read = file.Read(&text[got], step);
         zero = std::memchr(text.data() + got, '\0', read);

@@ -86,10 +86,10 @@ void ScratchLease::NoteInputText() {
 }
 
 // What a conversion leaves in its buffers (the deciphered record, the picture, the document
-// and its base64 text) is wiped as it ends, as far as it wrote: the text of each, and the input
-// text's buffer as far as the input reached where the output in its place is shorter (the
-// zeros that its growth back to that length writes are the wipe). A buffer keeps its length,
-// so the next conversion's text fits in it without a fill first.
+// and the last piece of its base64 text) is wiped as it ends, as far as it wrote: the text of
+// each, and the input text's buffer as far as the input reached where the record in its place
+// is shorter (the zeros that its growth back to that length writes are the wipe). A buffer keeps
+// its length, so the next conversion's text fits in it without a fill first.
 ScratchLease::~ScratchLease() {
     std::string &text = buffers->text;
     const std::size_t textReach =

@@ -22,24 +22,24 @@ namespace vizizovive {
 constexpr std::size_t SCRATCH_KEPT_CAPACITY = 16 * 1024 * 1024;
 
 struct ConversionScratch {
-    // The input text, the seal record unwrapped in its place, and once the document is built
-    // the document's base64 text: one buffer, so that a conversion touches one text's memory,
-    // not three.
+    // The input text, and the seal record unwrapped in its place (with the picture in its
+    // field's): one buffer, so that a conversion touches one text's memory, not two.
     std::string text;
-    std::string picture;    // a re-saved picture too long for its field's room in the record
-    std::string signature;  // the signature's bytes
-    std::string document;   // the document's text
+    std::string picture;      // a re-saved picture too long for its field's room in the record
+    std::string signature;    // the signature's bytes
+    std::string document;     // the document's text, with a stand-in for the picture's
+    std::string outputPiece;  // a piece of the output, as it goes out
 
-    // How far the input text reached, and in which memory, before the output took its place:
+    // How far the input text reached, and in which memory, before the record took its place:
     // the one buffer whose text a later stage makes shorter. The others' texts only grow, or
     // are cut short where they are written, which wipes what is cut off.
     const char *inputTextMemory = nullptr;
     std::size_t inputTextLength = 0;
 
-    static constexpr int BUFFERS = 4;
+    static constexpr int BUFFERS = 5;
 
     std::string *Buffer(int i) {
-        std::string *const all[BUFFERS] = {&text, &picture, &signature, &document};
+        std::string *const all[BUFFERS] = {&text, &picture, &signature, &document, &outputPiece};
         return all[i];
     }
 };

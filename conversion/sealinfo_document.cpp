@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conversion/base64_pieces.h"
 #include "conversion/record_layout.h"
-#include "conversion/scratch.h"
 #include "encodings/base64_encode.h"
 #include "encodings/hex_digits.h"
 #include "secrets/secret_memory.h"
@@ -115,6 +115,16 @@ class SealInfoWriter {
         (void)doc.AddBase64Element(name, reinterpret_cast<const unsigned char *>(bytes.data()),
                                    bytes.size());
     }
+    // An element whose base64 data the output writes in place of a one-byte stand-in; none
+    // for no bytes, which make "<name/>". Returns the element's index, or NODE_NONE.
+    std::int32_t Base64StandIn(const char *name, std::string_view bytes) {
+        if (bytes.empty()) {
+            Base64(name, bytes);
+            return NODE_NONE;
+        }
+        (void)doc.AddCleanElement(name, 1, WriteStandIn, nullptr);
+        return doc.CurrentIndex();
+    }
     // The signature's bytes, which decoding held to SIGNATURE_BYTE_LIMIT.
     void Signature(const char *name, const std::string &signature) {
         const SignatureBytes bytes{reinterpret_cast<const unsigned char *>(signature.data()),
@@ -123,10 +133,13 @@ class SealInfoWriter {
     }
 
   private:
+    static void WriteStandIn(const void *, char *out) { *out = '='; }
+
     CXmlDoc &doc;
 };
 
-void AddSealInfoElements(const DecodedRecord &record, SealInfoWriter &writer) {
+// Returns the index of the picture's element, whose data is a stand-in, or NODE_NONE.
+std::int32_t AddSealInfoElements(const DecodedRecord &record, SealInfoWriter &writer) {
     const FieldViews &fields = record.fields;
     writer.Root("sealinfo");
     writer.Number("sealmode", 1);
@@ -139,31 +152,79 @@ void AddSealInfoElements(const DecodedRecord &record, SealInfoWriter &writer) {
     writer.Text("commitinfo", CommitInfo(fields).Text());
     writer.Text("serial", fields[RECORD_SERIAL]);
     writer.Base64("bs64certname", fields[RECORD_CERT_NAME]);
-    writer.Base64("bs64sealdata", record.picture.Bytes());
+    const std::int32_t picture = writer.Base64StandIn("bs64sealdata", record.picture.Bytes());
     writer.Signature("signatureinfo", record.signature);
     writer.Text("protectpos", fields[RECORD_PROTECT_POS]);
     writer.Text("sealintime", SealInTime(fields[RECORD_SEAL_IN_TIME]));
     writer.Number("canbedelete", 1);
     writer.Text("computername", fields[RECORD_COMPUTER_NAME]);
+    return picture;
 }
 
 }  // namespace
 
-void BuildSealInfoDocument(const DecodedRecord &record, std::string &documentBuffer) {
+SealInfoOutput::SealInfoOutput(const DecodedRecord &record, std::string &documentBuffer,
+                               std::string &pieceBuffer)
+    : document(documentBuffer), pieces(pieceBuffer) {
     // The text goes back into documentBuffer before anything else can fail, so that the
     // conversion's pool wipes it however the conversion ends.
-    CXmlDoc document;
-    document.AdoptTextBuffer(std::move(documentBuffer));
-    SealInfoWriter writer(document);
-    AddSealInfoElements(record, writer);
-    documentBuffer = document.TakeDocText();
+    CXmlDoc built;
+    built.AdoptTextBuffer(std::move(documentBuffer));
+    SealInfoWriter writer(built);
+    const std::int32_t element = AddSealInfoElements(record, writer);
+    if (element != NODE_NONE) {
+        const ElementEntry &entry = built.Entry(element);
+        pictureAt = static_cast<std::size_t>(entry.start) + entry.StartTagLength();
+        picture = record.picture.Bytes();
+    }
+    documentBuffer = built.TakeDocText();
+    if (DocumentSize() > DOC_TEXT_LIMIT) {
+        throw std::bad_alloc();
+    }
 }
 
-void EncodeSealInfoDocument(std::string &documentBuffer, std::string &output) {
-    MakeRoomFor(output, Base64EncodedLength(documentBuffer.size()));
-    Base64EncodeInto(reinterpret_cast<const unsigned char *>(documentBuffer.data()),
-                     documentBuffer.size(), output);
-    ShrinkOversized(documentBuffer);
+// The picture's text takes the stand-in's place.
+std::size_t SealInfoOutput::DocumentSize() const {
+    return pictureAt == std::string::npos
+               ? document.size()
+               : document.size() - 1 + Base64EncodedLength(picture.size());
+}
+
+std::size_t SealInfoOutput::Size() const {
+    return Base64EncodedLength(DocumentSize());
+}
+
+// The piece buffer is as long as this conversion's pieces: the conversion's pool wipes each
+// buffer over its length, and a small record's output after a large one's wipes a small piece.
+void SealInfoOutput::GivePieces(PieceSink sink, void *context) const {
+    const std::size_t room = std::min(Size(), OUTPUT_PIECE_ROOM);
+    MakeRoomFor(pieces, room);
+    pieces.resize(room);
+    Base64Pieces encoder(&pieces[0], room, sink, context);
+    const auto *text = reinterpret_cast<const unsigned char *>(document.data());
+    if (pictureAt == std::string::npos) {
+        encoder.Add(text, document.size());
+    } else {
+        encoder.Add(text, pictureAt);
+        encoder.AddBase64Of(reinterpret_cast<const unsigned char *>(picture.data()),
+                            picture.size());
+        encoder.Add(text + pictureAt + 1, document.size() - pictureAt - 1);
+    }
+    encoder.Finish();
+}
+
+namespace {
+
+void AppendPiece(void *context, const char *piece, std::size_t length) {
+    static_cast<std::string *>(context)->append(piece, length);
+}
+
+}  // namespace
+
+void SealInfoOutput::Into(std::string &output) const {
+    output.clear();
+    output.reserve(Size());
+    GivePieces(AppendPiece, &output);
 }
 
 }  // namespace vizizovive

@@ -17,11 +17,6 @@ std::string Base64Encode(const unsigned char *data, std::size_t length, const Bl
     return text;
 }
 
-void Base64EncodeInto(const unsigned char *data, std::size_t length, std::string &text) {
-    text.resize(Base64EncodedLength(length));
-    WriteBase64(data, length, &text[0]);
-}
-
 // Whole blocks go through the kernel, the groups it leaves through the alphabet, and the last
 // one or two bytes make a padded group.
 void WriteBase64(const unsigned char *data, std::size_t length, char *out,

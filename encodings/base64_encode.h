@@ -18,9 +18,6 @@ std::string Base64Encode(const std::string &bytes);
 std::string Base64Encode(const unsigned char *data, std::size_t length,
                          const BlockKernel &kernel = ActiveKernel());
 
-// The same into text, whose capacity it uses.
-void Base64EncodeInto(const unsigned char *data, std::size_t length, std::string &text);
-
 // Writes the Base64EncodedLength(length) characters of data to out.
 void WriteBase64(const unsigned char *data, std::size_t length, char *out,
                  const BlockKernel &kernel = ActiveKernel());

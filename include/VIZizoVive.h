@@ -121,7 +121,7 @@ extern "C" {
  * with the 256 key bytes its schedule reads; as secret as the key: in locked memory kept out of
  * core dumps, wiped when the last conversion that uses it ends after another key was set or
  * dropped, and when the library is unloaded; never traced), and the buffers of finished
- * conversions, kept for their capacity (a buffer that grew past 1 MiB is let go) and wiped when
+ * conversions, kept for their capacity (a buffer that grew past 16 MiB is let go) and wiped when
  * each conversion ends, so no deciphered record, picture or document stays in them.
  */
 KT_API int KT_CALL KTConverToBStyleMergeData(const char *inputPath, const char *outputPath);

@@ -1,9 +1,22 @@
 // Writing an output file whole or not at all, safely in folders that other users share.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vizizovive::platform {
+
+// An output's text, made in pieces as it is written: a large record's output is encoded as it
+// goes out, and is never whole in memory. Each attempt at the output asks for all of it again.
+class OutputText {
+  public:
+    using PieceSink = void (*)(void *context, const char *piece, std::size_t length);
+    // Gives sink every byte of the text, in order, in pieces; what sink raises passes through.
+    virtual void GivePieces(PieceSink sink, void *context) const = 0;
+
+  protected:
+    ~OutputText() = default;
+};
 
 // Writes text to the file at path, raising a PlatformError (naming the output, the temporary
 // file beside it, or the folder: whichever failed) and leaving the file at path as it was on
@@ -22,6 +35,22 @@ namespace vizizovive::platform {
 // are: in a sticky, world-writable folder (/tmp), a link is followed only when it belongs to
 // the folder's owner or to the process's user, and another user's file is neither replaced
 // nor written.
-void WriteFileWhole(const char *path, const std::string &text);
+void WriteFileWhole(const char *path, const OutputText &text);
+
+// A text that is whole already, given in one piece.
+class WholeText final : public OutputText {
+  public:
+    explicit WholeText(const std::string &whole) : text(whole) {}
+    void GivePieces(PieceSink sink, void *context) const override {
+        sink(context, text.data(), text.size());
+    }
+
+  private:
+    const std::string &text;
+};
+
+inline void WriteFileWhole(const char *path, const std::string &text) {
+    WriteFileWhole(path, WholeText(text));
+}
 
 }  // namespace vizizovive::platform

@@ -110,6 +110,10 @@ char *Splice(std::string &text, std::size_t offset, std::size_t removed, const c
         grown.append(inserted, '\0');
     }
     grown.append(text, offset + removed);
+    // Memory from the heap holds what it held before (another allocation's bytes): the room
+    // past the text is zeroed, so that a kept document buffer holds nothing past its text.
+    grown.resize(grown.capacity());
+    grown.resize(newLength);
     text.swap(grown);
     // The former buffer held the document so far, the record's plain fields among it.
     WipeString(grown);

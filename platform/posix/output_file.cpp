@@ -169,19 +169,31 @@ std::string ReadLinkText(const Descriptor &link, const std::string &shown) {
     }
 }
 
-void WriteAll(int descriptor, const std::string &text, const std::string &shown) {
-    RaiseIfFaultInjected(FileOperation::Write, shown.c_str(), shown);
+struct PieceWriting {
+    int descriptor;
+    const std::string &shown;
+};
+
+void WritePiece(void *context, const char *piece, std::size_t length) {
+    const auto &writing = *static_cast<const PieceWriting *>(context);
     std::size_t total = 0;
-    while (total < text.size()) {
-        const ssize_t put = ::write(descriptor, text.data() + total, text.size() - total);
+    while (total < length) {
+        const ssize_t put = ::write(writing.descriptor, piece + total, length - total);
         if (put < 0 && errno == EINTR) {
             continue;
         }
         if (put <= 0) {
-            throw FileError(FileOperation::Write, shown, ReasonOf(put < 0 ? errno : ENOSPC));
+            throw FileError(FileOperation::Write, writing.shown,
+                            ReasonOf(put < 0 ? errno : ENOSPC));
         }
         total += static_cast<std::size_t>(put);
     }
+}
+
+void WriteAll(int descriptor, const OutputText &text, const std::string &shown) {
+    RaiseIfFaultInjected(FileOperation::Write, shown.c_str(), shown);
+    PieceWriting writing{descriptor, shown};
+    text.GivePieces(WritePiece, &writing);
 }
 
 void CloseWritten(Descriptor &file, const std::string &shown) {
@@ -336,7 +348,7 @@ enum class Attempt { Written, LookAgain };
 // The staged file written and given the output's name, which must still be free: LookAgain, with
 // nothing named, when the name is taken.
 Attempt PutNew(const Place &place, Staged &staged, const std::string &shown,
-               const std::string &text) {
+               const OutputText &text) {
     StagedNameRemoval removal(place, staged);
     WriteAll(staged.file.Get(), text, shown);
     RaiseIfFaultInjected(FileOperation::Rename, shown.c_str(), shown);
@@ -366,7 +378,7 @@ Attempt PutNew(const Place &place, Staged &staged, const std::string &shown,
 
 // A new output where the name was looked at and found free; LookAgain when it was taken
 // meanwhile.
-Attempt WriteNew(const Place &place, const std::string &shown, const std::string &text) {
+Attempt WriteNew(const Place &place, const std::string &shown, const OutputText &text) {
     Staged staged = MakeNewOutputFile(place, shown);
     if (!staged.file.Valid()) {
         throw FileError(FileOperation::Create, shown, ReasonOf(staged.error));
@@ -380,7 +392,7 @@ Attempt WriteNew(const Place &place, const std::string &shown, const std::string
 // device or a pipe may still be written): the name is then looked at, and what it holds
 // decides. An unnamed file that was written but found the name taken is left in written, for
 // the replacement of a former output beside it.
-Attempt TryWriteNew(const Place &place, const std::string &shown, const std::string &text,
+Attempt TryWriteNew(const Place &place, const std::string &shown, const OutputText &text,
                     Staged &written) {
     Staged staged = MakeNewOutputFile(place, shown);
     if (!staged.file.Valid()) {
@@ -396,7 +408,7 @@ Attempt TryWriteNew(const Place &place, const std::string &shown, const std::str
     return Attempt::LookAgain;
 }
 
-void WriteInPlace(Descriptor &target, const std::string &shown, const std::string &text) {
+void WriteInPlace(Descriptor &target, const std::string &shown, const OutputText &text) {
     if (::ftruncate(target.Get(), 0) != 0) {
         throw FileError(FileOperation::Write, shown, ReasonOf(errno));
     }
@@ -458,8 +470,8 @@ Descriptor OpenForWriting(const Place &place, Entry &entry, const std::string &s
 // it changed meanwhile.
 // written: an unnamed file beside the former one that already holds the text, or none. Unnamed,
 // it is seen by no one until it takes the former file's rights.
-Attempt Replace(const Place &place, Entry &former, const std::string &shown,
-                const std::string &text, Staged &written) {
+Attempt Replace(const Place &place, Entry &former, const std::string &shown, const OutputText &text,
+                Staged &written) {
     struct stat opened {};
     Descriptor target = OpenForWriting(place, former, shown, O_NONBLOCK, opened);
     if (!target.Valid() || !SameFile(opened, former.status)) {
@@ -508,7 +520,7 @@ Attempt Replace(const Place &place, Entry &former, const std::string &shown,
 // A device, a pipe or a folder: opened as it is (a pipe waits for its reader) and written
 // into. LookAgain when a regular file or a link took its name meanwhile.
 Attempt WriteIntoSpecial(const Place &place, Entry &entry, const std::string &shown,
-                         const std::string &text) {
+                         const OutputText &text) {
     struct stat opened {};
     Descriptor target = OpenForWriting(place, entry, shown, 0, opened);
     if (!target.Valid() || S_ISREG(opened.st_mode)) {
@@ -525,7 +537,7 @@ Attempt WriteIntoSpecial(const Place &place, Entry &entry, const std::string &sh
 // One look at the path and one write; LookAgain when a name changed meanwhile. The folder is
 // opened once, and the output is made and named in it: a folder of the path that another user
 // swaps meanwhile changes nothing.
-Attempt WriteOnce(const std::string &shown, const std::string &text) {
+Attempt WriteOnce(const std::string &shown, const OutputText &text) {
     Staged written;
     Place place = OpenPlace(AT_FDCWD, shown, shown);
     if (TryWriteNew(place, shown, text, written) == Attempt::Written) {
@@ -559,7 +571,7 @@ Attempt WriteOnce(const std::string &shown, const std::string &text) {
 
 }  // namespace
 
-void WriteFileWhole(const char *path, const std::string &text) {
+void WriteFileWhole(const char *path, const OutputText &text) {
     const std::string shown = path;
     for (int attempt = 1;; ++attempt) {
         if (WriteOnce(shown, text) == Attempt::Written) {

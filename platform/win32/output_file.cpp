@@ -87,16 +87,24 @@ void CreateTemporaryBeside(const char *target, std::string &temporary, File &fil
     }
 }
 
-void WriteInPlace(const char *path, const std::string &text) {
+void WritePiece(void *context, const char *piece, std::size_t length) {
+    static_cast<File *>(context)->Write(piece, length);
+}
+
+void WriteAll(File &file, const OutputText &text) {
+    text.GivePieces(WritePiece, &file);
+}
+
+void WriteInPlace(const char *path, const OutputText &text) {
     File file;
     file.Open(path, OpenMode::WriteExisting);
-    file.Write(text.data(), text.size());
+    WriteAll(file, text);
     file.Close();
 }
 
 }  // namespace
 
-void WriteFileWhole(const char *path, const std::string &text) {
+void WriteFileWhole(const char *path, const OutputText &text) {
     const OutputTarget target = FindOutputTarget(path);
     if (target.writtenInPlace) {
         WriteInPlace(path, text);
@@ -109,7 +117,7 @@ void WriteFileWhole(const char *path, const std::string &text) {
     removal.Arm();
     // The content is the output's: a failure to write it names the output.
     try {
-        file.Write(text.data(), text.size());
+        WriteAll(file, text);
     } catch (const FileError &error) {
         throw FileError(FileOperation::Write, path, error.Why());
     }

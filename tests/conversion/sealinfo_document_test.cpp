@@ -139,6 +139,58 @@ TEST_F(ConversionTest, DocumentTextIsTheLinePerElementLayout) {
     EXPECT_EQ(OutputDocument(), expected);
 }
 
+// The picture's base64 text is made as the output goes out, in pieces of OUTPUT_PIECE_ROOM
+// bytes: whatever the picture's length (groups cut between the picture's own pieces and the
+// output's, a picture many times larger than a piece) and wherever it starts in the document
+// (the seal's name moves it by 0, 1 or 2 bytes of a group), the output file holds the base64
+// text of the document with the picture's text in its element, and the memory export the same
+// bytes.
+struct PicturePlacing {
+    std::size_t pictureBytes;
+    std::size_t nameBytes;
+};
+
+class PicturePlacings : public ConversionTest,
+                        public ::testing::WithParamInterface<PicturePlacing> {};
+
+TEST_P(PicturePlacings, GiveTheDocumentWithThePicturesTextInItsElement) {
+    SealRecord record;
+    record.fields[0] = std::string(GetParam().nameBytes, 'n');
+    record.image.resize(GetParam().pictureBytes);
+    std::uint32_t state = static_cast<std::uint32_t>(GetParam().pictureBytes);
+    for (char &byte : record.image) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    record.image[0] = 'P';  // never a GIF's stamp
+    ASSERT_EQ(ConvertRecord(record), 0);
+    const std::string document = OutputDocument();
+    const std::string element =
+        "\r\n<bs64sealdata>" + Base64Encode(record.image) + "</bs64sealdata>\r\n<signatureinfo>";
+    EXPECT_NE(document.find(element), std::string::npos);
+    EXPECT_EQ(SealDataOf(ParseSealInfo(document)), record.image);
+
+    const std::string text = record.InputText();
+    char *merged = nullptr;
+    std::size_t length = 0;
+    ASSERT_EQ(KTConvertBuffer(text.data(), text.size(), &merged, &length), 0);
+    EXPECT_TRUE(std::string(merged, length) == ReadFile(output)) << "the memory export differs";
+    KTFreeBuffer(merged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PicturePlacings,
+                         ::testing::Values(PicturePlacing{1, 0}, PicturePlacing{2, 1},
+                                           PicturePlacing{3, 2}, PicturePlacing{4, 0},
+                                           PicturePlacing{12 * 1024 + 1, 1},
+                                           PicturePlacing{OUTPUT_PIECE_ROOM / 4 * 3, 2},
+                                           PicturePlacing{2 * OUTPUT_PIECE_ROOM + 5, 0},
+                                           PicturePlacing{2 * OUTPUT_PIECE_ROOM + 5, 1},
+                                           PicturePlacing{2 * OUTPUT_PIECE_ROOM + 5, 2}),
+                         [](const ::testing::TestParamInfo<PicturePlacing> &info) {
+                             return "Picture" + std::to_string(info.param.pictureBytes) + "Name" +
+                                    std::to_string(info.param.nameBytes);
+                         });
+
 TEST_F(ConversionTest, EmptyTextsAreEmptyElementTags) {
     SealRecord record;
     record.fields[0] = "";

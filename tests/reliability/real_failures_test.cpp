@@ -34,27 +34,36 @@ class SmallFilesystem {
     bool isMounted;
 };
 
+// The output goes out in pieces: a filesystem that fills in the first piece, or in a later one
+// after others were written, leaves the former output as it was and nothing beside it.
 TEST_F(ConversionTest, AFullFilesystemIs404AndKeepsTheFormerOutput) {
-    const std::string small = work.File("small");
-    SmallFilesystem filesystem(small);
-    if (!filesystem.Mounted()) {
-        GTEST_SKIP() << "this machine does not allow mounting a small filesystem";
+    struct Case {
+        const char *size;
+        std::size_t pictureBytes;
+    };
+    for (const Case &c : {Case{"256k", 400 * 1024},   // an output of one piece
+                          Case{"1536k", 3 << 20}}) {  // one of five pieces, the second too many
+        const std::string small = work.File(std::string("small-") + c.size);
+        SmallFilesystem filesystem(small, c.size);
+        if (!filesystem.Mounted()) {
+            GTEST_SKIP() << "this machine does not allow mounting a small filesystem";
+        }
+        const std::string target = small + "/out.txt";
+        WriteFile(target, "former output");
+        SealRecord record;
+        record.image.assign(c.pictureBytes, 'i');
+        WriteFile(input, record.InputText());
+        EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), target.c_str()), 404) << c.size;
+        EXPECT_NE(trace.Lines().back().find("No space left on device"), std::string::npos)
+            << trace.Lines().back();
+        EXPECT_EQ(ReadFile(target), "former output") << c.size;
+        std::size_t files = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(small)) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 1u) << "no partial file beside the output, " << c.size;
     }
-    const std::string target = small + "/out.txt";
-    WriteFile(target, "former output");
-    SealRecord record;
-    record.image.assign(400 * 1024, 'i');  // its output does not fit in 256 KiB
-    WriteFile(input, record.InputText());
-    EXPECT_EQ(KTConverToBStyleMergeData(input.c_str(), target.c_str()), 404);
-    EXPECT_NE(trace.Lines().back().find("No space left on device"), std::string::npos)
-        << trace.Lines().back();
-    EXPECT_EQ(ReadFile(target), "former output");
-    std::size_t files = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(small)) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1u) << "no partial file beside the output";
 }
 
 // A temporary folder with room for the picture and not for its re-saved copy (another user who
