@@ -40,9 +40,10 @@ class SealInfoOutput final : public platform::OutputText {
     std::size_t pictureAt = std::string::npos;  // the stand-in's offset; npos: no picture text
 };
 
-// The output goes out in pieces of this many bytes at most: a record of up to about 750 KB in
-// one, and a large one in pieces that stay in the processor's caches.
-constexpr std::size_t OUTPUT_PIECE_ROOM = 1024 * 1024;
+// The output goes out in pieces of this many bytes at most: a record of up to about 190 KB in
+// one, and a large one in pieces that stay in the processor's caches. A piece of a 1 MB
+// record's whole output (1 MiB, tried) took its peak to 2.49 times its input, from 2.23.
+constexpr std::size_t OUTPUT_PIECE_ROOM = 256 * 1024;
 
 // For the tests, the library's own form of signatureinfo, which the document writer writes in
 // place: "<", two uppercase hexadecimal digits per byte, "0" up to SIGNATURE_DIGITS digits, ">".

@@ -9,6 +9,7 @@
 #include "conversion/record_layout.h"
 #include "encodings/base64_encode.h"
 #include "platform/workspace.h"
+#include "xml/element_text.h"
 #include "tests/conversion/conversion_fixture.h"
 
 namespace vizizovive::testing {
@@ -190,6 +191,23 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PicturePlacings,
                              return "Picture" + std::to_string(info.param.pictureBytes) + "Name" +
                                     std::to_string(info.param.nameBytes);
                          });
+
+// The document's offsets are 32-bit: a picture whose text would take the document past
+// DOC_TEXT_LIMIT is refused as the building would refuse it with the text in place, before a
+// byte of the picture is read (the length alone decides; the bytes are never there).
+TEST(SealInfoOutput, RefusesAPictureThatTakesTheDocumentPastItsLimit) {
+    std::string recordBuffer, pictureBuffer, signatureBuffer, document, pieces;
+    DecodedRecord record(recordBuffer, pictureBuffer, signatureBuffer);
+    record.fields.assign(RECORD_SEAL_IMAGE + 1, std::string_view("1"));
+    const std::size_t tooLong = DOC_TEXT_LIMIT / 4 * 3;
+    static char never[1];
+    record.picture.LieIn(never, tooLong, tooLong);
+    EXPECT_THROW(SealInfoOutput(record, document, pieces), std::bad_alloc);
+
+    record.picture.LieIn(never, 1, 1);
+    const SealInfoOutput fits(record, document, pieces);
+    EXPECT_EQ(fits.Size(), Base64EncodedLength(document.size() - 1 + 4));
+}
 
 TEST_F(ConversionTest, EmptyTextsAreEmptyElementTags) {
     SealRecord record;
