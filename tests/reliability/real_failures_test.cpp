@@ -42,7 +42,7 @@ TEST_F(ConversionTest, AFullFilesystemIs404AndKeepsTheFormerOutput) {
         std::size_t pictureBytes;
     };
     for (const Case &c : {Case{"256k", 400 * 1024},   // an output of one piece
-                          Case{"1536k", 3 << 20}}) {  // one of 22 pieces; the sixth does not fit
+                          Case{"1536k", 3 << 20}}) {  // 22 pieces: a few fit, then none
         const std::string small = work.File(std::string("small-") + c.size);
         SmallFilesystem filesystem(small, c.size);
         if (!filesystem.Mounted()) {
